@@ -1,0 +1,103 @@
+// DOS text files and directories on Linux, each operation yielding a DOS
+// result code: 0 success, else the DOS error code.
+//
+// Paths are DOS paths: "\" and "/" both separate; a leading drive letter and
+// colon names a drive, and the only drive is C: (either case), the root of
+// the file system ("C:" alone is the current directory, "C:KART" is relative
+// to it, "C:\KART" is "/KART"); any other drive letter gives 15. File names
+// count with their first 79 characters, directories with their first 127.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// DOS result codes the program tells apart or produces.
+enum DosResult : int {
+    dos_ok = 0,
+    dos_file_not_found = 2,
+    dos_path_not_found = 3,
+    dos_too_many_open_files = 4,
+    dos_access_denied = 5,
+    dos_invalid_drive = 15,
+    dos_file_exists = 80,
+    dos_disk_read_error = 100,
+    dos_disk_write_error = 101,  // also a full disk or a file-size limit
+    dos_file_not_open = 103,
+};
+
+enum class TextFileMode { closed, reading, writing };
+
+// A Pascal-style text file variable. Text rules:
+// - writing a line writes its bytes and CR LF; closing adds nothing;
+// - reading: a line ends at CR, an LF right after that CR belongs to the line
+//   end, any other LF is an ordinary character, byte 26 (Ctrl-Z) ends the
+//   file; the first 255 characters form the line read and the rest of that
+//   line is skipped; at the end every further read yields an empty line.
+// A failed operation puts the file in a failed state: later operations on it
+// do nothing and return that failure's code (reads give empty lines, the
+// file reads as ended) until it is assigned or opened anew. Nothing here ever
+// touches the console, and a failure on one file never affects another.
+struct TextFile {
+    std::string name;  // as assigned (cut to 79 characters)
+    TextFileMode mode = TextFileMode::closed;
+    int failure = 0;  // code of the failure that stopped the file, 0 if none
+
+    // Internal to the file layer.
+    int descriptor = -1;
+    std::string target_path;    // file that a created file replaces at close
+    std::string temporary_path; // where a created file is written until then
+    std::vector<char> buffer;
+    std::size_t buffer_position = 0;
+    bool at_end = false;
+};
+
+// Binds the file variable to a name; leaves it closed and clears any failure.
+void assign_text_file(TextFile& file, std::string_view name);
+
+// Opens an existing file for reading at its first line.
+int open_text_file_for_reading(TextFile& file);
+
+// Creates the file, or empties it if it exists. The file is written beside
+// its target and replaces it atomically when it is closed (flushed to disk,
+// then renamed over it), so a crash leaves the old contents or the new ones.
+// An existing target that may not be written gives 5.
+int create_text_file(TextFile& file);
+
+// Opens an existing, writable file for writing at its end. A byte 26 among
+// the file's last 128 bytes first cuts the file just before the first one.
+int open_text_file_for_appending(TextFile& file);
+
+// Reads the next line into `line` (see the text rules above).
+int read_file_line(TextFile& file, std::string& line);
+
+// True at the end of the file (also when the next byte is a Ctrl-Z, and for a
+// file that is not open for reading or has failed).
+bool text_file_at_end(TextFile& file);
+
+int write_file_text(TextFile& file, std::string_view text);
+int write_file_line(TextFile& file, std::string_view text);
+
+// Writes out what is buffered, flushes it to disk and closes the file; a
+// created file then replaces its target. Returns the first failure of the
+// file if it had one.
+int close_text_file(TextFile& file);
+
+// ---- Directories and names ---------------------------------------------------
+
+// An existing entry of that name gives 5.
+int make_directory(std::string_view path);
+// An empty path does nothing and succeeds; "C:" alone only selects the drive.
+int change_directory(std::string_view path);
+
+// Renames `from` to `to` only if nothing is called `to` yet: an existing `to`
+// gives 80 and is left untouched; a missing `from` gives 2.
+int rename_file_without_replacing(std::string_view from, std::string_view to);
+
+// Turns a DOS path into the Linux path it names, or gives the DOS error code
+// (15 for a drive other than C:) in `result`.
+std::string linux_path_from_dos(std::string_view dos_path, std::size_t max_length, int& result);
+
+// Maps an errno value to the nearest DOS result code.
+int dos_result_from_errno(int error_number);

@@ -1,0 +1,24 @@
+# Installs the Debian packages that a script needs when they are missing.
+# Sourced by the other scripts; `require_packages name...`.
+
+require_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing Debian packages: ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    if ! apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
+        apt-get update >&2 && apt-get install -y --no-install-recommends "${missing[@]}" >&2 || exit 1
+    fi
+}
+
+# What building the two programs needs.
+build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev hershey-fonts-data)
