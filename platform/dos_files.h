@@ -84,6 +84,10 @@ int write_file_line(TextFile& file, std::string_view text);
 // file if it had one.
 int close_text_file(TextFile& file);
 
+// Reads the last `max_bytes` bytes of the file `name` (all of it if it is
+// shorter) into `tail`; `whole_file` tells whether that is the whole file.
+int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file);
+
 // ---- Directories and names ---------------------------------------------------
 
 // An existing entry of that name gives 5.

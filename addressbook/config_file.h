@@ -1,0 +1,13 @@
+// "konfig.dtb": three lines naming the database, its directory and the
+// counter text. Read once at start in the start directory; written whole in
+// the directory that is current at that moment.
+#pragma once
+
+#include <string_view>
+
+inline constexpr std::string_view config_file_name = "konfig.dtb";
+
+// Replaces "konfig.dtb" in the current directory with the database name, the
+// database directory and `counter_text`, through the one file handle.
+// Returns 0, or the code of the first operation that failed.
+int save_configuration(std::string_view counter_text);

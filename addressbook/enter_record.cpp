@@ -1,0 +1,106 @@
+// ---- Record entry: 11 values appended upper-cased, closed by a numbered separator ---------
+#include "addressbook/book_state.h"
+#include "addressbook/counter_text.h"
+#include "addressbook/database_file.h"
+#include "addressbook/field_table.h"
+#include "addressbook/screens.h"
+#include "addressbook/signals.h"
+#include "platform/console.h"
+
+namespace {
+
+// Field lines of the record being typed that are already in the file.
+int fields_written = 0;
+
+// A Ctrl-Break while a record is typed would leave it cut short, and every
+// later record framed wrongly: the record is completed with empty values
+// and its separator before the program ends.
+void complete_interrupted_record()
+{
+    for (int field = fields_written; field < field_count; ++field)
+        write_file_line(book.data_file, "");
+    write_file_line(book.data_file, separator_line(book.record_count));
+    close_text_file(book.data_file);
+}
+
+// The new record's closing number follows the separator that ends the file,
+// so records appended to a file the counter does not belong to stay framed.
+void number_new_record()
+{
+    DatabaseEnding ending = read_database_ending(book.database_name);
+    if (ending.ends_with_separator)
+        book.record_count = static_cast<std::int16_t>(ending.last_number + 1);
+    else
+        book.record_count = static_cast<std::int16_t>(book.record_count + 1);
+    store_text(book.record_count_text, text_from_count(book.record_count));
+    if (ending.needs_line_end)
+        write_file_text(book.data_file, "\r\n");
+}
+
+void show_title()
+{
+    write_line("Zapis do databazy");
+    write_line("-----------------");
+}
+
+// Asks for each field and writes it upper-cased as soon as it is entered.
+// Gives 0, or the code of the first write that failed.
+int type_record()
+{
+    int result = 0;
+    fields_written = 0;
+    set_break_hook(complete_interrupted_record);
+    for (int field = 0; field < field_count; ++field) {
+        write_text(field_labels[field]);
+        store_text(book.field_values[field], read_line());
+        store_text(book.upper_buffer, book.field_values[field]);
+        upper_case_in_place();
+        int written = write_file_line(book.data_file, book.upper_buffer);
+        if (result == 0)
+            result = written;
+        fields_written = field + 1;
+    }
+    int written = write_file_line(book.data_file, separator_line(book.record_count));
+    set_break_hook(nullptr);
+    if (result == 0)
+        result = written;
+    int closed = close_text_file(book.data_file);
+    return result != 0 ? result : closed;
+}
+
+void show_record_as_typed()
+{
+    clear_screen();
+    for (int field = 0; field < field_count; ++field) {
+        write_text(field_labels[field]);
+        write_line(book.field_values[field]);
+    }
+}
+
+}  // namespace
+
+Screen enter_record()
+{
+    clear_screen();
+    assign_text_file(book.data_file, book.database_name);
+    if (open_text_file_for_appending(book.data_file) != 0) {
+        show_title();
+        show_failure("Do databazy " + book.database_name + " sa neda zapisat!");
+        return Screen::main_screen;
+    }
+    number_new_record();
+    show_title();
+    int written = type_record();
+
+    show_record_as_typed();
+    play_low_click();
+    end_line();
+    if (written != 0) {
+        write_line("Zaznam sa nepodarilo cely zapisat do databazy!");
+        play_error_tone();
+    }
+    write_line("-----------------------------------------");
+    write_line("Stlacte nieco...");
+    wait_for_key();
+    return Screen::main_screen;
+}
