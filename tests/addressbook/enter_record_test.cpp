@@ -1,0 +1,189 @@
+// Record entry: values appended upper-cased, separator numbering, echo, failures.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "addressbook/book_state.h"
+#include "addressbook/field_table.h"
+#include "addressbook/screens.h"
+#include "platform/console.h"
+#include "tests/support/screen_fixture.h"
+
+namespace {
+
+class EnterRecordTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        book.database_name = "A.ktk";
+    }
+
+    void type_fields(std::initializer_list<std::string_view> values)
+    {
+        int typed = 0;
+        for (std::string_view value : values) {
+            machine.type_line(value);
+            ++typed;
+        }
+        for (; typed < 11; ++typed)
+            machine.type_line("");
+    }
+
+    // Runs record entry with a file-size limit just above the file's size and
+    // gives 0 when the failure was reported as it should be.
+    int enter_record_on_a_full_disk()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        enter_record();
+        bool reported = screen_row(12) == "" && screen_row(13) == "Zaznam sa nepodarilo cely zapisat do databazy!" &&
+                        screen_row(14) == std::string(41, '-') && screen_row(15) == "Stlacte nieco...";
+        bool tones = machine.melody() == std::vector<std::pair<unsigned, std::uint64_t>>{{100, 100}, {2000, 500}};
+        return reported && tones && key_available() ? 0 : 1;
+    }
+};
+
+TEST_F(EnterRecordTest, AppendsUpperCasedValuesAndEchoesThemAsTyped)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    type_fields({"Jan", "Novak", "Hlavna 5", "Nitra", "SR", "94901", "037/123", "ucitel", "", "", "ma psa"});
+    machine.type("3");
+    EXPECT_EQ(enter_record(), Screen::main_screen);
+
+    EXPECT_EQ(read_file("A.ktk"), dos_lines({"--1", "JAN", "NOVAK", "HLAVNA 5", "NITRA", "SR", "94901", "037/123",
+                                             "UCITEL", "", "", "MA PSA", "--2"}));
+    EXPECT_EQ(book.record_count, 2);
+    EXPECT_EQ(book.record_count_text, "2");
+    EXPECT_EQ(screen_row(1), "Meno: Jan");
+    EXPECT_EQ(screen_row(2), "Priezvisko: Novak");
+    EXPECT_EQ(screen_row(11), "Poznamky: ma psa");
+    EXPECT_EQ(screen_row(12), "");
+    EXPECT_EQ(screen_row(13), std::string(41, '-'));
+    EXPECT_EQ(screen_row(14), "Stlacte nieco...");
+    EXPECT_EQ(machine.melody(), (std::vector<std::pair<unsigned, std::uint64_t>>{{100, 100}}));
+    EXPECT_EQ(read_key(), '3');  // the key at "Stlacte nieco..." is the next menu choice
+}
+
+TEST_F(EnterRecordTest, EntryScreenShowsTitleAndOneRowPerLabel)
+{
+    write_file("A.ktk", "--1\r\n");
+    machine.type_line("Jan");
+    machine.type("Nov");
+    EXPECT_THROW(enter_record(), ScriptExhausted);
+    EXPECT_EQ(screen_row(1), "Zapis do databazy");
+    EXPECT_EQ(screen_row(2), "-----------------");
+    EXPECT_EQ(screen_row(3), "Meno: Jan");
+    EXPECT_EQ(screen_row(4), "Priezvisko: Nov");
+}
+
+TEST_F(EnterRecordTest, EmptyRecordStillAdvancesTheCounter)
+{
+    write_file("A.ktk", database_with_records(1));
+    book.record_count = 2;
+    type_fields({});
+    machine.type("x");
+    enter_record();
+    EXPECT_EQ(read_file("A.ktk"), database_with_records(1) + "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n--3\r\n");
+    EXPECT_EQ(book.record_count_text, "3");
+}
+
+struct Numbering {
+    const char* name;
+    std::string file;  // database before the entry
+    int counter;       // counter before the entry
+    std::string appended;
+    int counter_after;
+};
+
+class EnterRecordNumbering : public EnterRecordTest, public ::testing::WithParamInterface<Numbering> {};
+
+TEST_P(EnterRecordNumbering, ClosesTheRecordWithTheNextNumber)
+{
+    const Numbering& c = GetParam();
+    write_file("A.ktk", c.file);
+    book.record_count = static_cast<std::int16_t>(c.counter);
+    type_fields({"x"});
+    machine.type("k");
+    enter_record();
+    std::string record = "X\r\n" + std::string("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(read_file("A.ktk"), c.file + c.appended + record + "--" + std::to_string(c.counter_after) + "\r\n");
+    EXPECT_EQ(book.record_count, c.counter_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnterRecordNumbering,
+    ::testing::Values(
+        Numbering{"FreshDatabase", "--1\r\n", 1, "", 2},
+        Numbering{"CounterInStep", ScreenTest::database_with_records(4), 5, "", 6},
+        // The counter of another database, or one that could not be read:
+        // the file's own last separator decides.
+        Numbering{"CounterOfAnotherDatabase", ScreenTest::database_with_records(4), 40, "", 6},
+        Numbering{"UnreadableCounter", "--1\r\n", 0, "", 2},
+        Numbering{"RecordsAddedInARunWithoutExit", ScreenTest::database_with_records(3), 2, "", 5},
+        Numbering{"Wraps", "--32767\r\n", 32767, "", -32768},
+        Numbering{"AfterNegative", "---32768\r\n", 5, "", -32767},
+        // No separator at the end: the counter goes up by one.
+        Numbering{"FileEndsWithAFieldLine", "--1\r\nA\r\n", 7, "", 8},
+        Numbering{"SeparatorNotAsWritten", "--1\r\n--007\r\n", 7, "", 8},
+        Numbering{"EmptyFile", "", 3, "", 4},
+        // A last line without its line end gets one first.
+        Numbering{"LastLineWithoutLineEnd", "--1\r\nA\r\n--2", 9, "\r\n", 3},
+        Numbering{"CrOnlyLineEnds", "--1\rA\r--2\r", 9, "", 3},
+        Numbering{"BareLfIsPartOfTheLine", "--1\r\nX\n--2\r\n", 7, "", 8},
+        Numbering{"LongLastLine", "--1\r\n" + std::string(300, 'Q') + "--2", 2, "\r\n", 3}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(EnterRecordTest, CtrlZLeftByAnEditorIsCutBeforeTheNewRecord)
+{
+    write_file("A.ktk", "--1\r\n\x1a");
+    type_fields({"x"});
+    machine.type("k");
+    enter_record();
+    EXPECT_EQ(read_file("A.ktk").substr(0, 8), "--1\r\nX\r\n");
+    EXPECT_EQ(read_file("A.ktk").find('\x1a'), std::string::npos);
+}
+
+TEST_F(EnterRecordTest, MissingDatabaseIsReportedAndTheCounterKept)
+{
+    book.record_count = 4;
+    book.record_count_text = "4";
+    machine.type("2");
+    EXPECT_EQ(enter_record(), Screen::main_screen);
+    EXPECT_EQ(screen_row(1), "Zapis do databazy");
+    EXPECT_EQ(screen_row(3), "Do databazy A.ktk sa neda zapisat!");
+    EXPECT_EQ(screen_row(4), "");
+    EXPECT_EQ(book.record_count, 4);
+    EXPECT_EQ(book.record_count_text, "4");
+    EXPECT_FALSE(file_exists("A.ktk"));
+    EXPECT_EQ(machine.melody(), (std::vector<std::pair<unsigned, std::uint64_t>>{{2000, 500}}));
+    EXPECT_EQ(read_key(), '2');
+}
+
+TEST_F(EnterRecordTest, CtrlBreakCompletesTheRecordBeingTyped)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    machine.type_line("Jan");
+    machine.type_line("Novak");
+    machine.type("Hlav");
+    machine.press_ctrl_break();
+    EXPECT_THROW(enter_record(), ProgramEnded);
+    EXPECT_EQ(read_file("A.ktk"),
+              dos_lines({"--1", "JAN", "NOVAK", "", "", "", "", "", "", "", "", "", "--2"}));
+}
+
+TEST_F(EnterRecordTest, FullDiskIsReportedAfterTheEcho)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    type_fields({"Jan", "Novak", std::string(120, 'u'), std::string(120, 'm')});
+    machine.type("k");
+    // In a child process: a file-size limit stands in for a full disk.
+    EXPECT_EXIT(std::exit(enter_record_on_a_full_disk()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

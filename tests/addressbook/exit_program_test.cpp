@@ -1,0 +1,108 @@
+// Exit: "konfig.dtb" rewritten, the farewell line, the end.
+#include <gtest/gtest.h>
+
+#include "addressbook/book_state.h"
+#include "addressbook/screens.h"
+#include "platform/console.h"
+#include "tests/support/screen_fixture.h"
+
+namespace {
+
+class ExitTest : public ScreenTest {};
+
+TEST_F(ExitTest, SavesTheConfigurationAndSaysFarewell)
+{
+    book.database_name = "ADRESY.ktk";
+    book.database_dir = "";
+    book.record_count_text = " 7";
+    EXPECT_EQ(exit_program(), Screen::end);
+
+    EXPECT_EQ(read_file("konfig.dtb"), "ADRESY.ktk\r\n\r\n 7\r\n");
+    EXPECT_EQ(screen_row(1), "Aktualizujem konfiguracny subor.");
+    EXPECT_EQ(screen_row(2), "");
+    EXPECT_EQ(screen_row(3), "* Firma NOLBEX dakuje za pouzitie programu KARTOTEKA *");
+    EXPECT_EQ(screen_row(4), "");
+    // Colours of the five pieces.
+    const std::pair<int, int> colours[] = {{1, 7}, {9, 12}, {16, 7}, {44, 9}, {54, 7}};
+    for (auto [column, colour] : colours)
+        EXPECT_EQ(colour_at(column, 3), colour) << "column " << column;
+    EXPECT_EQ(machine.melody(), (std::vector<std::pair<unsigned, std::uint64_t>>{
+                                    {2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300}}));
+    EXPECT_EQ(machine.now_ms, 1100u + 2000u);
+    EXPECT_EQ(console_screen().attribute & 0x0F, 7);
+}
+
+TEST_F(ExitTest, WritesIntoTheDatabaseFolderOrARelativeFolderInsideIt)
+{
+    make_folder("data/data");
+    std::filesystem::current_path(folder / "data");
+    book.database_name = "A.ktk";
+    book.database_dir = "data";
+    book.record_count_text = "4";
+    exit_program();
+    EXPECT_EQ(read_file("data/data/konfig.dtb"), "A.ktk\r\ndata\r\n4\r\n");
+    EXPECT_FALSE(file_exists("data/konfig.dtb"));
+
+    // No such folder inside: the change fails and the file lands where we are.
+    std::filesystem::current_path(folder / "data");
+    book.database_dir = "elsewhere";
+    exit_program();
+    EXPECT_EQ(read_file("data/konfig.dtb"), "A.ktk\r\nelsewhere\r\n4\r\n");
+}
+
+TEST_F(ExitTest, SaysSoWhenTheConfigurationCannotBeWritten)
+{
+    make_folder("konfig.dtb");  // a folder where the file should be
+    book.database_name = "A.ktk";
+    book.record_count_text = "1";
+    EXPECT_EQ(exit_program(), Screen::end);
+    EXPECT_EQ(screen_row(1), "Aktualizujem konfiguracny subor.");
+    EXPECT_EQ(screen_row(2), "Konfiguracny subor sa nepodarilo ulozit!");
+    EXPECT_EQ(screen_row(4), "* Firma NOLBEX dakuje za pouzitie programu KARTOTEKA *");
+    ASSERT_GE(machine.tones.size(), 1u);
+    EXPECT_EQ(machine.tones[0].hertz, 2000u);
+    EXPECT_EQ(machine.tones[0].duration_ms, 500u);
+    EXPECT_EQ(machine.tones.size(), 6u);
+}
+
+TEST_F(ExitTest, RunningTheProgramFromStartToExitKeepsTheConfiguration)
+{
+    write_config(".", "ADRESY.ktk", "", " 7");
+    write_file("ADRESY.ktk", "--1\r\n");
+    machine.type("5");
+    run_address_book();
+    EXPECT_EQ(read_file("konfig.dtb"), "ADRESY.ktk\r\n\r\n 7\r\n");
+}
+
+TEST_F(ExitTest, CtrlBreakEndsWithCaretCAndCode255)
+{
+    machine.throw_on_close = false;
+    write_config(".", "ADRESY.ktk", "", "1");
+    write_file("ADRESY.ktk", "--1\r\n");
+    machine.type("x");
+    machine.press_ctrl_break();
+    machine.type("5");
+    EXPECT_EXIT(
+        {
+            run_address_book();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(ExitTest, CtrlBreakDiscardsWaitingKeysAndWritesCaretC)
+{
+    write_config(".", "ADRESY.ktk", "", "1");
+    write_file("ADRESY.ktk", "--1\r\n");
+    machine.press_ctrl_break();
+    machine.type("5");
+    EXPECT_THROW(run_address_book(), ProgramEnded);
+    EXPECT_EQ(machine.keys_left(), 0u);
+    // The main screen was on when the break came: "^C" follows the clock
+    // and its blanks, and the line end after it takes the cursor on.
+    EXPECT_EQ(screen_row(1), "KARTOTEKA - adresar osob, firma NOLBEX" + std::string(31, ' ') + "12:0:0   ^C");
+    EXPECT_EQ(console_screen().cursor_row, 2);
+    EXPECT_EQ(console_screen().cursor_column, 0);
+}
+
+}  // namespace
