@@ -48,9 +48,10 @@ struct TextFile {
     int descriptor = -1;
     std::string target_path;    // file that a created file replaces at close
     std::string temporary_path; // where a created file is written until then
-    std::vector<char> buffer;
-    std::size_t buffer_position = 0;
-    bool at_end = false;
+    std::vector<char> buffer;   // bytes read ahead, or bytes not yet written
+    std::size_t buffer_position = 0;  // next byte to take when reading
+    std::size_t buffer_filled = 0;    // bytes held in `buffer`
+    bool at_end = false;        // a read met the end of the data or a byte 26
 };
 
 // Binds the file variable to a name; leaves it closed and clears any failure.
