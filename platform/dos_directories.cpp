@@ -107,6 +107,11 @@ int rename_file_without_replacing(std::string_view from, std::string_view to)
         return dos_file_not_found;
     if (new_path.empty())
         return dos_path_not_found;
+    // Only files are renamed here: a directory of that name is not a file
+    // that could be kept.
+    struct stat status {};
+    if (::lstat(old_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return dos_access_denied;
     if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
         return dos_ok;
     if (!no_replace_unsupported(errno))

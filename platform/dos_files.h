@@ -96,7 +96,7 @@ int make_directory(std::string_view path);
 // An empty path does nothing and succeeds; "C:" alone only selects the drive.
 int change_directory(std::string_view path);
 
-// Renames `from` to `to` only if nothing is called `to` yet: an existing `to`
+// Renames `from` to `to` only if nothing is called `to` yet (a directory `from` gives 5): an existing `to`
 // gives 80 and is left untouched; a missing `from` gives 2.
 int rename_file_without_replacing(std::string_view from, std::string_view to);
 

@@ -180,9 +180,12 @@ TEST_F(ConfigureTest, NameEndingInKtkGetsASecondOne)
     write_file("B.ktk", "--1\r\n");
     machine.type_line("B.ktk");
     machine.type_line("");
+    machine.snapshot();
     machine.type("2");
     EXPECT_THROW(configure_database(), ScriptExhausted);
-    EXPECT_EQ(book.database_name, "");  // asked again after "2"
+    ASSERT_EQ(machine.snapshots.size(), 1u);
+    EXPECT_TRUE(machine.snapshots[0].ends_with("Databaza B.ktk.ktk v zadanej ceste neexistuje!\n"
+                                               "Chcete vytvorit databazu v zadanej ceste? 1-Ano/2-Nie"));
     EXPECT_EQ(machine.melody(), (Melody{{2000, 500}}));
 }
 

@@ -12,6 +12,11 @@ struct TextCase {
     bool out_of_range;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << '"';
+}
+
 class CountFromText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(CountFromText, GivesTheValueOrZero)

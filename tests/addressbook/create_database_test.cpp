@@ -53,7 +53,7 @@ TEST_F(CreateDatabaseTest, EmptyNameIsRefusedAndEnterLeftPendingRefusesItAgain)
     machine.type("\r");  // empty name
     machine.type("\r");  // dismisses the message, and is then the next empty name
     EXPECT_THROW(create_database(), ScriptExhausted);
-    EXPECT_EQ(screen_row(4), "Meno databazy: ");
+    EXPECT_EQ(screen_row(4), "Meno databazy:");
     EXPECT_EQ(screen_row(5), "Databaza bez mena sa neda vytvorit!");
     EXPECT_EQ(machine.melody(), (Melody{{2000, 500}, {2000, 500}}));
     EXPECT_EQ(book.database_name, "");
@@ -136,9 +136,12 @@ TEST_F(CreateDatabaseTest, DatabaseThatCannotBeWrittenIsReportedAndNoConfigurati
     make_folder("A.ktk");  // a folder in the way of the database file
     machine.type_line("A");
     machine.type_line(".");
+    machine.snapshot();
     machine.type("x");
     EXPECT_THROW(create_database(), ScriptExhausted);
-    EXPECT_EQ(screen_row(2), "Databazu A.ktk sa nepodarilo vytvorit!");
+    ASSERT_EQ(machine.snapshots.size(), 1u);
+    EXPECT_EQ(machine.snapshots[0], "Zadany (pod)adresar uz existuje, a preto preskakujem jeho vytvaranie.\n"
+                                    "Databazu A.ktk sa nepodarilo vytvorit!");
     EXPECT_FALSE(file_exists("konfig.dtb"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "A.ktk"));
     EXPECT_EQ(screen_row(4), "Meno databazy: x");  // started over

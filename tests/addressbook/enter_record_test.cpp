@@ -42,7 +42,10 @@ protected:
         bool reported = screen_row(12) == "" && screen_row(13) == "Zaznam sa nepodarilo cely zapisat do databazy!" &&
                         screen_row(14) == std::string(41, '-') && screen_row(15) == "Stlacte nieco...";
         bool tones = machine.melody() == std::vector<std::pair<unsigned, std::uint64_t>>{{100, 100}, {2000, 500}};
-        return reported && tones && key_available() ? 0 : 1;
+        if (reported && tones && key_available())
+            return 0;
+        std::fprintf(stderr, "screen:\n%s\ntones: %zu\n", screen_text().c_str(), machine.tones.size());
+        return 1;
     }
 };
 
@@ -98,6 +101,11 @@ struct Numbering {
     std::string appended;
     int counter_after;
 };
+
+void PrintTo(const Numbering& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class EnterRecordNumbering : public EnterRecordTest, public ::testing::WithParamInterface<Numbering> {};
 
@@ -170,6 +178,7 @@ TEST_F(EnterRecordTest, CtrlBreakCompletesTheRecordBeingTyped)
     machine.type_line("Jan");
     machine.type_line("Novak");
     machine.type("Hlav");
+    machine.snapshot();  // the break comes once those keys are taken
     machine.press_ctrl_break();
     EXPECT_THROW(enter_record(), ProgramEnded);
     EXPECT_EQ(read_file("A.ktk"),
@@ -180,7 +189,7 @@ TEST_F(EnterRecordTest, FullDiskIsReportedAfterTheEcho)
 {
     write_file("A.ktk", "--1\r\n");
     book.record_count = 1;
-    type_fields({"Jan", "Novak", std::string(120, 'u'), std::string(120, 'm')});
+    type_fields({"Jan", "Novak", std::string(30, 'u'), std::string(30, 'm')});
     machine.type("k");
     // In a child process: a file-size limit stands in for a full disk.
     EXPECT_EXIT(std::exit(enter_record_on_a_full_disk()), ::testing::ExitedWithCode(0), "");

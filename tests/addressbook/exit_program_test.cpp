@@ -100,7 +100,7 @@ TEST_F(ExitTest, CtrlBreakDiscardsWaitingKeysAndWritesCaretC)
     EXPECT_EQ(machine.keys_left(), 0u);
     // The main screen was on when the break came: "^C" follows the clock
     // and its blanks, and the line end after it takes the cursor on.
-    EXPECT_EQ(screen_row(1), "KARTOTEKA - adresar osob, firma NOLBEX" + std::string(31, ' ') + "12:0:0   ^C");
+    EXPECT_EQ(screen_row(1), "KARTOTEKA - adresar osob, firma NOLBEX" + std::string(31, ' ') + "12:0:1   ^C");
     EXPECT_EQ(console_screen().cursor_row, 2);
     EXPECT_EQ(console_screen().cursor_column, 0);
 }

@@ -34,6 +34,11 @@ struct Outcome {
     bool waits_for_key;
 };
 
+void PrintTo(const Outcome& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StartUpOutcome : public ScreenTest, public ::testing::WithParamInterface<Outcome> {};
 
 TEST_P(StartUpOutcome, ShowsItsLinesAndHandsOver)
