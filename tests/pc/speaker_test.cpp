@@ -15,6 +15,8 @@
 
 namespace {
 
+// ---- Recording ------------------------------------------------------------------
+
 constexpr int rate = 44100;  // the device plays signed 16-bit mono at this rate
 
 struct Step {
@@ -39,6 +41,8 @@ std::vector<std::int16_t> read_samples(const std::string& path)
     }
     return samples;
 }
+
+// ---- Melodies -------------------------------------------------------------------
 
 class Speaker : public InScratchFolder, public ::testing::WithParamInterface<Melody> {};
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+// ---- Measuring the wave -----------------------------------------------------------
+
 constexpr int rate = 44100;
 
 std::vector<std::int16_t> generate(SquareWave& wave, std::size_t count)
@@ -39,6 +41,8 @@ std::vector<int> run_lengths(const std::vector<std::int16_t>& samples)
     }
     return runs;
 }
+
+// ---- Frequency, phase, silence ----------------------------------------------------
 
 class Frequencies : public ::testing::TestWithParam<double> {};
 
@@ -90,6 +94,8 @@ TEST(SquareWave, SilenceIsZeroAndTheToneResumesAfterIt)
     wave.hertz = 1000;
     EXPECT_NEAR(sign_changes(generate(wave, rate)) / 2.0, 1000.0, 1.0);
 }
+
+// ---- The timer's frequencies -------------------------------------------------------
 
 TEST(TimerFrequency, IsTheTimerClockOverAWholeDivisor)
 {

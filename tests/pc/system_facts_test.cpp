@@ -10,6 +10,8 @@
 
 namespace {
 
+// ---- Version ----------------------------------------------------------------------
+
 TEST(KernelVersion, IsTheReleaseMajorAndMinor)
 {
     struct Case {
@@ -28,6 +30,8 @@ TEST(KernelVersion, IsTheReleaseMajorAndMinor)
     }
 }
 
+// ---- Disk -------------------------------------------------------------------------
+
 class DiskSpace : public InScratchFolder {};
 
 // /proc holds no blocks: the figures follow the current directory.
@@ -43,6 +47,8 @@ TEST_F(DiskSpace, IsThatOfTheCurrentDirectory)
     EXPECT_EQ(pc->disk_size(), 0);
     pc->close();
 }
+
+// ---- Clock ------------------------------------------------------------------------
 
 TEST(TimeOfDay, IsTheLocalTime)
 {

@@ -13,6 +13,8 @@
 
 namespace {
 
+// ---- Synthetic recordings ---------------------------------------------------------
+
 constexpr int rate = 44100;
 
 struct Step {
@@ -43,6 +45,8 @@ void expect_segments(const std::vector<ToneSegment>& found, const std::vector<St
     }
 }
 
+// ---- The library ------------------------------------------------------------------
+
 const std::vector<Step> chime_with_silences = {
     {0, 50}, {1200.38, 200}, {1802.4, 200}, {0, 100}, {100, 100}, {2000, 100}, {500, 100}, {0, 30}};
 
@@ -59,6 +63,8 @@ TEST(ToneSegments, KeepsOnlyTheTonesWhenAsked)
     expect_segments(tones, {{1200.38, 200}, {1802.4, 200}, {100, 100}, {2000, 100}, {500, 100}});
     EXPECT_NEAR(tones[1].start_ms, 250, 1.0);
 }
+
+// ---- The command ------------------------------------------------------------------
 
 class ToneSegmentsCommand : public InScratchFolder {};
 
