@@ -39,7 +39,7 @@ void fill_audio(void* user_data, Uint8* stream, int length)
 }
 
 // ALSA reports a missing sound card on stderr, which is the terminal; while
-// audio starts, stderr goes to /dev/null instead.
+// audio starts and stops, stderr goes to /dev/null instead.
 struct QuietStderr {
     int saved = -1;
 };
@@ -98,9 +98,11 @@ void close_speaker(Speaker& speaker)
     speaker.hertz = 0;
     if (speaker.device == 0)
         return;
+    QuietStderr quiet = silence_stderr();
     SDL_CloseAudioDevice(speaker.device);
     speaker.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    restore_stderr(quiet);
 }
 
 // ---- Clock --------------------------------------------------------------------------

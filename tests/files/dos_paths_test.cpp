@@ -11,6 +11,8 @@
 
 namespace {
 
+// ---- Path mapping -----------------------------------------------------------------
+
 struct PathCase {
     const char* dos_path;
     std::size_t max_length;

@@ -16,6 +16,8 @@
 
 namespace {
 
+// ---- A child under a file-size limit -------------------------------------------
+
 constexpr rlim_t size_limit = 3000;
 constexpr int lines_written = 200;
 
@@ -67,6 +69,8 @@ Outcome run_under_limit(int (*open)(TextFile&))
     int codes[] = {dos_ok, dos_disk_write_error, -1};
     return Outcome{codes[packed / 3 % 3], codes[packed % 3]};
 }
+
+// ---- Created and appended files -------------------------------------------------
 
 class FullDisk : public InScratchFolder, public ::testing::WithParamInterface<FullDiskCase> {};
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+// ---- Lines ------------------------------------------------------------------------
+
 struct ReadCase {
     const char* title;
     std::string bytes;

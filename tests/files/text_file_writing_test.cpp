@@ -12,6 +12,8 @@
 
 namespace {
 
+// ---- Creating ---------------------------------------------------------------------
+
 class WritingFiles : public InScratchFolder {};
 
 mode_t permissions_of(const std::string& path)

@@ -2,12 +2,16 @@
 #include "tests/pc/tone_segments.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 // Samples this close to 0 count as silence.
 constexpr int silence_level = 64;
+// A stretch with fewer half-periods than this is the passage from one tone to
+// the next, not a tone of its own.
+constexpr std::size_t shortest_tone_half_periods = 4;
 
 bool is_silent(std::int16_t sample)
 {
@@ -53,7 +57,12 @@ void split_sound(const std::int16_t* samples, std::size_t start, std::size_t end
         if (half_periods >= 2) {
             double mean = static_cast<double>(last_crossing - first_crossing) / static_cast<double>(half_periods);
             double tolerance = std::fmax(1.5, 0.15 * mean);
-            if (std::fabs(half - mean) > tolerance) {
+            if (std::fabs(half - mean) > tolerance && half_periods < shortest_tone_half_periods) {
+                // The half-period that straddled a change of tone: measure
+                // the new tone from here on, within the same segment.
+                first_crossing = last_crossing;
+                half_periods = 0;
+            } else if (std::fabs(half - mean) > tolerance) {
                 add_segment(segments, frequency_between(first_crossing, last_crossing, half_periods, sample_rate),
                             segment_start, last_crossing, sample_rate);
                 segment_start = first_crossing = last_crossing;
@@ -96,4 +105,15 @@ std::vector<ToneSegment> tones_only(const std::vector<ToneSegment>& segments)
             tones.push_back(segment);
     }
     return tones;
+}
+
+std::string describe_segments(const std::vector<ToneSegment>& segments)
+{
+    std::string text;
+    for (const ToneSegment& segment : segments) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.1f %.1f\n", segment.hertz, segment.duration_ms);
+        text += line;
+    }
+    return text;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ToneSegment {
@@ -19,3 +20,6 @@ std::vector<ToneSegment> find_tone_segments(const std::int16_t* samples, std::si
 
 // Only the stretches of sound, in order.
 std::vector<ToneSegment> tones_only(const std::vector<ToneSegment>& segments);
+
+// One "frequency_hz duration_ms" line per segment, for messages.
+std::string describe_segments(const std::vector<ToneSegment>& segments);

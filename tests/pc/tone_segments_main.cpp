@@ -47,9 +47,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tone_segments [--rate HZ] [--silences] FILE\n");
         return 2;
     }
-    for (const ToneSegment& segment : find_tone_segments(samples.data(), samples.size(), rate)) {
-        if (with_silences || segment.hertz > 0)
-            std::printf("%.1f %.1f\n", segment.hertz, segment.duration_ms);
-    }
+    std::vector<ToneSegment> segments = find_tone_segments(samples.data(), samples.size(), rate);
+    std::fputs(describe_segments(with_silences ? segments : tones_only(segments)).c_str(), stdout);
     return 0;
 }
