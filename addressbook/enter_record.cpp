@@ -20,7 +20,7 @@ void complete_interrupted_record()
     for (int field = fields_written; field < field_count; ++field)
         write_file_line(book.data_file, "");
     write_file_line(book.data_file, separator_line(book.record_count));
-    close_text_file(book.data_file);
+    close_appended_file_whole(book.data_file);
 }
 
 // The new record's closing number follows the separator that ends the file,
@@ -44,7 +44,8 @@ void show_title()
 }
 
 // Asks for each field and writes it upper-cased as soon as it is entered.
-// Gives 0, or the code of the first write that failed.
+// Gives 0, or the code of the first write that failed; then the file holds
+// none of the record, so that the records after it stay framed.
 int type_record()
 {
     int result = 0;
@@ -64,7 +65,7 @@ int type_record()
     set_break_hook(nullptr);
     if (result == 0)
         result = written;
-    int closed = close_text_file(book.data_file);
+    int closed = close_appended_file_whole(book.data_file);
     return result != 0 ? result : closed;
 }
 
@@ -88,9 +89,16 @@ Screen enter_record()
         show_failure("Do databazy " + book.database_name + " sa neda zapisat!");
         return Screen::main_screen;
     }
+    std::int16_t previous_count = book.record_count;
+    std::string previous_count_text = book.record_count_text;
     number_new_record();
     show_title();
     int written = type_record();
+    if (written != 0) {
+        // The record is not in the file: the counter does not claim it.
+        book.record_count = previous_count;
+        book.record_count_text = previous_count_text;
+    }
 
     show_record_as_typed();
     play_low_click();

@@ -30,6 +30,7 @@ void start_anew(TextFile& file)
     file.buffer_position = 0;
     file.buffer_filled = 0;
     file.at_end = false;
+    file.append_start = -1;
 }
 
 int open_error_result(const std::string& linux_path, int error_number)
@@ -187,7 +188,8 @@ int open_text_file_for_appending(TextFile& file)
     if (descriptor < 0)
         return fail_file(file, open_error_result(path, errno));
     result = cut_at_end_mark(descriptor);
-    if (result == dos_ok && lseek(descriptor, 0, SEEK_END) < 0)
+    off_t length = result == dos_ok ? lseek(descriptor, 0, SEEK_END) : 0;
+    if (length < 0)
         result = dos_result_from_errno(errno);
     if (result != dos_ok) {
         close(descriptor);
@@ -195,6 +197,7 @@ int open_text_file_for_appending(TextFile& file)
     }
     file.descriptor = descriptor;
     file.mode = TextFileMode::writing;
+    file.append_start = length;
     return dos_ok;
 }
 
@@ -224,4 +227,17 @@ int close_text_file(TextFile& file)
     file.buffer_filled = 0;
     file.at_end = false;
     return file.failure;
+}
+
+int close_appended_file_whole(TextFile& file)
+{
+    if (file.mode != TextFileMode::writing || file.append_start < 0)
+        return close_text_file(file);
+    if (file.failure == dos_ok)
+        flush_write_buffer(file);
+    if (file.failure == dos_ok)
+        fail_file(file, sync_file(file.descriptor));
+    if (file.failure != dos_ok && ftruncate(file.descriptor, static_cast<off_t>(file.append_start)) == 0)
+        sync_file(file.descriptor);
+    return close_text_file(file);
 }

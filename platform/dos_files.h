@@ -52,6 +52,7 @@ struct TextFile {
     std::size_t buffer_position = 0;  // next byte to take when reading
     std::size_t buffer_filled = 0;    // bytes held in `buffer`
     bool at_end = false;        // a read met the end of the data or a byte 26
+    std::int64_t append_start = -1;   // length when opened for appending
 };
 
 // Binds the file variable to a name; leaves it closed and clears any failure.
@@ -84,6 +85,12 @@ int write_file_line(TextFile& file, std::string_view text);
 // created file then replaces its target. Returns the first failure of the
 // file if it had one.
 int close_text_file(TextFile& file);
+
+// Closes a file opened for appending so that it keeps either all of the text
+// appended or none of it: when a write or the flush fails, the file is cut
+// back to the length it had when it was opened. Returns that failure's code.
+// Any other file is simply closed.
+int close_appended_file_whole(TextFile& file);
 
 // Reads the last `max_bytes` bytes of the file `name` (all of it if it is
 // shorter) into `tail`; `whole_file` tells whether that is the whole file.

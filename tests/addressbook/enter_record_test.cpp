@@ -42,7 +42,9 @@ protected:
         bool reported = screen_row(12) == "" && screen_row(13) == "Zaznam sa nepodarilo cely zapisat do databazy!" &&
                         screen_row(14) == std::string(41, '-') && screen_row(15) == "Stlacte nieco...";
         bool tones = machine.melody() == std::vector<std::pair<unsigned, std::uint64_t>>{{100, 100}, {2000, 500}};
-        if (reported && tones && key_available())
+        // None of the record stays in the file, and the counter is as before.
+        bool unchanged = read_file("A.ktk") == "--1\r\n" && book.record_count == 1;
+        if (reported && tones && unchanged && key_available())
             return 0;
         std::fprintf(stderr, "screen:\n%s\ntones: %zu\n", screen_text().c_str(), machine.tones.size());
         return 1;
