@@ -1,6 +1,8 @@
 // ---- The scripted PC ------------------------------------------------------------------
 #include "tests/support/scripted_machine.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 
 namespace {
@@ -70,6 +72,8 @@ void ScriptedMachine::forget_tones()
 
 void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
 {
+    volatile char here = 0;
+    deepest_stack = std::min(deepest_stack, reinterpret_cast<std::uintptr_t>(&here));
     bool delivered = false;
     while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms) {
         const ScriptItem& item = script_[next_];
@@ -84,6 +88,11 @@ void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
             keys.push_back(item.key);
         delivered = true;
     }
+    if (next_ == script_.size()) {
+        // Consumed items are let go, so long scripts keep the memory flat.
+        script_.clear();
+        next_ = 0;
+    }
     if (delivered || wait_ms <= 0) {
         idle_ms_ = 0;
         return;
@@ -92,7 +101,7 @@ void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
     if (next_ < script_.size() && script_[next_].not_before_ms < now_ms + step)
         step = script_[next_].not_before_ms - now_ms;
     now_ms += step;
-    if (next_ == script_.size()) {
+    if (script_.empty()) {
         idle_ms_ += step;
         if (idle_ms_ >= idle_limit_ms)
             throw ScriptExhausted{};

@@ -46,6 +46,9 @@ public:
     std::vector<Tone> tones;     // finished tones, in order
     int shows = 0;               // calls of show()
     int shows_with_hidden_cursor = 0;
+    // Lowest stack address seen while the program waited for keys: tells
+    // whether moving between screens grows the stack.
+    std::uintptr_t deepest_stack = UINTPTR_MAX;
     TextScreen last_shown;       // what the terminal would show now
     bool closed = false;
     bool throw_on_close = true;  // false lets end_program() really exit
