@@ -1,0 +1,234 @@
+// The ncursesw device on files instead of a terminal: the bytes a terminal
+// sends go in through ncurses itself, and what the device draws comes out as
+// terminal output that can be measured.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal_on_streams.h"
+#include "tests/terminal/pc_key_helpers.h"
+
+namespace {
+
+constexpr const char* terminal_type = "xterm-256color";
+
+std::FILE* file_holding(std::string_view bytes)
+{
+    std::FILE* file = std::tmpfile();
+    if (file != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::rewind(file);
+    }
+    return file;
+}
+
+std::string contents_of(std::FILE* file)
+{
+    std::fflush(file);
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    std::fseek(file, 0, SEEK_SET);
+    std::size_t got = std::fread(text.data(), 1, text.size(), file);
+    text.resize(got);
+    std::fseek(file, 0, SEEK_END);
+    return text;
+}
+
+// A device reading `input` and drawing into a file.
+class TerminalOnFiles : public testing::Test {
+protected:
+    void open(std::string_view input)
+    {
+        ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+        input_ = file_holding(input);
+        output_ = std::tmpfile();
+        ASSERT_NE(input_, nullptr);
+        ASSERT_NE(output_, nullptr);
+        device_ = open_terminal_device_on(input_, output_, terminal_type);
+        ASSERT_NE(device_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (device_ != nullptr) {
+            device_->close();
+            delete device_;
+        }
+        for (std::FILE* file : {input_, output_}) {
+            if (file != nullptr)
+                std::fclose(file);
+        }
+        std::setlocale(LC_ALL, "C");
+    }
+
+    // What the device wrote since the last call.
+    std::string new_output()
+    {
+        std::string all = contents_of(output_);
+        std::string fresh = all.substr(seen_);
+        seen_ = all.size();
+        return fresh;
+    }
+
+    std::FILE* input_ = nullptr;
+    std::FILE* output_ = nullptr;
+    TerminalDevice* device_ = nullptr;
+    std::size_t seen_ = 0;
+};
+
+// ---- Bytes in, keys out ----
+
+struct BytesCase {
+    const char* label;
+    std::string_view bytes;
+    std::vector<PcKey> expected;
+};
+
+void PrintTo(const BytesCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class KeysFromBytes : public TerminalOnFiles, public testing::WithParamInterface<BytesCase> {};
+
+TEST_P(KeysFromBytes, ArriveAsPcKeys)
+{
+    open(GetParam().bytes);
+    // At the end of a file ncurses hands out a trailing ESC on the next read;
+    // on a terminal it does so once the escape delay has passed.
+    KeyQueue keys;
+    device_->collect_keys(0, keys);
+    device_->collect_keys(0, keys);
+    EXPECT_EQ(std::vector<PcKey>(keys.begin(), keys.end()), GetParam().expected);
+}
+
+const BytesCase byte_cases[] = {
+    {"F1", "\x1bOP", {scan(59)}},
+    {"F1 F2", "\x1bOP\x1bOQ", {scan(59), scan(60)}},
+    {"F10", "\x1b[21~", {scan(68)}},
+    {"F12", "\x1b[24~", {scan(134)}},
+    {"Shift+F1", "\x1b[1;2P", {scan(84)}},
+    {"Ctrl+F5", "\x1b[15;5~", {scan(98)}},
+    {"Alt+F12", "\x1b[24;3~", {scan(140)}},
+    {"Ctrl+Up", "\x1b[1;5A", {scan(141)}},
+    {"Ctrl+Home", "\x1b[1;5H", {scan(119)}},
+    {"Ctrl+PgDn", "\x1b[6;5~", {scan(118)}},
+    {"Ctrl+Del", "\x1b[3;5~", {scan(147)}},
+    {"Alt+Left", "\x1b[1;3D", {scan(155)}},
+    {"Home End", "\x1bOH\x1bOF", {scan(71), scan(79)}},
+    {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {scan(73), scan(81), scan(82), scan(83)}},
+    {"Shift+Tab", "\x1b[Z", {scan(15)}},
+    {"Alt+N", "\x1bn", {scan(49)}},
+    {"Alt+1", "\x1b" "1", {scan(120)}},
+    {"Alt+F1 as ESC and F1", "\x1b\x1bOP", {scan(104)}},
+    {"Esc at the end", "x\x1b", {character('x'), character(27)}},
+    {"two Esc", "\x1b\x1b", {character(27), character(27)}},
+    {"Enter Tab Backspace", "\r\t\x7f", {character(13), character(9), character(8)}},
+    {"Ctrl-S Ctrl-Q Ctrl-Z", "\x13\x11\x1a", {character(19), character(17), character(26)}},
+    {"Ctrl-C is not queued", "a\x03" "b", {character('a'), character('b')}},
+    {"UTF-8 letters", "\xc3\xa1\xc5\x99\xc5\xbd", {character(0xA0), character(0xFD), character(0xA6)}},
+    {"euro has no byte", "a\xe2\x82\xac" "b", {character('a'), character('b')}},
+};
+INSTANTIATE_TEST_SUITE_P(Terminal, KeysFromBytes, testing::ValuesIn(byte_cases));
+
+// ---- Screen in, terminal output out ----
+
+TextScreen screen_with_text(std::string_view text)
+{
+    TextScreen screen;
+    for (char c : text)
+        put_screen_character(screen, static_cast<std::uint8_t>(c));
+    return screen;
+}
+
+TEST_F(TerminalOnFiles, UnchangedScreenSendsNothing)
+{
+    open("");
+    TextScreen screen = screen_with_text("Hello");
+    device_->show(screen);
+    EXPECT_NE(new_output().find("Hello"), std::string::npos);
+    device_->show(screen);
+    EXPECT_EQ(new_output(), "");
+}
+
+TEST_F(TerminalOnFiles, OneChangedCellSendsLittle)
+{
+    open("");
+    TextScreen screen = screen_with_text(std::string(80 * 24, 'x'));
+    device_->show(screen);
+    std::size_t full = new_output().size();
+    screen.cells[10][40] = Cell{0xA0, 14};
+    device_->show(screen);
+    std::string change = new_output();
+    EXPECT_NE(change.find("\xc3\xa1"), std::string::npos);
+    EXPECT_LT(change.size() * 50, full) << "full screen " << full << " bytes, one cell " << change.size();
+}
+
+// xterm's sequences: civis hides the cursor, cnorm shows it.
+TEST_F(TerminalOnFiles, CursorVisibilityIsSentOnlyWhenItChanges)
+{
+    constexpr std::string_view hide = "\x1b[?25l";
+    constexpr std::string_view show = "\x1b[?25h";
+    open("");
+    TextScreen screen = screen_with_text("a");
+    screen.cursor_visible = false;
+    device_->show(screen);
+    EXPECT_NE(new_output().find(hide), std::string::npos);
+    put_screen_character(screen, 'b');
+    device_->show(screen);
+    std::string unchanged = new_output();
+    EXPECT_EQ(unchanged.find(hide), std::string::npos);
+    EXPECT_EQ(unchanged.find(show), std::string::npos);
+    screen.cursor_visible = true;
+    device_->show(screen);
+    EXPECT_NE(new_output().find(show), std::string::npos);
+}
+
+// The alternate screen is left again before anything is drawn and never
+// entered again, so that the program's last screen stays on the terminal.
+TEST_F(TerminalOnFiles, DrawsOnTheNormalScreen)
+{
+    constexpr std::string_view enter = "\x1b[?1049h";
+    constexpr std::string_view leave = "\x1b[?1049l";
+    open("");
+    device_->show(screen_with_text("Drawn"));
+    device_->close();
+    delete device_;
+    device_ = nullptr;
+    std::string output = new_output();
+    std::size_t drawn = output.find("Drawn");
+    ASSERT_NE(drawn, std::string::npos);
+    std::size_t entered = output.rfind(enter);
+    std::size_t left = output.rfind(leave);
+    if (entered != std::string::npos) {
+        ASSERT_NE(left, std::string::npos);
+        EXPECT_LT(entered, left);
+    }
+    EXPECT_TRUE(left == std::string::npos || left < drawn);
+}
+
+// ---- Terminals that cannot be used ----
+
+TEST(TerminalRefused, UnknownOrCursorlessTypesGiveNoDevice)
+{
+    for (const char* type : {"no-such-terminal-type", "dumb"}) {
+        std::FILE* input = file_holding("");
+        std::FILE* output = std::tmpfile();
+        testing::internal::CaptureStderr();
+        TerminalDevice* device = open_terminal_device_on(input, output, type);
+        std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(device, nullptr) << type;
+        EXPECT_NE(message.find(type), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+        std::fclose(input);
+        std::fclose(output);
+    }
+}
+
+}  // namespace
