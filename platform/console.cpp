@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console_internal.h"
@@ -14,26 +15,37 @@ namespace {
 // How long a key test may wait for the terminal when no key is waiting. Short
 // enough for the main screen's clock to show a new second in time, long enough
 // for the polling loops to leave the processor idle.
-constexpr int key_test_wait_ms = 10;
+constexpr int key_test_wait_ms = 20;
 // How long one wait of a blocking key read lasts before it looks at
 // Ctrl-Break again.
 constexpr int key_read_wait_ms = 50;
 
 TerminalDevice* terminal = nullptr;
 TextScreen screen;
-bool screen_changed = true;
+bool screen_changed = true;  // written to since it was last shown
+TextScreen shown;            // as the terminal shows it
 KeyQueue keys;
 int pending_scan = -1;  // scan code still to deliver after an extended key's 0
 volatile std::sig_atomic_t break_requested = 0;
 BreakHook break_hook = nullptr;
 
-// Hands the screen to the terminal if anything changed since the last time.
+bool looks_the_same(const TextScreen& a, const TextScreen& b)
+{
+    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_column == b.cursor_column &&
+           a.cursor_row == b.cursor_row && a.cursor_visible == b.cursor_visible;
+}
+
+// Hands the screen to the terminal if it looks different from what the
+// terminal shows: loops that rewrite the same text cost nothing.
 void show_screen()
 {
-    if (terminal != nullptr && screen_changed) {
-        terminal->show(screen);
-        screen_changed = false;
-    }
+    if (terminal == nullptr || !screen_changed)
+        return;
+    screen_changed = false;
+    if (looks_the_same(screen, shown))
+        return;
+    terminal->show(screen);
+    shown = screen;
 }
 
 bool key_waiting_in_buffer()
@@ -56,6 +68,8 @@ void start_console(TerminalDevice* device)
     terminal = device;
     screen = TextScreen{};
     screen_changed = true;
+    shown = TextScreen{};
+    shown.cursor_visible = !screen.cursor_visible;  // so that the first show happens
     keys.clear();
     pending_scan = -1;
     break_requested = 0;

@@ -175,8 +175,20 @@ TEST_F(MainScreenTest, CursorIsHiddenWhileTheClockRunsAndShownAfterTheKey)
     machine.wait_until(1'000);
     machine.type("5");
     show_main_screen();
-    EXPECT_GT(machine.shows_with_hidden_cursor, 10);
+    EXPECT_GE(machine.shows_with_hidden_cursor, 1);
+    EXPECT_FALSE(machine.last_shown.cursor_visible);
     EXPECT_TRUE(console_screen().cursor_visible);
+}
+
+TEST_F(MainScreenTest, ClockReachesTheTerminalOnlyWhenItsTextChanges)
+{
+    // Ten seconds of clock loop, rewriting the time hundreds of times: the
+    // terminal is handed the screen once for each new second.
+    machine.wait_until(10'400);
+    machine.type("5");
+    show_main_screen();
+    EXPECT_GE(machine.shows_with_hidden_cursor, 10);
+    EXPECT_LE(machine.shows_with_hidden_cursor, 11);
 }
 
 }  // namespace
