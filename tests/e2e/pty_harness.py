@@ -24,11 +24,17 @@ def _make_controlling_terminal():
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
+def _environment(changes):
+    merged = {**os.environ, **changes}
+    return {name: value for name, value in merged.items() if value is not None}
+
+
 class PtyProgram:
     """One program on a pseudo-terminal; the test side holds the master."""
 
     def __init__(self, command, env=None, width=80, height=25, controlling=True):
-        """`controlling`: whether the terminal becomes the program's controlling
+        """`env`: variables added for the program, None removes one;
+        `controlling`: whether the terminal becomes the program's controlling
         terminal (closing it then sends SIGHUP); without, closing it only ends
         the program's input."""
         self._master, slave = os.openpty()
@@ -39,7 +45,7 @@ class PtyProgram:
         try:
             self.process = subprocess.Popen(
                 command, stdin=slave, stdout=slave, stderr=slave,
-                env={**os.environ, **(env or {})}, start_new_session=True,
+                env=_environment(env or {}), start_new_session=True,
                 preexec_fn=_make_controlling_terminal if controlling else None)
         finally:
             os.close(slave)

@@ -10,6 +10,7 @@ import argparse
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -252,6 +253,29 @@ class OutputOnPty(unittest.TestCase):
                 program = self.start(controlling)
                 breaking(program)
                 self.assertEqual(program.wait(), 255)
+
+
+class NoUsableTerminal(unittest.TestCase):
+
+    def test_not_a_terminal(self):
+        result = subprocess.run([PROBE], stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("terminal", result.stderr)
+
+    def test_unknown_terminal_types(self):
+        # One line on the terminal and nothing else sent to it.
+        for term, said in (("no-such-terminal", "no-such-terminal"), (None, "TERM")):
+            with self.subTest(term=term):
+                program = PtyProgram([PROBE], env={"TERM": term})
+                self.addCleanup(program.close)
+                self.assertEqual(program.wait(), 1)
+                output = program.wait_for_output(b"\n")
+                self.assertIn(said.encode(), output)
+                self.assertEqual(output.count(b"\n"), 1, output)
+                self.assertNotIn(b"\x1b", output)
 
 
 def main():

@@ -158,7 +158,8 @@ class TmuxSession:
     def __init__(self, command, cwd=None, env=None, width=80, height=25,
                  terminal="tmux-256color", after_exit=""):
         """`command`: argument list; `env`: variables added for it;
-        `after_exit`: shell text run in the pane after the program ended."""
+        `terminal`: the pane's TERM; `after_exit`: shell text run in the pane
+        after the program ended."""
         self.width = width
         self.height = height
         self.directory = tempfile.mkdtemp(prefix="tmux-harness-")
@@ -188,6 +189,10 @@ class TmuxSession:
         program = " ".join(shlex.quote(part) for part in command)
         status = shlex.quote(self._status_file)
         return (
+            # Ends the server should the harness itself be killed.
+            f"(while kill -0 {os.getpid()} 2>/dev/null; do sleep 1; done; tmux kill-server;"
+            f" rm -rf {shlex.quote(self.directory)})"
+            " </dev/null >/dev/null 2>&1 &\n"
             f"cd {shlex.quote(cwd)} || exit 1\n"
             f"stty -a > {shlex.quote(self.path('stty-before'))}\n"
             f"env {assignments} {program}\n"
