@@ -204,15 +204,19 @@ TerminalDevice* open_terminal_device_on(std::FILE* input, std::FILE* output, con
         refuse("TERM is not set");
         return nullptr;
     }
-    SCREEN* screen = newterm(type, output, input);
-    if (screen == nullptr) {
+    switch (check_terminal_type(type, fileno(output))) {
+    case TerminalSupport::unknown_type:
         refuse("unknown terminal type ", type);
         return nullptr;
-    }
-    if (!can_address_cursor()) {
-        endwin();
-        delscreen(screen);
+    case TerminalSupport::no_cursor_addressing:
         refuse("the terminal cannot move its cursor: ", type);
+        return nullptr;
+    case TerminalSupport::usable:
+        break;
+    }
+    SCREEN* screen = newterm(type, output, input);
+    if (screen == nullptr) {
+        refuse("ncurses cannot start on terminal type ", type);
         return nullptr;
     }
     stay_on_normal_screen(output);

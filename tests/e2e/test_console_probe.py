@@ -267,15 +267,14 @@ class NoUsableTerminal(unittest.TestCase):
 
     def test_unknown_terminal_types(self):
         # One line on the terminal and nothing else sent to it.
-        for term, said in (("no-such-terminal", "no-such-terminal"), (None, "TERM")):
+        for term, said in (("no-such-terminal", "no-such-terminal"), ("dumb", "dumb"), (None, "TERM")):
             with self.subTest(term=term):
                 program = PtyProgram([PROBE], env={"TERM": term})
                 self.addCleanup(program.close)
                 self.assertEqual(program.wait(), 1)
                 output = program.wait_for_output(b"\n")
                 self.assertIn(said.encode(), output)
-                self.assertEqual(output.count(b"\n"), 1, output)
-                self.assertNotIn(b"\x1b", output)
+                self.assertRegex(output, rb"\A[ -~]+\r\n\Z")
 
 
 def main():
