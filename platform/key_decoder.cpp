@@ -58,24 +58,10 @@ constexpr KeyEntry key_table[] = {
 constexpr unsigned function_key_groups[] = {0, shift, ctrl, ctrl | shift, alt, alt | shift};
 constexpr int last_function_key = 63;
 
-// The codes Alt gives with the typing keys, row by row: consecutive from the
-// code of the row's first key (the letters keep their own scan codes).
-struct AltRow {
-    std::uint8_t first_scan;
-    std::string_view keys;
-};
-
-constexpr AltRow alt_rows[] = {
-    {120, "1234567890-="},
-    {16, "qwertyuiop"},
-    {30, "asdfghjkl"},
-    {44, "zxcvbnm"},
-};
-
 // ---- The modifiers ----
 
-// What Shift, Ctrl and Alt make of each extended key; 0 where the PC has no
-// such key. With several modifiers held, Alt counts before Ctrl before Shift.
+// What Shift, Ctrl and Alt make of the extended keys that have modified forms.
+// With several modifiers held, Alt counts before Ctrl before Shift.
 struct ModifiedScans {
     std::uint8_t plain;
     std::uint8_t shift;
@@ -92,6 +78,20 @@ constexpr ModifiedScans modifier_table[] = {
     {82, 82, 146, 162},  {83, 83, 147, 163},
 };
 
+// What Alt makes of the typing keys, row by row: codes consecutive from the
+// one of the row's first key (the letters keep their own scan codes).
+struct AltRow {
+    std::uint8_t first_scan;
+    std::string_view keys;
+};
+
+constexpr AltRow alt_rows[] = {
+    {120, "1234567890-="},
+    {16, "qwertyuiop"},
+    {30, "asdfghjkl"},
+    {44, "zxcvbnm"},
+};
+
 std::optional<PcKey> extended_key(std::uint8_t scan, unsigned modifiers)
 {
     if (modifiers == 0)
@@ -99,10 +99,7 @@ std::optional<PcKey> extended_key(std::uint8_t scan, unsigned modifiers)
     for (const ModifiedScans& row : modifier_table) {
         if (row.plain != scan)
             continue;
-        std::uint8_t modified = (modifiers & alt) ? row.alt : (modifiers & ctrl) ? row.ctrl : row.shift;
-        if (modified == 0)
-            return std::nullopt;
-        return PcKey{0, modified};
+        return PcKey{0, (modifiers & alt) ? row.alt : (modifiers & ctrl) ? row.ctrl : row.shift};
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/console.h"
@@ -106,10 +107,9 @@ void NcursesTerminal::read_waiting_keys(std::vector<TerminalKey>& batch)
 
 void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
 {
-    if (closed_)
-        return;
-    if (gone_) {
-        note_break_request();
+    if (closed_ || gone_) {
+        if (gone_)
+            note_break_request();
         poll(nullptr, 0, wait_ms);
         return;
     }
@@ -183,6 +183,7 @@ void set_terminal_modes()
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     nodelay(stdscr, TRUE);
     // Draw everything asked for, even while keys are waiting.
@@ -203,15 +204,19 @@ TerminalDevice* open_terminal_device_on(std::FILE* input, std::FILE* output, con
         refuse("TERM is not set");
         return nullptr;
     }
-    SCREEN* screen = newterm(type, output, input);
-    if (screen == nullptr) {
+    switch (check_terminal_type(type, fileno(output))) {
+    case TerminalSupport::unknown_type:
         refuse("unknown terminal type ", type);
         return nullptr;
-    }
-    if (!can_address_cursor()) {
-        endwin();
-        delscreen(screen);
+    case TerminalSupport::no_cursor_addressing:
         refuse("the terminal cannot move its cursor: ", type);
+        return nullptr;
+    case TerminalSupport::usable:
+        break;
+    }
+    SCREEN* screen = newterm(type, output, input);
+    if (screen == nullptr) {
+        refuse("ncurses cannot start on terminal type ", type);
         return nullptr;
     }
     stay_on_normal_screen(output);

@@ -30,9 +30,14 @@ void write_sequence(std::FILE* output, const char* sequence)
 
 }  // namespace
 
-bool can_address_cursor()
+TerminalSupport check_terminal_type(const char* type, int output_fd)
 {
-    return cursor_address != nullptr;
+    int error = 0;
+    if (setupterm(type, output_fd, &error) != OK)
+        return TerminalSupport::unknown_type;
+    bool addressable = is_sequence(tigetstr("cup"));
+    del_curterm(cur_term);
+    return addressable ? TerminalSupport::usable : TerminalSupport::no_cursor_addressing;
 }
 
 // ncurses queues the switch to the alternate screen while it sets the terminal

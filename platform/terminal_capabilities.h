@@ -3,8 +3,11 @@
 
 #include <cstdio>
 
-// Whether the current terminal can move its cursor to any cell.
-bool can_address_cursor();
+enum class TerminalSupport { usable, unknown_type, no_cursor_addressing };
+
+// Whether terminfo knows the terminal type and the terminal can move its
+// cursor to any cell. Only reads terminfo: sends nothing to the terminal.
+TerminalSupport check_terminal_type(const char* type, int output_fd);
 
 // Makes ncurses stay on the terminal's normal screen: no switch to the
 // alternate screen at start and none back at the end, so that the program's

@@ -1,0 +1,136 @@
+"""Runs a terminal program on a pseudo-terminal of its own and records every
+byte it writes to the terminal, with the time it came.
+
+Where tmux shows what a program drew, this shows what it sent: how many bytes
+an idle screen costs, which sequences went out, and what happens when the
+terminal goes away.
+
+Python 3 standard library only.
+"""
+
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import termios
+import threading
+import time
+
+
+def _make_controlling_terminal():
+    # Runs in the child after setsid(): standard input becomes its terminal.
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+def _environment(changes):
+    merged = {**os.environ, **changes}
+    return {name: value for name, value in merged.items() if value is not None}
+
+
+class PtyProgram:
+    """One program on a pseudo-terminal; the test side holds the master."""
+
+    def __init__(self, command, env=None, width=80, height=25, controlling=True):
+        """`env`: variables added for the program, None removes one;
+        `controlling`: whether the terminal becomes the program's controlling
+        terminal (closing it then sends SIGHUP); without, closing it only ends
+        the program's input."""
+        self._master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
+        self._output = bytearray()
+        self._lock = threading.Lock()
+        self._stop = threading.Event()
+        try:
+            self.process = subprocess.Popen(
+                command, stdin=slave, stdout=slave, stderr=slave,
+                env=_environment(env or {}), start_new_session=True,
+                preexec_fn=_make_controlling_terminal if controlling else None)
+        finally:
+            os.close(slave)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        # Polls, so that closing the terminal never waits on a read in progress.
+        while not self._stop.is_set():
+            ready, _, _ = select.select([self._master], [], [], 0.05)
+            if not ready:
+                continue
+            try:
+                data = os.read(self._master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self._lock:
+                self._output += data
+
+    # ---- Output ----
+
+    def output(self):
+        with self._lock:
+            return bytes(self._output)
+
+    def wait_for_output(self, text, timeout=10):
+        """Waits until `text` (bytes) has been written; returns all output."""
+        deadline = time.monotonic() + timeout
+        while text not in (output := self.output()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {text!r}; output ends {output[-300:]!r}")
+            time.sleep(0.02)
+        return output
+
+    def wait_for_quiet(self, quiet_seconds=0.3, timeout=10):
+        """Waits until nothing has been written for `quiet_seconds`."""
+        deadline = time.monotonic() + timeout
+        size, since = len(self.output()), time.monotonic()
+        while time.monotonic() - since < quiet_seconds:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program kept writing")
+            time.sleep(0.02)
+            if (now := len(self.output())) != size:
+                size, since = now, time.monotonic()
+
+    # ---- Input and the terminal ----
+
+    def write(self, data):
+        os.write(self._master, data)
+
+    def close_terminal(self):
+        """Closes the master side: the terminal is gone."""
+        if not self._stop.is_set():
+            self._stop.set()
+            self._reader.join()
+            os.close(self._master)
+
+    # ---- The process ----
+
+    def cpu_seconds(self):
+        """User and system processor time the program has used so far."""
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def wait(self, timeout=10):
+        """The exit code; fails if the program has not ended in time."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end; output ends {self.output()[-300:]!r}")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        self.close_terminal()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
