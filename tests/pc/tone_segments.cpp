@@ -56,7 +56,9 @@ void split_sound(const std::int16_t* samples, std::size_t start, std::size_t end
         double half = static_cast<double>(i - last_crossing);
         if (half_periods >= 2) {
             double mean = static_cast<double>(last_crossing - first_crossing) / static_cast<double>(half_periods);
-            double tolerance = std::fmax(1.5, 0.15 * mean);
+            // Tones a tenth apart (1800 and 2000 Hz) must come apart, while the
+            // half-periods of one tone jitter by under a sample.
+            double tolerance = std::fmax(1.1, 0.06 * mean);
             if (std::fabs(half - mean) > tolerance && half_periods < shortest_tone_half_periods) {
                 // The half-period that straddled a change of tone: measure
                 // the new tone from here on, within the same segment.
