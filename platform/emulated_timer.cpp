@@ -1,0 +1,43 @@
+// ---- Interval timer channel 0 on a clock ----
+#include "platform/emulated_timer.h"
+
+namespace {
+constexpr std::int64_t nanoseconds_per_second = 1000000000;
+}
+
+std::uint16_t timer_count_after(std::int64_t elapsed_ns)
+{
+    // Whole input clocks, split so that the product cannot overflow.
+    std::int64_t seconds = elapsed_ns / nanoseconds_per_second;
+    std::int64_t rest_ns = elapsed_ns % nanoseconds_per_second;
+    std::int64_t clocks = seconds * timer_input_hertz + rest_ns * timer_input_hertz / nanoseconds_per_second;
+    auto fallen = static_cast<std::uint64_t>(clocks) * 2u;
+    return static_cast<std::uint16_t>(0u - fallen);
+}
+
+EmulatedTimer::EmulatedTimer(ClockReader clock_reader, ThreadPause thread_pause, void (*pause_hook)())
+    : clock(clock_reader), pause(thread_pause), before_pause(pause_hook), start_ns(clock_reader())
+{
+}
+
+std::uint8_t EmulatedTimer::read(std::uint16_t port)
+{
+    if (port != timer_channel_0_port)
+        return 0xFF;
+    if (high_byte_next) {
+        high_byte_next = false;
+        return static_cast<std::uint8_t>(latched_count >> 8);
+    }
+    if (before_pause != nullptr)
+        before_pause();
+    pause();
+    latched_count = timer_count_after(clock() - start_ns);
+    high_byte_next = true;
+    return static_cast<std::uint8_t>(latched_count & 0xFF);
+}
+
+void EmulatedTimer::write(std::uint16_t port, std::uint8_t value)
+{
+    (void)port;
+    (void)value;
+}
