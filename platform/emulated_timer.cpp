@@ -1,6 +1,8 @@
 // ---- Interval timer channel 0 on a clock ----
 #include "platform/emulated_timer.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::int64_t nanoseconds_per_second = 1000000000;
 }
@@ -15,8 +17,9 @@ std::uint16_t timer_count_after(std::int64_t elapsed_ns)
     return static_cast<std::uint16_t>(0u - fallen);
 }
 
-EmulatedTimer::EmulatedTimer(ClockReader clock_reader, ThreadPause thread_pause, void (*pause_hook)())
-    : clock(clock_reader), pause(thread_pause), before_pause(pause_hook), start_ns(clock_reader())
+EmulatedTimer::EmulatedTimer(ClockReader clock_reader, ThreadPauseUntil pause, void (*pause_hook)())
+    : clock(clock_reader), pause_until(pause), before_pause(pause_hook), start_ns(clock_reader()),
+      timer_ns(start_ns)
 {
 }
 
@@ -28,10 +31,16 @@ std::uint8_t EmulatedTimer::read(std::uint16_t port)
         high_byte_next = false;
         return static_cast<std::uint8_t>(latched_count >> 8);
     }
-    if (before_pause != nullptr)
-        before_pause();
-    pause();
-    latched_count = timer_count_after(clock() - start_ns);
+    std::int64_t now = clock();
+    timer_ns = std::max(now, timer_ns + timer_read_ns);
+    if (timer_ns - now > timer_max_lead_ns) {
+        if (before_pause != nullptr)
+            before_pause();
+        pause_until(timer_ns - timer_max_lead_ns / 2);
+        now = clock();
+    }
+    lead = timer_ns - now;
+    latched_count = timer_count_after(timer_ns - start_ns);
     high_byte_next = true;
     return static_cast<std::uint8_t>(latched_count & 0xFF);
 }

@@ -44,7 +44,7 @@ public:
 
 void start_logo_platform()
 {
-    static EmulatedTimer timer(read_monotonic_ns, pause_between_timer_polls, show_drawing);
+    static EmulatedTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, show_drawing);
     static WindowAndTerminalKeyboard keyboard;
     start_terminal_keys();
     use_port_device(&timer);

@@ -30,6 +30,7 @@
 struct FontPoint {
     int x = 0;
     int y = 0;
+    bool operator==(const FontPoint&) const = default;
 };
 
 struct StrokedGlyph {
