@@ -24,7 +24,7 @@
 constexpr std::uint16_t timer_channel_0_port = 0x40;
 constexpr std::uint16_t timer_command_port = 0x43;
 constexpr std::int64_t timer_input_hertz = 1193182;
-constexpr std::int64_t timer_read_ns = 10'000;
+constexpr std::int64_t timer_read_ns = 5'000;
 constexpr std::int64_t timer_max_lead_ns = 2'000'000;
 
 // Nanoseconds on a clock that never goes back.

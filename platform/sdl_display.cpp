@@ -90,6 +90,9 @@ bool SdlDisplay::open_window(int width, int height)
 {
     if (!video_started) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's own pixel buffer (shared memory on X11): no OpenGL
+        // renderer, which without a graphics card renders on the processor.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
         video_started = true;
