@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
+#include <random>
 
 #include "platform/bgi_graphics.h"
 #include "tests/logo/case_name.h"
@@ -70,10 +70,10 @@ class BgiGraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int directories = 0;
+        // Test processes run side by side: each directory gets a random name.
+        static std::mt19937_64 names{std::random_device{}()};
         ended_with.reset();
-        directory = fs::temp_directory_path() /
-                    ("logo-bgi-test-" + std::to_string(getpid()) + "-" + std::to_string(++directories));
+        directory = fs::temp_directory_path() / ("logo-bgi-test-" + std::to_string(names()));
         fs::remove_all(directory);
         fs::create_directories(directory);
     }
