@@ -4,8 +4,20 @@
 #include <algorithm>
 
 namespace {
+
 constexpr std::int64_t nanoseconds_per_second = 1000000000;
+
+// The lead at which the next pause ends: from a quarter to three quarters of
+// the largest lead, by a xorshift sequence.
+std::int64_t next_lead_after_pause(std::uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return timer_max_lead_ns / 4 + static_cast<std::int64_t>(state % (timer_max_lead_ns / 2));
 }
+
+}  // namespace
 
 std::uint16_t timer_count_after(std::int64_t elapsed_ns)
 {
@@ -36,7 +48,7 @@ std::uint8_t EmulatedTimer::read(std::uint16_t port)
     if (timer_ns - now > timer_max_lead_ns) {
         if (before_pause != nullptr)
             before_pause();
-        pause_until(timer_ns - timer_max_lead_ns / 2);
+        pause_until(timer_ns - next_lead_after_pause(spread));
         now = clock();
     }
     lead = timer_ns - now;

@@ -11,10 +11,15 @@
 // timer_read_ns of the timer's time, as a bus cycle takes time on the PC.
 // A loop that polls faster than that runs the timer ahead of the clock; once
 // it is timer_max_lead_ns ahead, the read pauses the thread until the clock
-// is back to half that lead. So a polling loop sleeps in chunks of about
-// half the lead, the count moves on in small even steps (a delay measured on
-// it overshoots by at most one step per period), it never falls behind the
-// clock and runs ahead of it by at most timer_max_lead_ns.
+// is back to a lead of a quarter to three quarters of that. So a polling
+// loop sleeps in chunks of about half the lead, the count moves on in small
+// steps (a delay measured on it overshoots by at most one step per period),
+// it never falls behind the clock and runs ahead of it by at most
+// timer_max_lead_ns. Where in that range a pause ends is spread evenly by a
+// fixed pseudo-random sequence: so how far ahead the timer is when a delay
+// ends does not repeat from one delay to the next, and successive delays
+// vary around their true length by no more than the lead instead of all
+// drifting the same way.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +60,7 @@ private:
     std::int64_t start_ns;
     std::int64_t timer_ns;  // the timer's time, on the clock's scale
     std::int64_t lead = 0;
+    std::uint32_t spread = 0x2545F491;  // state of the pause-end sequence
     std::uint16_t latched_count = 0;
     bool high_byte_next = false;
 };

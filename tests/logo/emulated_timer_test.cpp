@@ -133,7 +133,8 @@ TEST_F(EmulatedTimerTest, EachReadOfANewCountTakesTheReadTime)
 }
 
 // A loop that polls without the clock moving by itself: the timer runs
-// ahead, and the reads pause the thread in chunks of half the lead.
+// ahead, and the reads pause the thread in chunks of a quarter to three
+// quarters of the lead.
 TEST_F(EmulatedTimerTest, PollingPausesInChunksAndNeverLagsNorRunsFarAhead)
 {
     pause_slack_ns = 60'000;
@@ -148,7 +149,7 @@ TEST_F(EmulatedTimerTest, PollingPausesInChunksAndNeverLagsNorRunsFarAhead)
     const std::int64_t polled_ns = samples * timer_read_ns;
     EXPECT_GE(virtual_ns - start, polled_ns - timer_max_lead_ns);
     auto pauses = static_cast<std::int64_t>(std::count(waits.begin(), waits.end(), 'p'));
-    EXPECT_LE(pauses, polled_ns / (timer_max_lead_ns / 2 - pause_slack_ns) + 1);
+    EXPECT_LE(pauses, polled_ns / (timer_max_lead_ns / 4) + 1);
     EXPECT_GE(pauses, polled_ns / timer_max_lead_ns - 1);
     for (std::size_t i = 0; i + 1 < waits.size(); i += 2)
         ASSERT_EQ(std::string(&waits[i], 2), "hp") << "the hook runs before every pause";
@@ -205,5 +206,27 @@ INSTANTIATE_TEST_SUITE_P(
                       LongRunCase{"very_late_pauses", 900'000, 0},
                       LongRunCase{"work_between_delays", 60'000, 800'000}),
     CaseName());
+
+// Where the timer stands against the clock when a delay ends must not drift
+// the same way from one delay to the next: the typical delay, as the clock
+// sees it, stays at its true length.
+TEST_P(DelayOnTimerTest, TypicalDelayOnTheClockKeepsItsLength)
+{
+    pause_slack_ns = GetParam().slack_ns;
+    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr);
+    use_port_device(&timer);
+    std::vector<std::int64_t> lengths;
+    for (int i = 0; i < 201; ++i) {
+        std::int64_t start = virtual_ns;
+        pit_delay(25);
+        lengths.push_back(virtual_ns - start);
+        virtual_ns += GetParam().work_ns;
+    }
+    std::sort(lengths.begin(), lengths.end());
+    const std::int64_t delay_ns = 25 * 3579 * 1'000'000'000ll / 2'386'364;
+    // Within half a percent, however late the pauses wake.
+    EXPECT_NEAR(static_cast<double>(lengths[lengths.size() / 2]), static_cast<double>(delay_ns - GetParam().work_ns),
+                delay_ns / 200.0);
+}
 
 }  // namespace

@@ -68,6 +68,7 @@ private:
 
 struct Figures {
     double median_period_ms = 0;
+    double mean_period_ms = 0;
     double processor_ms_per_second = 0;
     std::size_t steps = 0;
 };
@@ -90,6 +91,7 @@ Figures figures_from(const std::vector<Clock::time_point>& drawings, std::clock_
     figures.median_period_ms = periods[periods.size() / 2];
     figures.steps = periods.size();
     double wall_seconds = milliseconds(drawings.back() - drawings.front()) / 1000;
+    figures.mean_period_ms = wall_seconds * 1000 / static_cast<double>(periods.size());
     double processor_seconds = static_cast<double>(processor_end - processor_start) / CLOCKS_PER_SEC;
     figures.processor_ms_per_second = processor_seconds * 1000 / wall_seconds;
     return figures;
@@ -149,8 +151,9 @@ int main()
 
     double period_ratio = logo_figures.median_period_ms / target_ms;
     double core_share = logo_figures.processor_ms_per_second / 1000;
-    std::printf("logo step period, median of %zu steps: %.3f ms; target %.3f ms; ratio %.4f\n", logo_figures.steps,
-                logo_figures.median_period_ms, target_ms, period_ratio);
+    std::printf("logo step period, median of %zu steps: %.3f ms (mean %.3f ms); target %.3f ms; ratio %.4f\n",
+                logo_figures.steps, logo_figures.median_period_ms, logo_figures.mean_period_ms, target_ms,
+                period_ratio);
     std::printf("baseline (one sleep per step), median of %zu steps: %.3f ms; ratio logo/baseline %.4f\n",
                 baseline.steps, baseline.median_period_ms, logo_figures.median_period_ms / baseline.median_period_ms);
     std::printf("processor time per second of animation: logo %.2f ms (%.2f %% of a core); baseline %.2f ms; "
