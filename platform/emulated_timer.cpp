@@ -50,6 +50,7 @@ std::uint8_t EmulatedTimer::read(std::uint16_t port)
             before_pause();
         pause_until(timer_ns - next_lead_after_pause(spread));
         now = clock();
+        timer_ns = std::max(now, timer_ns);  // a pause that woke late
     }
     lead = timer_ns - now;
     latched_count = timer_count_after(timer_ns - start_ns);

@@ -155,6 +155,19 @@ TEST_F(EmulatedTimerTest, PollingPausesInChunksAndNeverLagsNorRunsFarAhead)
         ASSERT_EQ(std::string(&waits[i], 2), "hp") << "the hook runs before every pause";
 }
 
+TEST_F(EmulatedTimerTest, NeverFallsBehindAfterAPauseThatWokeLate)
+{
+    pause_slack_ns = 3 * timer_max_lead_ns;
+    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr);
+    const std::int64_t start = virtual_ns;
+    std::uint16_t count = 0;
+    while (waits.empty())
+        count = sample(timer);
+    EXPECT_EQ(timer.lead_ns(), 0);
+    auto clocks = static_cast<std::uint64_t>((virtual_ns - start) * timer_input_hertz / 1'000'000'000);
+    EXPECT_EQ(count, expected_count(clocks)) << "the count read after the pause is the clock's";
+}
+
 TEST_F(EmulatedTimerTest, NeverFallsBehindAfterWorkLongerThanTheLead)
 {
     EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr);
