@@ -1,0 +1,12 @@
+// ---- logoshow: the maker's logo until a key is pressed ----
+#include "logoshow/logo_animation.h"
+#include "platform/logo_platform.h"
+
+int main()
+{
+    start_logo_platform();
+    LogoState logo;
+    start_logo(logo);
+    animate_logo(logo);
+    end_logo_program(0);
+}

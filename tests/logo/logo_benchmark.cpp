@@ -1,0 +1,171 @@
+// Benchmark of the logo's pacing: the real animation on the real devices
+// (emulated timer on the monotonic clock, graphics in an SDL2 window), its
+// median step period against the 37.5 ms target, and its processor time per
+// second of animation against a baseline measured in the same run: the
+// same drawing paced by one plain sleep per step.
+//
+// Run in the directory that holds EGAVGA.BGI and SIMP.CHR, with a display.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "logoshow/logo_animation.h"
+#include "platform/bios_keyboard.h"
+#include "platform/logo_platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double target_ms = 25.0 * 3579 / 2386364 * 1000;  // 37.494 ms
+constexpr auto logo_run_time = std::chrono::seconds(8);
+constexpr int baseline_steps = 100;
+constexpr double allowed_period_error = 0.01;
+constexpr double allowed_core_share = 0.05;
+
+// ---- Measuring ----
+
+// Forwards to the real graphics layer and notes when each drawing that is
+// not an erasure happens.
+class TimingGraphics final : public GraphicsLayer {
+public:
+    explicit TimingGraphics(GraphicsLayer& real_layer) : real(real_layer) {}
+    int install_user_driver(std::string_view name) override { return real.install_user_driver(name); }
+    void init_graph(int& driver, int& mode, std::string_view path) override { real.init_graph(driver, mode, path); }
+    int graph_result() override { return real.graph_result(); }
+    void set_text_style(int font, int direction, int size) override { real.set_text_style(font, direction, size); }
+    void set_colour(int new_colour) override
+    {
+        colour = new_colour;
+        real.set_colour(new_colour);
+    }
+    void out_text_xy(int x, int y, std::string_view text) override
+    {
+        real.out_text_xy(x, y, text);
+        if (colour != 0)
+            drawings.push_back(Clock::now());
+    }
+
+    std::vector<Clock::time_point> drawings;
+
+private:
+    GraphicsLayer& real;
+    int colour = 0;
+};
+
+// A key "arrives" once the run time is over.
+class TimedKeyboard final : public KeyboardDevice {
+public:
+    explicit TimedKeyboard(Clock::time_point when) : deadline(when) {}
+    bool key_waiting() override { return Clock::now() >= deadline; }
+
+private:
+    Clock::time_point deadline;
+};
+
+struct Figures {
+    double median_period_ms = 0;
+    double mean_period_ms = 0;
+    double processor_ms_per_second = 0;
+    std::size_t steps = 0;
+};
+
+double milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+Figures figures_from(const std::vector<Clock::time_point>& drawings, std::clock_t processor_start,
+                     std::clock_t processor_end)
+{
+    Figures figures;
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < drawings.size(); ++i)
+        periods.push_back(milliseconds(drawings[i] - drawings[i - 1]));
+    if (periods.empty())
+        return figures;
+    std::sort(periods.begin(), periods.end());
+    figures.median_period_ms = periods[periods.size() / 2];
+    figures.steps = periods.size();
+    double wall_seconds = milliseconds(drawings.back() - drawings.front()) / 1000;
+    figures.mean_period_ms = wall_seconds * 1000 / static_cast<double>(periods.size());
+    double processor_seconds = static_cast<double>(processor_end - processor_start) / CLOCKS_PER_SEC;
+    figures.processor_ms_per_second = processor_seconds * 1000 / wall_seconds;
+    return figures;
+}
+
+// ---- The two runs ----
+
+Figures run_logo(TimingGraphics& timing, LogoState& logo)
+{
+    TimedKeyboard keyboard(Clock::now() + logo_run_time);
+    use_keyboard_device(&keyboard);
+    std::clock_t processor_start = 0;
+    // The first drawing starts the measurement.
+    timing.drawings.clear();
+    start_logo(logo);
+    choose_target(logo);
+    run_logo_step(logo);
+    processor_start = std::clock();
+    timing.drawings.clear();
+    animate_logo(logo);
+    return figures_from(timing.drawings, processor_start, std::clock());
+}
+
+// The same steps, drawn and erased alike, each waiting one sleep of the
+// target period instead of polling the timer.
+Figures run_baseline(TimingGraphics& timing, LogoState& logo)
+{
+    timing.drawings.clear();
+    const auto period = std::chrono::duration<double, std::milli>(target_ms);
+    std::clock_t processor_start = std::clock();
+    for (int step = 0; step < baseline_steps; ++step) {
+        logo.logo_x = static_cast<std::int16_t>(100 + step);
+        timing.set_colour(33 + step % 14);
+        timing.out_text_xy(logo.logo_x, logo.logo_y, logo_text);
+        logo_graphics().show_changes();
+        std::this_thread::sleep_for(period);
+        timing.set_colour(0);
+        timing.out_text_xy(logo.logo_x, logo.logo_y, logo_text);
+    }
+    return figures_from(timing.drawings, processor_start, std::clock());
+}
+
+}  // namespace
+
+int main()
+{
+    start_logo_platform();
+    TimingGraphics timing(logo_graphics());
+    use_graphics_layer(&timing);
+    LogoState logo;
+    Figures logo_figures = run_logo(timing, logo);
+    if (!logo_graphics().state().started || logo_figures.steps < 10) {
+        std::printf("logo benchmark: graphics did not start (run where EGAVGA.BGI is, with a display)\n");
+        end_logo_program(1);
+    }
+    Figures baseline = run_baseline(timing, logo);
+
+    double period_ratio = logo_figures.median_period_ms / target_ms;
+    double core_share = logo_figures.processor_ms_per_second / 1000;
+    std::printf("logo step period, median of %zu steps: %.3f ms (mean %.3f ms); target %.3f ms; ratio %.4f\n",
+                logo_figures.steps, logo_figures.median_period_ms, logo_figures.mean_period_ms, target_ms,
+                period_ratio);
+    std::printf("baseline (one sleep per step), median of %zu steps: %.3f ms; ratio logo/baseline %.4f\n",
+                baseline.steps, baseline.median_period_ms, logo_figures.median_period_ms / baseline.median_period_ms);
+    std::printf("processor time per second of animation: logo %.2f ms (%.2f %% of a core); baseline %.2f ms; "
+                "ratio logo/baseline %.2f\n",
+                logo_figures.processor_ms_per_second, core_share * 100, baseline.processor_ms_per_second,
+                logo_figures.processor_ms_per_second / std::max(baseline.processor_ms_per_second, 0.001));
+
+    bool period_ok = period_ratio > 1 - allowed_period_error && period_ratio < 1 + allowed_period_error;
+    bool processor_ok = core_share < allowed_core_share;
+    if (!period_ok)
+        std::printf("FAILED: the median step period is more than 1 %% off the target\n");
+    if (!processor_ok)
+        std::printf("FAILED: the logo uses 5 %% of a core or more\n");
+    end_logo_program(period_ok && processor_ok ? 0 : 1);
+}
