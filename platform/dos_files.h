@@ -29,7 +29,7 @@ enum DosResult : int {
 
 enum class TextFileMode { closed, reading, writing };
 
-// A Pascal-style text file variable. Text rules:
+// A DOS text file variable. Text rules:
 // - writing a line writes its bytes and CR LF; closing adds nothing;
 // - reading: a line ends at CR, an LF right after that CR belongs to the line
 //   end, any other LF is an ordinary character, byte 26 (Ctrl-Z) ends the
