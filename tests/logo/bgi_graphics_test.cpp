@@ -10,6 +10,7 @@
 
 #include "platform/bgi_graphics.h"
 #include "tests/logo/case_name.h"
+#include "tests/logo/lit_box.h"
 
 namespace {
 
@@ -42,27 +43,6 @@ std::optional<int> ended_with;
 void record_end(int exit_code)
 {
     ended_with = exit_code;
-}
-
-struct Box {
-    int left = 1 << 20;
-    int top = 1 << 20;
-    int right = -1;
-    int bottom = -1;
-};
-
-Box lit_box(const Framebuffer& framebuffer)
-{
-    Box box;
-    for (int y = 0; y < framebuffer.height; ++y)
-        for (int x = 0; x < framebuffer.width; ++x)
-            if (pixel_at(framebuffer, x, y) != 0) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x);
-                box.bottom = std::max(box.bottom, y);
-            }
-    return box;
 }
 
 // A fresh directory to start graphics in, for copies of the built files.

@@ -8,31 +8,9 @@
 #include "platform/bitmap_font.h"
 #include "platform/stroked_font.h"
 #include "tests/logo/case_name.h"
+#include "tests/logo/lit_box.h"
 
 namespace {
-
-struct Box {
-    int left = 1 << 20;
-    int top = 1 << 20;
-    int right = -(1 << 20);
-    int bottom = -(1 << 20);
-    int lit = 0;
-};
-
-Box lit_box(const Framebuffer& framebuffer)
-{
-    Box box;
-    for (int y = 0; y < framebuffer.height; ++y)
-        for (int x = 0; x < framebuffer.width; ++x)
-            if (pixel_at(framebuffer, x, y) != 0) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x);
-                box.bottom = std::max(box.bottom, y);
-                ++box.lit;
-            }
-    return box;
-}
 
 const StrokedFont& simp_font()
 {
