@@ -36,6 +36,19 @@ def database_bytes(records):
     return "".join(line + "\r\n" for line in lines).encode("ascii")
 
 
+def records_filling(size):
+    """Stored records whose whole database is exactly `size` bytes, so that
+    on a full file system not even the file's last block has room left."""
+    records = []
+    while len(database_bytes(records + [stored(HORVATH)])) + 300 <= size:
+        records.append(stored(HORVATH if len(records) % 2 else NOVAK))
+    shortfall = size - len(database_bytes(records + [stored(KRALOVA)]))
+    assert 0 <= shortfall <= 255, shortfall
+    records.append(stored(KRALOVA[:-1]) + ["P" * shortfall])
+    assert len(database_bytes(records)) == size
+    return records
+
+
 def split_lines(data):
     """The CR LF lines of `data`; None when it does not end with CR LF or
     holds a CR or LF outside a CR LF pair."""
