@@ -33,11 +33,11 @@ class Case:
     that reach it (key names, ("line", text) typed with Enter, "{folder}"
     standing for the folder), the text that shows it is there, and what the
     files must hold afterwards: ADRESY.ktk's records, other databases, and
-    the "konfig.dtb" lines when the break comes (None: no file). Databases in
-    `others` are there from the start and must stay; those in `created` must
-    be there afterwards."""
+    the "konfig.dtb" versions any of which it may hold ("old": the lines it
+    held; None: there must be no file). Databases in `others` are there from
+    the start and must stay; those in `created` must be there afterwards."""
 
-    def __init__(self, key, steps, shown, records=BOOK, config="old",
+    def __init__(self, key, steps, shown, records=BOOK, config=("old",),
                  with_book=True, others=None, created=None):
         self.key = key
         self.steps = steps
@@ -63,7 +63,11 @@ CASES = [
     Case("creation_name", ["1"], "Meno databazy: "),
     Case("creation_directory", ["1", line("NOVA")], "Meno (pod)adresara databazy: "),
     Case("creation_done", ["1", line("NOVA"), line("{folder}")], "Databaza NOVA.ktk bola vytvorena.",
-         config=["NOVA.ktk", "{folder}", "1"], created={"NOVA.ktk": []}),
+         config=[["NOVA.ktk", "{folder}", "1"]], created={"NOVA.ktk": []}),
+    # The break comes while the chime plays, before or after the two files
+    # are written.
+    Case("creation_chime", ["1", line("NOVA"), line("{folder}")], "preskakujem jeho vytvaranie",
+         config=["old", ["NOVA.ktk", "{folder}", "1"]], created={"NOVA.ktk": []}),
     Case("record_first_field", ["2"], "Meno: ", records=BOOK + [EMPTY_RECORD]),
     Case("record_mid_record", ["2", *HORVATH_LINES[:3]], "Mesto: ",
          records=BOOK + [HORVATH_TYPED_THREE]),
@@ -76,11 +80,11 @@ CASES = [
     Case("configuration_directory", ["4", line("INA")], "Napiste cestu k databaze"),
     Case("configuration_offer", ["4", line("CHYBA"), line("{folder}")], "Chcete vytvorit databazu"),
     Case("configuration_saved", ["4", line("INA"), line("{folder}")], "O.K.   Konfiguracny subor bol ulozeny.",
-         config=["INA.ktk", "{folder}", "3"], others={"INA.ktk": [stored(HORVATH)]}),
+         config=[["INA.ktk", "{folder}", "3"]], others={"INA.ktk": [stored(HORVATH)]}),
     Case("exit_message", RECORD_THEN_EXIT, "Aktualizujem konfiguracny subor.",
-         records=BOOK + [stored(HORVATH)], config=["ADRESY.ktk", "{folder}", "4"]),
+         records=BOOK + [stored(HORVATH)], config=[["ADRESY.ktk", "{folder}", "4"]]),
     Case("exit_farewell", RECORD_THEN_EXIT, FAREWELL,
-         records=BOOK + [stored(HORVATH)], config=["ADRESY.ktk", "{folder}", "4"]),
+         records=BOOK + [stored(HORVATH)], config=[["ADRESY.ktk", "{folder}", "4"]]),
 ]
 
 
@@ -119,11 +123,10 @@ def check_files(test, case, folder, old_config):
     config = os.path.join(folder, CONFIG_NAME)
     if case.config is None:
         test.assertFalse(os.path.exists(config), "a break before any save wrote konfig.dtb")
-    elif case.config == "old":
-        assert_config(test, config, old_config)
     else:
-        new_config = [part.replace("{folder}", folder) for part in case.config]
-        assert_config(test, config, new_config)
+        versions = [old_config if version == "old" else [part.replace("{folder}", folder) for part in version]
+                    for version in case.config]
+        assert_config(test, config, *versions)
 
 
 def break_at(test, case, how):

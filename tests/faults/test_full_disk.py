@@ -10,6 +10,7 @@ every database whole with no stored record lost or altered.
 """
 
 import os
+import signal
 import sys
 import unittest
 
@@ -90,6 +91,21 @@ class FileSizeLimit(unittest.TestCase):
         book.press("x")  # no menu choice: the main screen stays
         leave(self, book)
         assert_config(self, self.config, ["ADRESY.ktk", self.folder, "4"])
+
+    def test_break_mid_record_keeps_none_of_it(self):
+        # The break completes the record, but the disk takes none of it.
+        book = Kartoteka(self, self.folder)
+        book.wait_for_text(MAIN_MENU)
+        book.set_file_size_limit(os.path.getsize(self.database) + 10)
+        book.press("2")
+        book.wait_for_text("Meno: ")
+        for value in HORVATH[:3]:
+            book.type_line(value)
+        book.wait_for_text("Mesto: ")
+        book.send_signal(signal.SIGTERM)
+        self.assertEqual(book.wait_for_end(), 255)
+        assert_database(self, self.database, BOOK)
+        assert_config(self, self.config, self.old_config)
 
     def test_exit_keeps_the_old_configuration(self):
         book = Kartoteka(self, self.folder)
