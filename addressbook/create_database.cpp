@@ -63,6 +63,11 @@ bool write_new_database()
             result = close_result;
     }
     if (result != 0) {
+        // Nothing took the old database's place (a created file replaces its
+        // target only when it was written whole): it goes back under its
+        // own name, so that the configuration naming it still finds it.
+        if (!backup_name.empty())
+            rename_file_without_replacing(backup_name, book.database_name);
         show_failure("Databazu " + book.database_name + " sa nepodarilo vytvorit!");
         return false;
     }

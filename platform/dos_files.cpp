@@ -237,6 +237,11 @@ int close_appended_file_whole(TextFile& file)
         flush_write_buffer(file);
     if (file.failure == dos_ok)
         fail_file(file, sync_file(file.descriptor));
+    // Written into a file that was deleted meanwhile (or its folder removed),
+    // the text reached no file anyone can open again: it was not kept.
+    struct stat status {};
+    if (file.failure == dos_ok && fstat(file.descriptor, &status) == 0 && status.st_nlink == 0)
+        fail_file(file, dos_file_not_found);
     if (file.failure != dos_ok && ftruncate(file.descriptor, static_cast<off_t>(file.append_start)) == 0)
         sync_file(file.descriptor);
     return close_text_file(file);

@@ -88,7 +88,8 @@ int close_text_file(TextFile& file);
 
 // Closes a file opened for appending so that it keeps either all of the text
 // appended or none of it: when a write or the flush fails, the file is cut
-// back to the length it had when it was opened. Returns that failure's code.
+// back to the length it had when it was opened. Returns that failure's code;
+// 2 when the file was deleted while it was open, so that nothing was kept.
 // Any other file is simply closed.
 int close_appended_file_whole(TextFile& file);
 

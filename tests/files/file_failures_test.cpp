@@ -200,6 +200,25 @@ TEST_F(FileFailures, AMisusedFileStopsAndAssigningClearsTheFailure)
     close_text_file(file);
 }
 
+TEST_F(FileFailures, AnAppendedFileDeletedWhileOpenKeptNothingAndSaysSo)
+{
+    for (bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted while open" : "left alone");
+        write_bytes("data.ktk", "--1\r\n");
+        TextFile file;
+        assign_text_file(file, "data.ktk");
+        ASSERT_EQ(open_text_file_for_appending(file), dos_ok);
+        if (deleted)
+            std::filesystem::remove("data.ktk");
+        EXPECT_EQ(write_file_line(file, "NOVAK"), dos_ok);
+        EXPECT_EQ(close_appended_file_whole(file), deleted ? dos_file_not_found : dos_ok);
+        EXPECT_EQ(entry_exists("data.ktk"), !deleted);
+        if (!deleted) {
+            EXPECT_EQ(read_bytes("data.ktk"), "--1\r\nNOVAK\r\n");
+        }
+    }
+}
+
 // ---- Name lengths ------------------------------------------------------------------
 
 TEST_F(FileFailures, FileNamesCountWith79CharactersAndDirectoriesWith127)
