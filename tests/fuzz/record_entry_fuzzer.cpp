@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "addressbook/book_state.h"
 #include "addressbook/field_table.h"
@@ -113,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_equal(reference_separator(number).substr(2), book.record_count_text,
                     "the counter text is not the new separator's number");
         check_echo_screen(first);
+        check(machine.melody() == std::vector<std::pair<unsigned, std::uint64_t>>{{100, 100}},
+              "record entry sounded another signal than its low click");
     }
     stop_machine();
     return 0;

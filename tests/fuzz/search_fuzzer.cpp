@@ -5,12 +5,13 @@
 //   flag bit 3: there is no database file.
 // Term bytes that the line input takes as editing keys (below 32, and 127)
 // are left out, and at most 126 are typed. The search must end, show at
-// every key wait what a reference search over the reference lines shows,
-// close the file and leave it unchanged.
+// every key wait and sound what a reference search over the reference lines
+// shows and sounds, close the file and leave it unchanged.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addressbook/book_state.h"
@@ -29,6 +30,12 @@ constexpr char cannot_open[] = "Databazu A.ktk sa neda otvorit!";
 constexpr std::size_t longest_term = 126;
 
 using Record = std::array<std::string, field_count>;
+using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
+
+// The program's signals as (hertz, milliseconds).
+const Melody success_chime = {{2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300}};
+const Melody short_chime = {{1200, 200}, {1800, 200}};
+const Melody error_tone = {{2000, 500}};
 
 // ---- The reference search ----------------------------------------------------------
 
@@ -41,18 +48,30 @@ struct ReferenceFile {
     bool at_end() const { return next >= lines.size(); }
 };
 
-// The screens met at the key waits, in order: a record shown with the
-// question, or (empty) the not-found message that ends the search.
-std::vector<std::optional<Record>> reference_search(const std::vector<std::string>& lines,
-                                                    const std::string& term, int yes_answers)
-{
+// What a search shows and sounds: the screens met at the key waits, in order
+// (a record shown with the question, or empty for the not-found message that
+// ends the search), and the melodies played.
+struct ReferenceOutcome {
     std::vector<std::optional<Record>> waits;
+    Melody melody;
+};
+
+void play(Melody& melody, const Melody& signal)
+{
+    melody.insert(melody.end(), signal.begin(), signal.end());
+}
+
+ReferenceOutcome reference_search(const std::vector<std::string>& lines, const std::string& term, int yes_answers)
+{
+    ReferenceOutcome outcome;
     ReferenceFile file{lines};
     for (;;) {
         bool found = false;
         do
             found = file.read() == term;
         while (!found && !file.at_end());
+        if (found)
+            play(outcome.melody, success_chime);
         std::optional<std::string> closing;
         while (found && !closing && !file.at_end()) {
             std::string line = file.read();
@@ -72,15 +91,17 @@ std::vector<std::optional<Record>> reference_search(const std::vector<std::strin
                 opening_found = file.read() == opening;
         }
         if (!opening_found) {
-            waits.emplace_back();
-            return waits;
+            outcome.waits.emplace_back();
+            play(outcome.melody, error_tone);
+            return outcome;
         }
         Record record;
         for (std::string& value : record)
             value = file.read();
-        waits.emplace_back(record);
-        if (static_cast<int>(waits.size()) > yes_answers)
-            return waits;
+        outcome.waits.emplace_back(record);
+        play(outcome.melody, short_chime);
+        if (static_cast<int>(outcome.waits.size()) > yes_answers)
+            return outcome;
     }
 }
 
@@ -188,7 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!read_bytes(database_name).has_value(), "the search made a database that was missing");
     } else {
         std::vector<std::string> lines = reference_lines(database);
-        check_waits(reference_search(lines, reference_upper_case(term), yes_answers), machine.snapshots);
+        ReferenceOutcome expected = reference_search(lines, reference_upper_case(term), yes_answers);
+        check_waits(expected.waits, machine.snapshots);
+        check(expected.melody == machine.melody(), "the search sounded other signals than the reference");
         check_equal(database, read_bytes(database_name).value_or(""), "the search changed the database");
     }
     stop_machine();

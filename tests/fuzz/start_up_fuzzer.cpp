@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addressbook/book_state.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr char config_name[] = "konfig.dtb";
 constexpr std::size_t directory_length = 127;
 constexpr std::size_t file_name_length = 79;
+
+using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
 
 enum class Outcome { no_config, no_name, bad_directory, bad_database, in_order };
 
@@ -147,6 +150,17 @@ void check_state_taken(const Expectation& expected)
         check(book.record_count == count.value_or(0), "the counter is not the number of the third line");
 }
 
+// The short chime at the start, then the error tone or the success chime.
+void check_signals(const ScriptedMachine& machine, bool in_order)
+{
+    Melody melody = {{1200, 200}, {1800, 200}};
+    if (in_order)
+        melody.insert(melody.end(), {{2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300}});
+    else
+        melody.push_back({2000, 500});
+    check(machine.melody() == melody, "start-up sounded other signals than its outcome's");
+}
+
 void check_outcome(const Expectation& expected, Screen next, const fs::path& start)
 {
     switch (expected.outcome) {
@@ -231,6 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(text->size() <= max_text_length, "start-up left a text longer than 255 characters");
     check(book.data_file.mode == TextFileMode::closed, "start-up left a file open");
     check_outcome(expected, next, start);
+    check_signals(machine, expected.outcome == Outcome::in_order);
     check_files(expected, config, start);
     stop_machine();
     return 0;
