@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into tests/fuzz/corpus/.
+
+Each seed is a short file of the kind the address book may meet: a sound
+database, CR-only or bare-LF line ends, Ctrl-Z in the middle or near the end,
+NUL and 8-bit bytes, lines longer than 255 characters, separators out of
+range or out of order, fields that look like separators, no line end at the
+end, an empty or a missing file. The header bytes of each seed follow the
+input layout described at the top of each target's source.
+
+Run it again after changing a seed; the files it writes are kept in git.
+"""
+import pathlib
+import shutil
+import struct
+
+CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+
+
+# ---- Database contents ----------------------------------------------------------
+
+def lines(*texts, end=b"\r\n"):
+    return b"".join(t + end for t in texts)
+
+
+def record(first, surname=b"NOVAK", notes=b""):
+    return [first, surname, b"HLAVNA 5", b"NITRA", b"SR", b"94901", b"", b"", b"", b"", notes]
+
+
+def database(*records, first=1):
+    out = [b"--%d" % first]
+    for number, fields in enumerate(records, start=first + 1):
+        out += fields + [b"--%d" % number]
+    return out
+
+
+SOUND = lines(*database(record(b"JAN"), record(b"EVA", b"KRAL")))
+LONG = b"A" * 300
+
+DATABASES = {
+    "sound": SOUND,
+    "empty": b"",
+    "cr_only": lines(*database(record(b"JAN")), end=b"\r"),
+    "bare_lf": lines(*database(record(b"JAN")), end=b"\n"),
+    "ctrl_z_middle": SOUND[:20] + b"\x1a" + SOUND[20:] + b"X" * 40,
+    "ctrl_z_near_end": SOUND + b"\x1a\x1a",
+    "nul_bytes": lines(b"--1", b"J\x00N", b"\x00", *[b""] * 9, b"--2"),
+    "eight_bit": lines(*database(record(b"J\xe1N", b"\x80\xff"))),
+    "long_line": lines(b"--1", LONG, *[b""] * 10, b"--2"),
+    "separator_zero": lines(*database(record(b"JAN"), first=0)),
+    "separator_lowest": lines(b"---32768", *record(b"JAN"), b"---32767"),
+    "separator_too_high": lines(b"--99999", *record(b"JAN"), b"--100000"),
+    "separators_out_of_order": lines(b"--1", *record(b"JAN"), b"--5", *record(b"EVA"), b"--3"),
+    "field_separator": lines(*database(record(b"JAN", notes=b"--5"), record(b"EVA"))),
+    "field_minus": lines(*database(record(b"JAN", b"-"), record(b"EVA"))),
+    "no_line_end": SOUND[:-2],
+}
+
+
+# ---- Writing the seeds -------------------------------------------------------------
+
+def write(target, name, data):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+def text_lines_seeds():
+    for name, data in DATABASES.items():
+        write("text_lines", name, bytes([0, 0]) + data)
+    write("text_lines", "test_end_first", bytes([2, 0]) + DATABASES["cr_only"])
+    write("text_lines", "missing", bytes([1, 0]))
+    # 3968 + 126 bytes of padding put the CR at byte 4095 and its LF in the next block.
+    write("text_lines", "cr_lf_across_blocks", bytes([4, 126]) + b"x\r\nY\r\n")
+    write("text_lines", "long_line_across_blocks", bytes([6, 200]) + LONG + b"\r\nZ")
+
+
+def append_cut_seeds():
+    for name in ("sound", "empty", "ctrl_z_middle", "ctrl_z_near_end", "no_line_end"):
+        write("append_cut", name, bytes([4]) + DATABASES[name])
+    write("append_cut", "missing", bytes([1]))
+    write("append_cut", "read_only", bytes([2]) + SOUND + b"\x1a")
+    write("append_cut", "mark_128_from_end", bytes([0]) + b"A" * 10 + b"\x1a" + b"B" * 127)
+    write("append_cut", "mark_129_from_end", bytes([0]) + b"A" * 10 + b"\x1a" + b"B" * 128)
+    write("append_cut", "two_marks_twice", bytes([8]) + b"A" * 60 + b"\x1a" + b"B" * 99 + b"\x1a" + b"C" * 20)
+
+
+def start_up_seed(name, flags, config, data=SOUND):
+    write("start_up", name, bytes([flags]) + struct.pack("<H", len(config)) + config + data)
+
+
+def start_up_seeds():
+    start_up_seed("in_order", 2, lines(b"A.ktk", b"KART", b"3"))
+    start_up_seed("in_start_folder", 2, lines(b"A.ktk"))
+    start_up_seed("no_config", 1, b"")
+    start_up_seed("empty_config", 2, b"")
+    start_up_seed("no_database", 0, lines(b"A.ktk", b"KART", b"3"))
+    start_up_seed("read_only_database", 6, lines(b"A.ktk", b"KART", b"3"))
+    start_up_seed("bad_folder", 2, lines(b"A.ktk", b"NIKDE", b"1"))
+    start_up_seed("other_drive", 2, lines(b"A.ktk", b"D:\\KART", b"1"))
+    start_up_seed("drive_and_folder", 2, lines(b"A.ktk", b"C:KART", b"1"))
+    start_up_seed("folder_is_database", 2, lines(b"KART", b"", b"1"))
+    start_up_seed("counter_forms", 2, lines(b"A.ktk", b"KART", b"  +$7FFF", b"extra"))
+    start_up_seed("counter_too_high", 2, lines(b"A.ktk", b"KART", b"99999"))
+    start_up_seed("counter_not_a_number", 2, lines(b"A.ktk", b"KART", b"7 "))
+    start_up_seed("long_name", 2, lines(LONG, b"", b"1"))
+    start_up_seed("bare_lf_config", 2, lines(b"A.ktk", b"KART", b"3", end=b"\n"))
+    start_up_seed("ctrl_z_config", 2, b"A.ktk\r\n\x1aKART\r\n3\r\n")
+    start_up_seed("nul_in_name", 2, lines(b"A\x00B.ktk", b"KART", b"3"))
+    start_up_seed("config_is_database", 0, lines(b"konfig.dtb", b"", b"5") + b"\x1a")
+    start_up_seed("database_ctrl_z", 2, lines(b"A.ktk", b"KART", b"3"), DATABASES["ctrl_z_near_end"])
+
+
+def search_seed(name, flags, term, data):
+    write("search", name, bytes([flags, len(term)]) + term + data)
+
+
+def search_seeds():
+    search_seed("found", 0, b"kral", SOUND)
+    search_seed("first_separator", 1, b"--1", SOUND)
+    search_seed("empty_term", 1, b"", SOUND)
+    search_seed("not_found", 0, b"nikto", SOUND)
+    search_seed("last_record_then_on", 2, b"eva", SOUND)
+    search_seed("last_line", 0, b"--3", SOUND)
+    search_seed("missing", 8, b"jan", b"")
+    search_seed("empty_database", 0, b"", b"")
+    search_seed("bare_lf", 0, b"jan", DATABASES["bare_lf"])
+    search_seed("cr_only", 1, b"jan", DATABASES["cr_only"])
+    search_seed("after_ctrl_z", 0, b"kral", DATABASES["ctrl_z_middle"])
+    search_seed("notes_look_like_separator", 1, b"jan", lines(*database(record(b"JAN", notes=b"-x12"))))
+    search_seed("field_separator", 3, b"jan", DATABASES["field_separator"])
+    search_seed("field_minus", 3, b"jan", DATABASES["field_minus"])
+    search_seed("out_of_order", 3, b"eva", DATABASES["separators_out_of_order"])
+    search_seed("too_high", 1, b"jan", DATABASES["separator_too_high"])
+    search_seed("lowest", 1, b"jan", DATABASES["separator_lowest"])
+    search_seed("long_line", 0, b"", DATABASES["long_line"])
+    search_seed("eight_bit", 0, b"J\xe1n", DATABASES["eight_bit"])
+
+
+def record_entry_seed(name, flags, counter, data):
+    write("record_entry", name, bytes([flags]) + struct.pack("<h", counter) + data)
+
+
+def record_entry_seeds():
+    record_entry_seed("sound", 0, 3, SOUND)
+    record_entry_seed("empty", 4, 1, b"")
+    record_entry_seed("missing", 1, 1, b"")
+    record_entry_seed("read_only", 2, 3, SOUND)
+    record_entry_seed("no_line_end", 8, 3, DATABASES["no_line_end"])
+    record_entry_seed("highest_separator", 0, 5, lines(b"--32767"))
+    record_entry_seed("counter_wraps", 12, 32767, lines(b"JAN"))
+    record_entry_seed("separator_zero", 0, 9, lines(b"--0"))
+    record_entry_seed("separator_leading_zero", 0, 9, lines(b"--05"))
+    record_entry_seed("separator_trailing_blank", 0, 9, lines(b"--5 "))
+    record_entry_seed("separator_too_high", 16, 9, lines(b"--99999"))
+    record_entry_seed("separator_lowest", 0, 9, lines(b"---32768"))
+    record_entry_seed("ctrl_z_near_end", 20, 3, DATABASES["ctrl_z_near_end"])
+    record_entry_seed("ctrl_z_far", 0, 3, DATABASES["ctrl_z_middle"] + b"Y" * 120)
+    record_entry_seed("bare_lf_end", 24, 3, b"--1\r\n--5\n")
+    record_entry_seed("cr_only_end", 28, 3, b"--1\r--5\r")
+    record_entry_seed("long_last_line", 0, 3, b"--1\r\n" + LONG)
+    record_entry_seed("notes_like_separator_last", 0, 3, lines(b"--1", *record(b"JAN")[:10], b"--5"))
+
+
+def main():
+    if CORPUS.exists():
+        shutil.rmtree(CORPUS)
+    text_lines_seeds()
+    append_cut_seeds()
+    start_up_seeds()
+    search_seeds()
+    record_entry_seeds()
+
+
+if __name__ == "__main__":
+    main()
