@@ -73,6 +73,15 @@ class AddressBookTest(unittest.TestCase):
             session.send_keys("Enter")
         return session.wait_for_text("Stlacte nieco...")
 
+    def search_for(self, session, term):
+        """Opens search from the main screen, types the term, and gives the
+        screen at the question whether to go on."""
+        session.send_keys("3")
+        session.wait_for_text("Napiste lubovolnu jednu informaciu")
+        session.send_text(term)
+        session.send_keys("Enter")
+        return session.wait_for_text(QUESTION)
+
 
 class StartAndExit(AddressBookTest):
 
@@ -167,11 +176,7 @@ class WholeSession(AddressBookTest):
         session.send_keys("2")
         session.wait_for(lambda s: s.row(1).rstrip() == "Zapis do databazy", what="a second entry")
         self.type_record(session, ["Eva", "Kováč"])
-        session.send_keys("3")
-        session.wait_for_text("Napiste lubovolnu jednu informaciu")
-        session.send_text("kováč")
-        session.send_keys("Enter")
-        screen = session.wait_for_text(QUESTION)
+        screen = self.search_for(session, "kováč")
         self.assertEqual(screen.row(1).rstrip(), "Meno: JáN")
         self.assertEqual(screen.row(2).rstrip(), "Priezvisko: KOVáč")
         session.send_keys("a")
@@ -212,11 +217,7 @@ class WholeSession(AddressBookTest):
         session = self.start(cwd=os.path.join(self.folder, "KART"))
         self.main_screen(session)
         for term, first_name in [("ján", "Meno: JáN"), ("eva", "Meno: EVA")]:
-            session.send_keys("3")
-            session.wait_for_text("Napiste lubovolnu jednu informaciu")
-            session.send_text(term)
-            session.send_keys("Enter")
-            screen = session.wait_for_text(QUESTION)
+            screen = self.search_for(session, term)
             self.assertEqual(screen.row(1).rstrip(), first_name)
             session.send_keys("n")
             self.main_screen(session)
@@ -235,11 +236,7 @@ class DosFixture(AddressBookTest):
         session = self.start()
         self.main_screen(session)
         self.assertEqual(self.read("ADRESY.KTK"), original[:-1])  # the Ctrl-Z is cut
-        session.send_keys("3")
-        session.wait_for_text("Napiste lubovolnu jednu informaciu")
-        session.send_text("kováč")
-        session.send_keys("Enter")
-        screen = session.wait_for_text(QUESTION)
+        screen = self.search_for(session, "kováč")
         self.assertEqual(screen.row(2).rstrip(), "Priezvisko: KOVáč")
         self.assertEqual(screen.row(4).rstrip(), "Mesto: ŽILINA")
         session.send_keys("n")
