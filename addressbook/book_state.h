@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_files.h"
+#include "platform/dos_files/dos_files.h"
 
 // Texts of the state hold at most this many characters; a longer value keeps
 // its first ones.

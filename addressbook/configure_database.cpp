@@ -4,7 +4,7 @@
 #include "addressbook/database_file.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "addressbook/database_file.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace {
 

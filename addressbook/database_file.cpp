@@ -3,7 +3,7 @@
 
 #include "addressbook/book_state.h"
 #include "addressbook/counter_text.h"
-#include "platform/dos_files.h"
+#include "platform/dos_files/dos_files.h"
 
 std::string separator_line(std::int16_t number)
 {

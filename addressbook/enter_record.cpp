@@ -5,7 +5,7 @@
 #include "addressbook/field_table.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace {
 

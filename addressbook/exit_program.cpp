@@ -4,8 +4,8 @@
 #include "addressbook/config_file.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/console/console.h"
+#include "platform/console/pc.h"
 
 Screen exit_program()
 {

@@ -1,12 +1,12 @@
 // ---- kartoteka: the address book ----------------------------------------------------
 #include "addressbook/screens.h"
-#include "platform/platform.h"
+#include "platform/kartoteka_platform/kartoteka_platform.h"
 
 int main()
 {
-    if (!start_platform())
+    if (!start_kartoteka_platform())
         return 1;
     run_address_book();
-    stop_platform();
+    stop_kartoteka_platform();
     return 0;
 }

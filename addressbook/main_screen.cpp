@@ -5,8 +5,8 @@
 #include "addressbook/colours.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/console/console.h"
+#include "platform/console/pc.h"
 
 namespace {
 

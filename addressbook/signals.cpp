@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "addressbook/book_state.h"
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/console/console.h"
+#include "platform/console/pc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "logoshow/logo_animation.h"
 
 #include "logoshow/timer_delay.h"
-#include "platform/bgi.h"
-#include "platform/random_source.h"
+#include "platform/bgi/bgi.h"
+#include "platform/logo_pc/random_source.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // ---- logoshow: the maker's logo until a key is pressed ----
 #include "logoshow/logo_animation.h"
-#include "platform/logo_platform.h"
+#include "platform/logo_platform/logo_platform.h"
 
 int main()
 {

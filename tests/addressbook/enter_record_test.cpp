@@ -7,7 +7,7 @@
 #include "addressbook/book_state.h"
 #include "addressbook/field_table.h"
 #include "addressbook/screens.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "addressbook/book_state.h"
 #include "addressbook/screens.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/pc.h"
+#include "platform/console/console.h"
+#include "platform/dos_files/dos_files.h"
+#include "platform/console/pc.h"
 #include "tests/support/scripted_machine.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +88,8 @@ int main()
     fs::current_path(folder);
 
     ScriptedMachine machine;
-    start_pc(&machine);
-    start_console(&machine);
+    use_pc_device(&machine);
+    use_terminal_device(&machine);
 
     // Memory with a small file first, then with the largest one.
     write_database(folder / "BIG.ktk", 100);
@@ -123,8 +123,8 @@ int main()
     std::printf("peak memory: %ld KiB with 100 records, %ld KiB with %d records\n", small_file_memory,
                 large_file_memory, records);
 
-    start_console(nullptr);
-    start_pc(nullptr);
+    use_terminal_device(nullptr);
+    use_pc_device(nullptr);
     fs::current_path("/");
     fs::remove_all(folder);
 

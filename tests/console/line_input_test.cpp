@@ -1,7 +1,7 @@
 // The keyboard line input: its editing keys, its length limit, its echo.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/support/scripted_machine.h"
 
 namespace {
@@ -10,8 +10,8 @@ class LineInputTest : public ::testing::Test {
 protected:
     ScriptedMachine machine;
 
-    void SetUp() override { start_console(&machine); }
-    void TearDown() override { start_console(nullptr); }
+    void SetUp() override { use_terminal_device(&machine); }
+    void TearDown() override { use_terminal_device(nullptr); }
 
     // Keys: a string of bytes; "\x01" is Ctrl-A and so on.
     std::string read_typed(std::string_view keys)

@@ -15,7 +15,7 @@
 
 #include "addressbook/book_state.h"
 #include "addressbook/config_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos_files/dos_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_files.h"
+#include "platform/dos_files/dos_files.h"
 #include "tests/files/scratch_folder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/dos_files.h"
+#include "platform/dos_files/dos_files.h"
 #include "tests/files/scratch_folder.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "addressbook/book_state.h"
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/console/console.h"
+#include "platform/console/pc.h"
 
 namespace fs = std::filesystem;
 
@@ -170,14 +170,14 @@ void make_read_only(const fs::path& path)
 void start_machine(ScriptedMachine& machine)
 {
     reset_book_state();
-    start_pc(&machine);
-    start_console(&machine);
+    use_pc_device(&machine);
+    use_terminal_device(&machine);
 }
 
 void stop_machine()
 {
     set_break_hook(nullptr);
     reset_book_state();
-    start_console(nullptr);
-    start_pc(nullptr);
+    use_terminal_device(nullptr);
+    use_pc_device(nullptr);
 }

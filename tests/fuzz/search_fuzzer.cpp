@@ -17,7 +17,7 @@
 #include "addressbook/book_state.h"
 #include "addressbook/field_table.h"
 #include "addressbook/screens.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_text.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos_files/dos_files.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_text.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-#include "platform/bgi_graphics.h"
+#include "platform/bgi/bgi_graphics.h"
 #include "tests/logo/case_name.h"
 #include "tests/logo/lit_box.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "logoshow/timer_delay.h"
-#include "platform/emulated_timer.h"
+#include "platform/logo_pc/emulated_timer.h"
 #include "tests/logo/case_name.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/driver_file.h"
-#include "platform/stroked_font.h"
+#include "platform/bgi/driver_file.h"
+#include "platform/bgi/stroked_font.h"
 #include "tests/logo/case_name.h"
 
 namespace {

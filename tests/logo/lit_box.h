@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/framebuffer.h"
+#include "platform/bgi/framebuffer.h"
 
 struct Box {
     int left = 1 << 20;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "logoshow/logo_animation.h"
-#include "platform/bios_keyboard.h"
-#include "platform/logo_platform.h"
+#include "platform/logo_pc/bios_keyboard.h"
+#include "platform/logo_platform/logo_platform.h"
 
 namespace {
 

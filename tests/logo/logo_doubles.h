@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bgi.h"
-#include "platform/bios_keyboard.h"
-#include "platform/ports.h"
-#include "platform/random_source.h"
+#include "platform/bgi/bgi.h"
+#include "platform/logo_pc/bios_keyboard.h"
+#include "platform/logo_pc/ports.h"
+#include "platform/logo_pc/random_source.h"
 
 struct LoggedCall {
     std::string name;  // "colour", "text", "timer_command", "key_waiting", "random", ...

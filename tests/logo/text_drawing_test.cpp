@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/bitmap_font.h"
-#include "platform/stroked_font.h"
+#include "platform/bgi/bitmap_font.h"
+#include "platform/bgi/stroked_font.h"
 #include "tests/logo/case_name.h"
 #include "tests/logo/lit_box.h"
 

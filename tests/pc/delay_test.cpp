@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/linux_pc.h"
+#include "platform/linux_pc/linux_pc.h"
 #include "tests/files/scratch_folder.h"
 
 namespace {

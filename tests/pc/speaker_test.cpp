@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux_pc.h"
+#include "platform/linux_pc/linux_pc.h"
 #include "tests/files/scratch_folder.h"
 #include "tests/pc/tone_segments.h"
 

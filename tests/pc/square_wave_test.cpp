@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/square_wave.h"
+#include "platform/linux_pc/square_wave.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/linux_pc.h"
-#include "platform/system_facts.h"
+#include "platform/linux_pc/linux_pc.h"
+#include "platform/linux_pc/system_facts.h"
 #include "tests/files/scratch_folder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/square_wave.h"
+#include "platform/linux_pc/square_wave.h"
 #include "tests/files/scratch_folder.h"
 #include "tests/pc/tone_segments.h"
 

@@ -9,7 +9,7 @@
 #include "addressbook/book_state.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "tests/robustness/database_check.h"
 #include "tests/support/screen_fixture.h"
 

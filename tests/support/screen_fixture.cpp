@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "addressbook/book_state.h"
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/console/console.h"
+#include "platform/console/pc.h"
 
 namespace fs = std::filesystem;
 
@@ -20,16 +20,16 @@ void ScreenTest::SetUp()
     folder = fs::canonical(folder);
     fs::current_path(folder);
     reset_book_state();
-    start_pc(&machine);
-    start_console(&machine);
+    use_pc_device(&machine);
+    use_terminal_device(&machine);
 }
 
 void ScreenTest::TearDown()
 {
     set_break_hook(nullptr);
     reset_book_state();
-    start_console(nullptr);
-    start_pc(nullptr);
+    use_terminal_device(nullptr);
+    use_pc_device(nullptr);
     fs::current_path(previous_directory_);
     std::error_code ignored;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace {
 // Virtual time the program may wait for a key that the script doesn't have.

@@ -6,8 +6,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/platform.h"
+#include "platform/console/console.h"
+#include "platform/kartoteka_platform/kartoteka_platform.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ void read_and_show_line()
 
 int main()
 {
-    if (!start_platform())
+    if (!start_kartoteka_platform())
         return 1;
     draw_screen();
     for (;;) {
@@ -138,6 +138,6 @@ int main()
     }
     write_row(row_ended, "Probe ended.");
     end_line();
-    stop_platform();
+    stop_kartoteka_platform();
     return 0;
 }

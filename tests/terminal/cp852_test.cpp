@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/cp852.h"
+#include "platform/codepage/cp852.h"
 
 namespace {
 

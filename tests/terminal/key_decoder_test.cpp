@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "tests/terminal/pc_key_helpers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "platform/terminal_on_streams.h"
+#include "platform/terminal/terminal_on_streams.h"
 
 namespace {
 

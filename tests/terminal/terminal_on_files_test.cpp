@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_on_streams.h"
+#include "platform/terminal/terminal_on_streams.h"
 #include "tests/terminal/pc_key_helpers.h"
 
 namespace {

@@ -1,0 +1,235 @@
+// ---- Text console: video memory, keyboard buffer, Ctrl-Break ---------------------
+#include "platform/console/console.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/console/console_internal.h"
+#include "platform/console/pc.h"
+#include "platform/console_devices/terminal_device.h"
+
+namespace {
+
+// How long a key test may wait for the terminal when no key is waiting. Short
+// enough for the main screen's clock to show a new second in time, long enough
+// for the polling loops to leave the processor idle.
+constexpr int key_test_wait_ms = 20;
+// How long one wait of a blocking key read lasts before it looks at
+// Ctrl-Break again.
+constexpr int key_read_wait_ms = 50;
+
+TerminalDevice* terminal = nullptr;
+TextScreen screen;
+bool screen_changed = true;  // written to since it was last shown
+TextScreen shown;            // as the terminal shows it
+KeyQueue keys;
+int pending_scan = -1;  // scan code still to deliver after an extended key's 0
+BreakHook break_hook = nullptr;
+
+bool looks_the_same(const TextScreen& a, const TextScreen& b)
+{
+    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 && a.cursor_column == b.cursor_column &&
+           a.cursor_row == b.cursor_row && a.cursor_visible == b.cursor_visible;
+}
+
+// Hands the screen to the terminal if it looks different from what the
+// terminal shows: loops that rewrite the same text cost nothing.
+void show_screen()
+{
+    if (terminal == nullptr || !screen_changed)
+        return;
+    screen_changed = false;
+    if (looks_the_same(screen, shown))
+        return;
+    terminal->show(screen);
+    shown = screen;
+}
+
+bool key_waiting_in_buffer()
+{
+    return pending_scan >= 0 || !keys.empty();
+}
+
+void collect_keys(int wait_ms)
+{
+    if (terminal != nullptr)
+        terminal->collect_keys(wait_ms, keys);
+}
+
+}  // namespace
+
+// ---- Set-up ---------------------------------------------------------------------
+
+void use_terminal_device(TerminalDevice* device)
+{
+    terminal = device;
+    screen = TextScreen{};
+    screen_changed = true;
+    shown = TextScreen{};
+    shown.cursor_visible = !screen.cursor_visible;  // so that the first show happens
+    keys.clear();
+    pending_scan = -1;
+    forget_break_request();
+    break_hook = nullptr;
+    forget_previous_line();
+    set_pc_wait_hook(show_console);
+}
+
+void stop_console()
+{
+    TerminalDevice* device = terminal;
+    if (device == nullptr)
+        return;
+    show_screen();
+    terminal = nullptr;
+    device->close();
+}
+
+TextScreen& screen_for_update()
+{
+    screen_changed = true;
+    return screen;
+}
+
+const TextScreen& console_screen()
+{
+    return screen;
+}
+
+// ---- Ctrl-Break -------------------------------------------------------------------
+
+void set_break_hook(BreakHook hook)
+{
+    break_hook = hook;
+}
+
+void check_break()
+{
+    if (!take_break_request())
+        return;
+    keys.clear();
+    pending_scan = -1;
+    if (terminal != nullptr)
+        terminal->discard_input();
+    put_screen_character(screen, '^');
+    put_screen_character(screen, 'C');
+    put_screen_character(screen, 13);
+    put_screen_character(screen, 10);
+    screen_changed = true;
+    show_screen();
+    if (BreakHook hook = break_hook) {
+        break_hook = nullptr;
+        hook();
+    }
+    end_program(255);
+}
+
+void end_program(int exit_code)
+{
+    stop_pc();
+    stop_console();
+    std::exit(exit_code);
+}
+
+// ---- Screen output ------------------------------------------------------------------
+
+void clear_screen()
+{
+    check_break();
+    clear_text_screen(screen);
+    screen_changed = true;
+}
+
+void set_text_colour(int colour)
+{
+    screen.attribute = static_cast<std::uint8_t>((screen.attribute & 0xF0) | (colour & 0x0F));
+}
+
+void move_cursor(int column, int row)
+{
+    if (column < 1 || column > screen_columns || row < 1 || row > screen_rows)
+        return;
+    screen.cursor_column = column - 1;
+    screen.cursor_row = row - 1;
+    screen_changed = true;
+}
+
+void write_character(std::uint8_t character)
+{
+    check_break();
+    put_screen_character(screen, character);
+    screen_changed = true;
+}
+
+void write_text(std::string_view text)
+{
+    check_break();
+    for (char c : text)
+        put_screen_character(screen, static_cast<std::uint8_t>(c));
+    screen_changed = true;
+}
+
+void write_number(long value)
+{
+    write_text(std::to_string(value));
+}
+
+void end_line()
+{
+    write_text("\r\n");
+}
+
+void write_line(std::string_view text)
+{
+    write_text(text);
+    end_line();
+}
+
+void set_cursor_shape(int start_line, int end_line)
+{
+    (void)end_line;
+    bool visible = (start_line & 0x20) == 0;
+    if (screen.cursor_visible != visible) {
+        screen.cursor_visible = visible;
+        screen_changed = true;
+    }
+}
+
+void show_console()
+{
+    show_screen();
+}
+
+// ---- Keyboard ---------------------------------------------------------------------
+
+bool key_available()
+{
+    check_break();
+    if (key_waiting_in_buffer())
+        return true;
+    show_screen();
+    collect_keys(key_test_wait_ms);
+    check_break();
+    return key_waiting_in_buffer();
+}
+
+std::uint8_t read_key()
+{
+    check_break();
+    if (pending_scan >= 0) {
+        auto scan = static_cast<std::uint8_t>(pending_scan);
+        pending_scan = -1;
+        return scan;
+    }
+    while (keys.empty()) {
+        show_screen();
+        collect_keys(key_read_wait_ms);
+        check_break();
+    }
+    PcKey key = keys.front();
+    keys.pop_front();
+    if (key.character == 0)
+        pending_scan = key.scan;
+    return key.character;
+}

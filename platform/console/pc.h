@@ -1,0 +1,27 @@
+// PC speaker, delay, clock and system facts for the address book, forwarded
+// to the installed PC device.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console_devices/pc_device.h"
+
+void use_pc_device(PcDevice* device);
+
+// Work to do before every delay, such as showing what was written so far;
+// nullptr for none.
+using PcWaitHook = void (*)();
+void set_pc_wait_hook(PcWaitHook before_waiting);
+
+void sound(unsigned hertz);
+void no_sound();
+void delay(unsigned milliseconds);
+TimeOfDay get_time_of_day();
+DosVersion get_dos_version();
+std::int64_t get_disk_size();
+std::int64_t get_disk_free();
+int get_processor_class();
+int get_coprocessor_class();
+
+// Silences the speaker and closes the device (safe to call more than once).
+void stop_pc();

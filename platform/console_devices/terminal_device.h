@@ -1,0 +1,43 @@
+// What the console needs from a terminal: PC key words in, the text screen
+// out. The real device drives a terminal through ncursesw; tests use a
+// scripted one.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/console_devices/text_screen.h"
+
+// A key as the PC BIOS delivers it. `character` 0 marks an extended key, whose
+// meaning is then its `scan` code (F1 59, Up 72, Alt+N 49, ...). For ordinary
+// keys only `character` matters (code page 852; Enter 13, Esc 27, Backspace 8,
+// Tab 9, Ctrl-A..Ctrl-Z 1..26).
+struct PcKey {
+    std::uint8_t character = 0;
+    std::uint8_t scan = 0;
+    bool operator==(const PcKey&) const = default;
+};
+
+using KeyQueue = std::deque<PcKey>;
+
+class TerminalDevice {
+public:
+    virtual ~TerminalDevice() = default;
+
+    // Waits at most `wait_ms` milliseconds for input (0: only what is there
+    // already) and appends every key that has arrived to `keys`, in order.
+    // A Ctrl-C in the input is not queued: it calls note_break_request().
+    virtual void collect_keys(int wait_ms, KeyQueue& keys) = 0;
+
+    // Brings the terminal in line with `screen`: sends only the cells and
+    // colours that changed since the last call, then cursor position and
+    // visibility. Redraws everything after a terminal resize.
+    virtual void show(const TextScreen& screen) = 0;
+
+    // Throws away input that has been typed but not collected yet.
+    virtual void discard_input() = 0;
+
+    // Leaves the terminal in its normal mode with the cursor visible and the
+    // last screen still on it. Called once, as the program ends.
+    virtual void close() = 0;
+};

@@ -1,0 +1,54 @@
+// Helpers shared by the parts of the DOS file layer; not for its callers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_files/dos_files.h"
+
+// How many characters of a file name and of a directory name count.
+constexpr std::size_t dos_name_length = 79;
+constexpr std::size_t dos_directory_length = 127;
+
+// The result for a path that the system reports missing (ENOENT): 3 when the
+// directory that should hold it is missing too, else 2.
+int missing_entry_result(const std::string& linux_path);
+
+// Maps the errno of a failed write, flush or sync: every kind of disk fault
+// counts as a write fault there.
+int dos_write_result_from_errno(int error_number);
+
+// The directory part of a Linux path ("." when it has none).
+std::string directory_of(const std::string& linux_path);
+
+// True when the entry's permission bits allow nobody to write it: the file
+// layer treats that as the DOS read-only attribute, for every user.
+bool has_no_write_permission(unsigned mode);
+
+// ---- Open files --------------------------------------------------------------
+
+// Bytes read ahead or held back for writing.
+constexpr std::size_t file_buffer_size = 4096;
+
+// Puts the file in its failed state with `code` and returns that code.
+int fail_file(TextFile& file, int code);
+
+// Reads the next block into the buffer; false at the end of the data or on a
+// read failure (which fails the file).
+bool fill_read_buffer(TextFile& file);
+
+// Writes out the buffered bytes; a failure fails the file and is returned.
+int flush_write_buffer(TextFile& file);
+
+// ---- Atomic replacement ------------------------------------------------------
+
+// Checks that the file at `linux_path` may be replaced and opens a new,
+// empty temporary file beside it for writing; sets the file's descriptor,
+// target_path and temporary_path.
+int open_replacement(TextFile& file, const std::string& linux_path);
+
+// Puts the closed temporary file in the target's place.
+int commit_replacement(TextFile& file);
+
+// Removes the temporary file; the target stays as it was.
+void discard_replacement(TextFile& file);

@@ -1,0 +1,214 @@
+// ---- The SDL2 window: showing the framebuffer, window events and keys ----
+#include "platform/logo_devices/sdl_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* window_title = "logoshow";
+
+// ---- Choosing the video driver and the scale ----
+
+bool is_invisible_driver(std::string_view name)
+{
+    return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+// True when the environment named the driver SDL picked, as a test does to
+// run without a screen.
+bool was_driver_requested(std::string_view name)
+{
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (hint == nullptr)
+        return false;
+    std::string requested(hint);
+    for (char& c : requested)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return requested.find(name) != std::string::npos;
+}
+
+int choose_scale(int width, int height)
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return 1;
+    int scale = std::min(usable.w * 9 / 10 / width, usable.h * 9 / 10 / height);
+    return std::max(scale, 1);
+}
+
+bool is_keystroke(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// ---- The window ----
+
+class SdlDisplay final : public DisplayDevice {
+public:
+    bool set_mode(int width, int height, const Palette& palette) override;
+    void show(const Framebuffer& framebuffer, const ChangedArea& area) override;
+
+    void handle_events();
+    void close();
+
+    void (*end_program)(int) = nullptr;
+    bool key_typed = false;
+
+private:
+    bool open_window(int width, int height);
+    void write_pixels(const Framebuffer& framebuffer, const ChangedArea& area);
+
+    bool video_started = false;
+    SDL_Window* window = nullptr;
+    int scale = 1;
+    Uint32 mapped_palette[16] = {};
+};
+
+SdlDisplay display;
+
+bool SdlDisplay::open_window(int width, int height)
+{
+    if (!video_started) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's own pixel buffer (shared memory on X11): no OpenGL
+        // renderer, which without a graphics card renders on the processor.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        video_started = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || (is_invisible_driver(driver) && !was_driver_requested(driver))) {
+            close();
+            return false;
+        }
+    }
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    scale = choose_scale(width, height);
+    window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                              height * scale, SDL_WINDOW_SHOWN);
+    if (window == nullptr)
+        return false;
+    SDL_StopTextInput();
+    return true;
+}
+
+bool SdlDisplay::set_mode(int width, int height, const Palette& palette)
+{
+    if (!open_window(width, height))
+        return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr)
+        return false;
+    for (int entry = 0; entry < 16; ++entry)
+        mapped_palette[entry] =
+            SDL_MapRGB(surface->format, palette[entry].red, palette[entry].green, palette[entry].blue);
+    SDL_FillRect(surface, nullptr, mapped_palette[0]);
+    SDL_UpdateWindowSurface(window);
+    return true;
+}
+
+void SdlDisplay::write_pixels(const Framebuffer& framebuffer, const ChangedArea& area)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr || surface->w < framebuffer.width * scale || surface->h < framebuffer.height * scale)
+        return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    int bytes = surface->format->BytesPerPixel;
+    auto* base = static_cast<Uint8*>(surface->pixels);
+    for (int y = area.top; y <= area.bottom; ++y) {
+        const std::uint8_t* source = &framebuffer.pixels[static_cast<std::size_t>(y) * framebuffer.width];
+        for (int row = 0; row < scale; ++row) {
+            Uint8* target = base + static_cast<std::ptrdiff_t>(y * scale + row) * surface->pitch +
+                            static_cast<std::ptrdiff_t>(area.left * scale) * bytes;
+            for (int x = area.left; x <= area.right; ++x) {
+                Uint32 value = mapped_palette[source[x] & 15];
+                for (int column = 0; column < scale; ++column, target += bytes)
+                    std::memcpy(target, &value, static_cast<std::size_t>(bytes));
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+}
+
+void SdlDisplay::show(const Framebuffer& framebuffer, const ChangedArea& area)
+{
+    if (window == nullptr || is_area_empty(area))
+        return;
+    write_pixels(framebuffer, area);
+    SDL_Rect rect{area.left * scale, area.top * scale, (area.right - area.left + 1) * scale,
+                  (area.bottom - area.top + 1) * scale};
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+}
+
+// ---- Events ----
+
+void SdlDisplay::handle_events()
+{
+    if (window == nullptr)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            if (end_program != nullptr)
+                end_program(0);
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            SDL_UpdateWindowSurface(window);
+        } else if (event.type == SDL_KEYDOWN && is_keystroke(event.key.keysym.sym)) {
+            key_typed = true;
+        }
+    }
+}
+
+void SdlDisplay::close()
+{
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+    if (video_started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_started = false;
+}
+
+}  // namespace
+
+DisplayDevice* open_sdl_display(void (*end_program)(int exit_code))
+{
+    display.end_program = end_program;
+    return &display;
+}
+
+bool window_key_waiting()
+{
+    display.handle_events();
+    return display.key_typed;
+}
+
+void close_sdl_display()
+{
+    display.close();
+    SDL_Quit();
+}

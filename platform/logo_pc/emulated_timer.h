@@ -1,0 +1,66 @@
+// Channel 0 of the PC's programmable interval timer, emulated on a clock.
+//
+// The timer runs as the BIOS leaves it: input clock 1,193,182 Hz, mode 3
+// with the full reload of 65536, so the count falls by two per input clock
+// and wraps every 65536 counts (32768 input clocks, about 27.5 ms). Reading
+// port 40h gives the low byte of the current count and then, on the next
+// read, the high byte of that same count. Writes to port 43h (the command
+// port) are accepted and change nothing; other ports read as FFh.
+//
+// Polling without using the processor: every read of a new count takes
+// timer_read_ns of the timer's time, as a bus cycle takes time on the PC.
+// A loop that polls faster than that runs the timer ahead of the clock; once
+// it is timer_max_lead_ns ahead, the read pauses the thread until the clock
+// is back to a lead of a quarter to three quarters of that. So a polling
+// loop sleeps in chunks of about half the lead, the count moves on in small
+// steps (a delay measured on it overshoots by at most one step per period),
+// it never falls behind the clock and runs ahead of it by at most
+// timer_max_lead_ns. Where in that range a pause ends is spread evenly by a
+// fixed pseudo-random sequence: so how far ahead the timer is when a delay
+// ends does not repeat from one delay to the next, and successive delays
+// vary around their true length by no more than the lead instead of all
+// drifting the same way.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/logo_pc/ports.h"
+
+constexpr std::uint16_t timer_channel_0_port = 0x40;
+constexpr std::uint16_t timer_command_port = 0x43;
+constexpr std::int64_t timer_input_hertz = 1193182;
+constexpr std::int64_t timer_read_ns = 5'000;
+constexpr std::int64_t timer_max_lead_ns = 2'000'000;
+
+// Nanoseconds on a clock that never goes back.
+using ClockReader = std::int64_t (*)();
+// Gives up the processor until the clock reads at least `until_ns`.
+using ThreadPauseUntil = void (*)(std::int64_t until_ns);
+
+// The count `elapsed_ns` nanoseconds after the count was 0.
+std::uint16_t timer_count_after(std::int64_t elapsed_ns);
+
+class EmulatedTimer final : public PortDevice {
+public:
+    // Starts with a count of 0 at the clock's current time. `before_pause`
+    // (may be nullptr) runs before every pause: work the program would
+    // otherwise leave undone while it waits.
+    EmulatedTimer(ClockReader clock, ThreadPauseUntil pause_until, void (*before_pause)());
+
+    std::uint8_t read(std::uint16_t port) override;
+    void write(std::uint16_t port, std::uint8_t value) override;
+
+    // How far the timer's time is ahead of the clock at the last count read.
+    std::int64_t lead_ns() const { return lead; }
+
+private:
+    ClockReader clock;
+    ThreadPauseUntil pause_until;
+    void (*before_pause)();
+    std::int64_t start_ns;
+    std::int64_t timer_ns;  // the timer's time, on the clock's scale
+    std::int64_t lead = 0;
+    std::uint32_t spread = 0x2545F491;  // state of the pause-end sequence
+    std::uint16_t latched_count = 0;
+    bool high_byte_next = false;
+};

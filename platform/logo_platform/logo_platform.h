@@ -1,0 +1,18 @@
+// Start and end of the real PC services for the logo program: the interval
+// timer emulated on the monotonic clock, the BGI graphics in an SDL2 window,
+// the keyboard check on that window and on the starting terminal, and the
+// pseudo-random generator.
+#pragma once
+
+#include "platform/bgi/bgi_graphics.h"
+
+// Installs the real devices behind ports.h, bgi.h, bios_keyboard.h and
+// random_source.h. Nothing is shown until graphics is started.
+void start_logo_platform();
+
+// The real graphics layer (for reading its framebuffer).
+BgiGraphics& logo_graphics();
+
+// Closes the window, gives the terminal its settings back (keys typed but not
+// read stay in it) and ends the process with that exit code.
+[[noreturn]] void end_logo_program(int exit_code);

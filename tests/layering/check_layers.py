@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Checks that every #include in the programs and the platform crosses only
+the seams listed below, and that the libraries of terminals, sound, windows
+and the operating system are included only where their devices live.
+
+Usage: check_layers.py [--root REPO]; exit code 0 when every include is
+allowed, 1 with one line per offending include otherwise.
+"""
+import argparse
+import pathlib
+import re
+import sys
+
+# What each unit may include of the project, beside its own headers: a folder
+# ("console/") for any of its headers, or one header ("console/pc.h"). A unit
+# is a folder under platform/, or a program's folder. Entries keyed by a file
+# hold for that file on top of its unit's.
+ALLOWED = {
+    # The address book's side.
+    "platform/console_devices": [],
+    "platform/console": ["platform/console_devices/"],
+    "platform/dos_files": [],
+    "platform/codepage": [],
+    "platform/terminal": ["platform/console_devices/", "platform/codepage/"],
+    "platform/linux_pc": ["platform/console_devices/"],
+    "platform/kartoteka_platform": ["platform/console/", "platform/console_devices/",
+                                    "platform/terminal/", "platform/linux_pc/"],
+    "addressbook": ["platform/console/console.h", "platform/console/pc.h",
+                    "platform/dos_files/dos_files.h"],
+    "addressbook/main.cpp": ["platform/kartoteka_platform/kartoteka_platform.h"],
+    # The logo's side.
+    "platform/bgi": [],
+    "platform/logo_pc": [],
+    "platform/logo_devices": ["platform/bgi/"],
+    "platform/logo_platform": ["platform/bgi/", "platform/logo_pc/", "platform/logo_devices/"],
+    "logoshow": ["platform/bgi/bgi.h", "platform/logo_pc/ports.h",
+                 "platform/logo_pc/bios_keyboard.h", "platform/logo_pc/random_source.h"],
+    "logoshow/main.cpp": ["platform/logo_platform/logo_platform.h"],
+}
+
+# System headers that only some units may include: the terminal library, SDL,
+# and the calls of the operating system beyond standard C++.
+SYSTEM = [
+    (re.compile(r"^(n?curses|term|ncursesw/.*)\.h$"), {"platform/terminal"}),
+    (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/linux_pc", "platform/logo_devices"}),
+    (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
+     {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
+      "platform/logo_devices"}),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SOURCES = ("*.h", "*.cpp")
+
+
+def unit_of(relative):
+    parts = relative.parts
+    if parts[0] == "platform" and len(parts) > 2:
+        return "/".join(parts[:2])
+    return parts[0]
+
+
+def allowed(entries, header):
+    return any(header == entry or (entry.endswith("/") and header.startswith(entry)) for entry in entries)
+
+
+def offending_includes(root):
+    for unit in sorted(u for u in ALLOWED if not u.endswith(".cpp")):
+        folder = root / unit
+        if not folder.is_dir():
+            continue
+        for path in sorted(p for pattern in SOURCES for p in folder.rglob(pattern)):
+            relative = path.relative_to(root)
+            if unit_of(relative) != unit:
+                continue
+            entries = ALLOWED[unit] + ALLOWED.get(relative.as_posix(), [])
+            for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                quoted, header = match.group(1) == '"', match.group(2)
+                where = f"{relative}:{number}: {header}"
+                if quoted:
+                    if not header.startswith(("platform/", "addressbook/", "logoshow/", "ktk/")):
+                        yield f"{where}: a project header is included by its path from the top"
+                    elif not (header.startswith(unit + "/") or allowed(entries, header)):
+                        yield f"{where}: {unit} may not include this"
+                    continue
+                for pattern, units in SYSTEM:
+                    if pattern.search(header) and unit not in units:
+                        yield f"{where}: only {', '.join(sorted(units))} may include this"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", type=pathlib.Path,
+                        default=pathlib.Path(__file__).resolve().parents[2])
+    root = parser.parse_args().root
+    missing = [u for u in ALLOWED if not u.endswith(".cpp") and not (root / u).is_dir()]
+    if missing:
+        print(f"no such folder: {', '.join(missing)}")
+        return 1
+    offences = list(offending_includes(root))
+    for offence in offences:
+        print(offence)
+    if not offences:
+        print(f"every include in {root} crosses an allowed seam")
+    return 1 if offences else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

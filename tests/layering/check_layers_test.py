@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The layering check on small trees: a clean one passes, and each kind of
+include that crosses a seam is reported."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from check_layers import ALLOWED
+
+CHECK = pathlib.Path(__file__).with_name("check_layers.py")
+
+# (file, its text, a piece of the report; None for an include that is allowed)
+CASES = [
+    ("addressbook/start_up.cpp", '#include "platform/console/console.h"', None),
+    ("addressbook/start_up.cpp", '#include "platform/terminal/key_decoder.h"', "addressbook may not include"),
+    ("addressbook/start_up.cpp", '#include "platform/console/console_internal.h"', "addressbook may not include"),
+    ("addressbook/main.cpp", '#include "platform/kartoteka_platform/kartoteka_platform.h"', None),
+    ("addressbook/start_up.cpp", '#include "platform/kartoteka_platform/kartoteka_platform.h"', "may not include"),
+    ("addressbook/start_up.cpp", "#include <curses.h>", "only platform/terminal may include"),
+    ("addressbook/start_up.cpp", "#include <unistd.h>", "may include this"),
+    ("addressbook/start_up.cpp", "#include <sys/stat.h>", "may include this"),
+    ("addressbook/start_up.cpp", "#include <string>", None),
+    ("addressbook/start_up.cpp", '#include "console.h"', "by its path from the top"),
+    ("platform/terminal/ncurses_terminal.cpp", '#include "platform/console/console.h"', "platform/terminal may not"),
+    ("platform/terminal/ncurses_terminal.cpp", '#include "platform/console_devices/break_request.h"', None),
+    ("platform/console/pc.cpp", "#include <SDL.h>", "may include this"),
+    ("platform/console/console.cpp", "  #  include <poll.h>", "may include this"),
+    ("platform/linux_pc/linux_pc.cpp", "#include <SDL.h>", None),
+    ("platform/dos_files/deep/inner.h", '#include "platform/console/console.h"', "platform/dos_files may not"),
+    ("platform/logo_pc/ports.cpp", '#include "platform/console/console.h"', "platform/logo_pc may not"),
+    ("logoshow/logo_animation.cpp", '#include "platform/bgi/bgi.h"', None),
+    ("logoshow/logo_animation.cpp", '#include "platform/bgi/framebuffer.h"', "logoshow may not"),
+    ("logoshow/main.cpp", '#include "platform/kartoteka_platform/kartoteka_platform.h"', "logoshow may not"),
+]
+
+
+def run_check(root):
+    result = subprocess.run([sys.executable, str(CHECK), "--root", str(root)],
+                            capture_output=True, text=True, timeout=60)
+    return result.returncode, result.stdout
+
+
+class LayerCheckTest(unittest.TestCase):
+    def make_tree(self, folder):
+        for unit in ALLOWED:
+            if not unit.endswith(".cpp"):
+                (folder / unit).mkdir(parents=True, exist_ok=True)
+
+    def test_each_include(self):
+        for path, text, report in CASES:
+            with self.subTest(path=path, text=text), tempfile.TemporaryDirectory() as folder:
+                root = pathlib.Path(folder)
+                self.make_tree(root)
+                (root / path).parent.mkdir(parents=True, exist_ok=True)
+                (root / path).write_text(text + "\n")
+                code, output = run_check(root)
+                if report is None:
+                    self.assertEqual((code, output.count("\n")), (0, 1), output)
+                else:
+                    self.assertEqual(code, 1, output)
+                    self.assertIn(f"{path}:1:", output)
+                    self.assertIn(report, output)
+
+    def test_a_missing_folder_fails(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            self.make_tree(root)
+            (root / "platform/console").rmdir()
+            code, output = run_check(root)
+            self.assertEqual(code, 1)
+            self.assertIn("no such folder: platform/console", output)
+
+
+if __name__ == "__main__":
+    unittest.main()
