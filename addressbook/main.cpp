@@ -1,9 +1,12 @@
 // ---- kartoteka: the address book ----------------------------------------------------
+#include "addressbook/command_line.h"
 #include "addressbook/screens.h"
 #include "platform/kartoteka_platform/kartoteka_platform.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    if (std::optional<int> answered = answer_command_line(argc, argv))
+        return *answered;
     if (!start_kartoteka_platform())
         return 1;
     run_address_book();

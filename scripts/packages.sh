@@ -26,3 +26,7 @@ build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev hershey-fon
 # What the logo program's end-to-end tests and benchmark need: a private X
 # server, key presses and window captures.
 logo_test_packages=(xvfb xdotool x11-apps)
+
+# What the install's tests need: dpkg-shlibdeps for the Debian package's
+# dependencies, and groff and mandoc to check the man pages.
+install_test_packages=(dpkg-dev groff-base mandoc)

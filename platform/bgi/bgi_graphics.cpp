@@ -2,8 +2,11 @@
 #include "platform/bgi/bgi_graphics.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+#include <utility>
 
 #include "platform/bgi/bitmap_font.h"
 
@@ -31,6 +34,20 @@ std::string path_in(std::string_view directory, std::string_view name)
     return path += name;
 }
 
+// The file `name` at the driver path; when there is nothing of that name
+// there, the one in the data folder of an installed program, if it has one.
+// A file that is there but unusable is not replaced by the installed one.
+std::string find_file(const BgiState& bgi, std::string_view name)
+{
+    std::string path = path_in(bgi.path, name);
+    if (bgi.data_folder.empty())
+        return path;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found)
+        return path;
+    return path_in(bgi.data_folder, name);
+}
+
 // Reads a whole file of at most max_file_size bytes; false if it cannot.
 bool read_small_file(const std::string& path, std::string& text)
 {
@@ -56,7 +73,7 @@ std::string upper_cased(std::string_view name)
 int start_driver(BgiState& bgi, DisplayDevice* display, const std::string& driver_name, int mode_number)
 {
     std::string text;
-    if (!read_small_file(path_in(bgi.path, driver_name + ".BGI"), text))
+    if (!read_small_file(find_file(bgi, driver_name + ".BGI"), text))
         return gr_file_not_found;
     if (!parse_display_driver(text, bgi.driver))
         return gr_invalid_driver;
@@ -86,7 +103,7 @@ void load_stroked_font(BgiState& bgi, int font_number, int char_size)
     }
     std::string text;
     std::string name = stroked_font_names[font_number - 1];
-    if (!read_small_file(path_in(bgi.path, name + ".CHR"), text)) {
+    if (!read_small_file(find_file(bgi, name + ".CHR"), text)) {
         bgi.result = gr_font_not_found;
         use_bitmap_font(bgi, 1);
         return;
@@ -103,9 +120,10 @@ void load_stroked_font(BgiState& bgi, int font_number, int char_size)
 
 }  // namespace
 
-BgiGraphics::BgiGraphics(DisplayDevice* display_device, ProgramEnd program_end)
+BgiGraphics::BgiGraphics(DisplayDevice* display_device, ProgramEnd program_end, std::string data_folder)
     : display(display_device), end_program(program_end)
 {
+    bgi.data_folder = std::move(data_folder);
     for (const char* name : built_in_driver_names)
         bgi.driver_names.emplace_back(name);
 }

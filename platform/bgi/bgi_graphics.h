@@ -1,6 +1,7 @@
 // The real graphics layer: the BGI operations of bgi.h on a framebuffer of
 // palette entries, with the display driver file and the stroked font files
-// loaded at run time, shown on a display device.
+// loaded at run time (from the driver path, else from the data folder of an
+// installed program), shown on a display device.
 #pragma once
 
 #include <string>
@@ -20,7 +21,8 @@ struct BgiState {
     std::vector<std::string> driver_names;
     bool started = false;
     int result = gr_ok;
-    std::string path;  // where the driver file was found; fonts load from there too
+    std::string path;         // the driver path: driver and fonts are looked for there first
+    std::string data_folder;  // an installed program's own copies, for files not at `path`
     DisplayDriver driver;
     Framebuffer framebuffer;
     int colour = 15;
@@ -33,7 +35,9 @@ struct BgiState {
 
 class BgiGraphics final : public GraphicsLayer {
 public:
-    BgiGraphics(DisplayDevice* display, ProgramEnd end_program);
+    // `data_folder` ("" for none) holds the files that an install brings,
+    // used for any file that is not at the driver path.
+    BgiGraphics(DisplayDevice* display, ProgramEnd end_program, std::string data_folder = {});
 
     int install_user_driver(std::string_view name) override;
     void init_graph(int& driver, int& mode, std::string_view path) override;

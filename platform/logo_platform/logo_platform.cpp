@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/logo_devices/data_folder.h"
 #include "platform/logo_pc/bios_keyboard.h"
 #include "platform/logo_pc/emulated_timer.h"
 #include "platform/logo_devices/monotonic_clock.h"
@@ -21,7 +22,7 @@ void end_program_with(int exit_code)
 
 BgiGraphics& graphics()
 {
-    static BgiGraphics layer(open_sdl_display(end_program_with), end_program_with);
+    static BgiGraphics layer(open_sdl_display(end_program_with), end_program_with, installed_data_folder());
     return layer;
 }
 

@@ -1,7 +1,8 @@
 // Start and end of the real PC services for the logo program: the interval
 // timer emulated on the monotonic clock, the BGI graphics in an SDL2 window,
 // the keyboard check on that window and on the starting terminal, and the
-// pseudo-random generator.
+// pseudo-random generator. The driver and font files come from the current
+// directory, else from the data folder of the program's install.
 #pragma once
 
 #include "platform/bgi/bgi_graphics.h"

@@ -156,6 +156,75 @@ TEST_F(BgiGraphicsTest, FindsTheDriverFileInTheCurrentDirectoryForAnEmptyPath)
     EXPECT_TRUE(bgi.state().started);
 }
 
+// ---- Files of an installed program ----
+
+// Where each file is: "here" at the driver path, "installed" in the data
+// folder, "both", "broken_here" (an unusable file at the path, a usable one
+// installed) or "none".
+struct InstalledFilesCase {
+    const char* name;
+    const char* driver;
+    const char* font;
+    int driver_result;
+    bool stroked;
+
+    friend void PrintTo(const InstalledFilesCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class InstalledFilesTest : public BgiGraphicsTest, public ::testing::WithParamInterface<InstalledFilesCase> {
+protected:
+    void SetUp() override
+    {
+        BgiGraphicsTest::SetUp();
+        data_folder = directory / "share-kartoteka";
+        fs::create_directories(data_folder);
+    }
+
+    void place(const char* name, std::string_view where)
+    {
+        if (where == "here" || where == "both")
+            copy_built(name);
+        if (where == "broken_here")
+            write_file(name, "not a file of its kind\n");
+        if (where == "installed" || where == "both" || where == "broken_here")
+            fs::copy_file(fs::path(LOGO_FILES_DIR) / name, data_folder / name);
+    }
+
+    fs::path data_folder;
+};
+
+// Each file comes from the driver path when it is there, usable or not, and
+// only otherwise from the data folder.
+TEST_P(InstalledFilesTest, TakesEachFileFromThePathFirstThenFromTheDataFolder)
+{
+    const InstalledFilesCase& c = GetParam();
+    place("EGAVGA.BGI", c.driver);
+    place("SIMP.CHR", c.font);
+    BgiGraphics installed(&display, record_end, data_folder.string());
+    int driver = installed.install_user_driver("egavga");
+    int mode = 2;
+    installed.init_graph(driver, mode, directory.string());
+    EXPECT_EQ(installed.graph_result(), c.driver_result);
+    if (c.driver_result != gr_ok)
+        return;
+    installed.set_text_style(6, 0, 5);
+    EXPECT_EQ(installed.state().stroked, c.stroked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, InstalledFilesTest,
+    ::testing::Values(InstalledFilesCase{"both_here", "here", "here", gr_ok, true},
+                      InstalledFilesCase{"both_installed", "installed", "installed", gr_ok, true},
+                      InstalledFilesCase{"driver_here_font_installed", "here", "installed", gr_ok, true},
+                      InstalledFilesCase{"driver_installed_font_here", "installed", "here", gr_ok, true},
+                      InstalledFilesCase{"in_both_places", "both", "both", gr_ok, true},
+                      InstalledFilesCase{"driver_nowhere", "none", "installed", gr_file_not_found, false},
+                      InstalledFilesCase{"font_nowhere", "installed", "none", gr_ok, false},
+                      InstalledFilesCase{"unusable_driver_here", "broken_here", "installed", gr_invalid_driver,
+                                         false},
+                      InstalledFilesCase{"unusable_font_here", "installed", "broken_here", gr_ok, false}),
+    CaseName());
+
 // ---- Text style ----
 
 struct NotStartedCase {
