@@ -57,6 +57,16 @@ void collect_keys(int wait_ms)
         terminal->collect_keys(wait_ms, keys);
 }
 
+// While a delay runs: keys go into the buffer as they come, and a Ctrl-C is
+// marked at once, to take effect at the next screen write or key read.
+bool watch_terminal(int wait_ms)
+{
+    if (terminal == nullptr)
+        return false;
+    terminal->watch_input(wait_ms, keys);
+    return true;
+}
+
 }  // namespace
 
 // ---- Set-up ---------------------------------------------------------------------
@@ -73,7 +83,7 @@ void use_terminal_device(TerminalDevice* device)
     forget_break_request();
     break_hook = nullptr;
     forget_previous_line();
-    set_pc_wait_hook(show_console);
+    set_pc_wait_hooks(show_console, watch_terminal);
 }
 
 void stop_console()

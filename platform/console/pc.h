@@ -8,10 +8,13 @@
 
 void use_pc_device(PcDevice* device);
 
-// Work to do before every delay, such as showing what was written so far;
-// nullptr for none.
+// Work to do before every delay, such as showing what was written so far,
+// and the wait itself: `watch` waits at most the milliseconds given while it
+// watches the keyboard, and returns false when it cannot (the delay then
+// sleeps). nullptr for none.
 using PcWaitHook = void (*)();
-void set_pc_wait_hook(PcWaitHook before_waiting);
+using PcWatchHook = bool (*)(int wait_ms);
+void set_pc_wait_hooks(PcWaitHook before_waiting, PcWatchHook watch);
 
 void sound(unsigned hertz);
 void no_sound();

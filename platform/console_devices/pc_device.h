@@ -26,6 +26,9 @@ public:
     virtual void no_sound() = 0;
     // Waits `milliseconds` without using the processor.
     virtual void delay(unsigned milliseconds) = 0;
+    // Microseconds on a clock that never goes back, for waiting out a delay
+    // in parts.
+    virtual std::int64_t monotonic_us() = 0;
 
     virtual TimeOfDay time_of_day() = 0;          // local time
     virtual DosVersion dos_version() = 0;         // the running kernel's major.minor

@@ -56,6 +56,7 @@ public:
     }
 
     void collect_keys(int wait_ms, KeyQueue& keys) override;
+    void watch_input(int wait_ms, KeyQueue& keys) override { collect_keys(wait_ms, keys); }
     void show(const TextScreen& screen) override;
     void discard_input() override;
     void close() override;

@@ -77,6 +77,52 @@ class Keypad(KeyboardTest):
         self.assertEqual(self.read("0.5/12.ktk"), b"--1\r\n")
 
 
+
+class BreakDuringMelody(KeyboardTest):
+    """A Ctrl-C typed while a melody plays ends the program at the next
+    screen write: nothing after the melody is drawn."""
+
+    def test_ctrl_c_during_the_start_up_chime(self):
+        session = self.start_with_database()
+        session.wait_for_text(START_UP_DONE)
+        session.send_keys("C-c")
+        screen = self.assert_ended_by_break(session)
+        self.assertIn(START_UP_DONE, screen)
+        self.assertNotIn("KARTOTEKA - adresar osob", screen)
+        self.assertNotIn(MENU_LAST_ROW, screen)
+
+    def test_ctrl_c_during_the_exit_chime(self):
+        session = self.start_with_database()
+        session.wait_for(lambda s: s.row(20).rstrip() == MENU_LAST_ROW, timeout=15,
+                         what="the main screen")
+        session.send_keys("5")
+        session.wait_for_text(SAVING)
+        session.send_keys("C-c")
+        screen = self.assert_ended_by_break(session)
+        self.assertEqual(screen.row(1).rstrip(), SAVING)
+        self.assertEqual(screen.row(2).rstrip(), "^C")
+        self.assertNotIn(FAREWELL, screen)
+        # The configuration had been saved before the chime.
+        self.assertEqual(self.read("konfig.dtb"), CONFIG)
+
+
+class KeysTypedDuringMelody(KeyboardTest):
+
+    def test_esc_then_a_menu_key_stay_two_keys(self):
+        # Both typed while the start-up chime plays (1.1 s), the menu key a
+        # moment after the Esc: the main screen then takes Esc (no menu key)
+        # and "2", which opens record entry. Taken as one Alt+2 they would
+        # leave the main screen as it is.
+        session = self.start_with_database()
+        session.wait_for_text(START_UP_DONE)
+        session.send_keys("Escape")
+        time.sleep(0.15)
+        session.send_keys("2")
+        session.wait_for(lambda s: s.row(1).rstrip() == "Zapis do databazy", what="record entry")
+        session.send_keys("C-c")
+        self.assert_ended_by_break(session)
+
+
 def main():
     global PROGRAM
     parser = argparse.ArgumentParser()

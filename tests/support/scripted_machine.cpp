@@ -70,10 +70,48 @@ void ScriptedMachine::forget_tones()
 
 // ---- TerminalDevice ------------------------------------------------------------------
 
-void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
+bool ScriptedMachine::deliver_due_keys(KeyQueue& keys)
+{
+    bool delivered = false;
+    while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms && !script_[next_].snapshot) {
+        const ScriptItem& item = script_[next_];
+        ++next_;
+        if (item.ctrl_break)
+            note_break_request();
+        else
+            keys.push_back(item.key);
+        delivered = true;
+    }
+    return delivered;
+}
+
+std::uint64_t ScriptedMachine::pass_time(int wait_ms)
+{
+    std::uint64_t step = static_cast<std::uint64_t>(wait_ms);
+    if (next_ < script_.size() && script_[next_].not_before_ms > now_ms &&
+        script_[next_].not_before_ms < now_ms + step)
+        step = script_[next_].not_before_ms - now_ms;
+    now_ms += step;
+    return step;
+}
+
+void ScriptedMachine::note_stack_depth()
 {
     volatile char here = 0;
     deepest_stack = std::min(deepest_stack, reinterpret_cast<std::uintptr_t>(&here));
+}
+
+void ScriptedMachine::watch_input(int wait_ms, KeyQueue& keys)
+{
+    note_stack_depth();
+    if (deliver_due_keys(keys) || wait_ms <= 0)
+        return;
+    pass_time(wait_ms);
+}
+
+void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
+{
+    note_stack_depth();
     bool delivered = false;
     while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms) {
         const ScriptItem& item = script_[next_];
@@ -97,10 +135,7 @@ void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
         idle_ms_ = 0;
         return;
     }
-    std::uint64_t step = static_cast<std::uint64_t>(wait_ms);
-    if (next_ < script_.size() && script_[next_].not_before_ms < now_ms + step)
-        step = script_[next_].not_before_ms - now_ms;
-    now_ms += step;
+    std::uint64_t step = pass_time(wait_ms);
     if (script_.empty()) {
         idle_ms_ += step;
         if (idle_ms_ >= idle_limit_ms)
