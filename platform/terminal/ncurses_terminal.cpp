@@ -4,12 +4,13 @@
 #include <curses.h>
 #include <poll.h>
 #include <signal.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/console_devices/break_request.h"
@@ -18,6 +19,7 @@
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_on_streams.h"
+#include "platform/terminal_guard/terminal_guard.h"
 
 namespace {
 
@@ -36,13 +38,37 @@ void on_break_signal(int)
     note_break_request();
 }
 
-void install_break_signals()
+// Before ncurses starts, so that it leaves these signals alone; a crash
+// signal or an uncaught exception gives the terminal back as it is now.
+void install_signal_handlers(std::FILE* output)
 {
-    struct sigaction action = {};
-    action.sa_handler = on_break_signal;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
+    catch_signals({SIGINT, SIGTERM, SIGHUP}, on_break_signal);
+    guard_terminal(fileno(output));
+}
+
+void append_capability(std::string& bytes, const char* name)
+{
+    const char* value = tigetstr(name);
+    if (value != nullptr && value != reinterpret_cast<const char*>(-1))
+        bytes += value;
+}
+
+// What a crash writes after the terminal's settings are back: normal
+// colours, the keypad and cursor keys in their normal mode, the cursor
+// shown, on the bottom row.
+void set_crash_reset_bytes()
+{
+    std::string bytes;
+    append_capability(bytes, "sgr0");
+    append_capability(bytes, "rmkx");
+    append_capability(bytes, "cnorm");
+    const char* move = tigetstr("cup");
+    if (move != nullptr && move != reinterpret_cast<const char*>(-1)) {
+        if (const char* bottom = tiparm(move, LINES - 1, 0))
+            bytes += bottom;
+    }
+    bytes += "\r\n";
+    set_terminal_reset_bytes(bytes);
 }
 
 // ---- The device ----
@@ -169,6 +195,7 @@ void NcursesTerminal::close()
         leave_cursor_at(output_, std::min(painter_.shown.cursor_row, LINES - 1),
                         std::min(painter_.shown.cursor_column, COLS - 1));
     delscreen(screen_);
+    release_terminal_guard();
 }
 
 // ---- Opening ----
@@ -215,14 +242,16 @@ TerminalDevice* open_terminal_device_on(std::FILE* input, std::FILE* output, con
     case TerminalSupport::usable:
         break;
     }
+    install_signal_handlers(output);
     SCREEN* screen = newterm(type, output, input);
     if (screen == nullptr) {
+        release_terminal_guard();
         refuse("ncurses cannot start on terminal type ", type);
         return nullptr;
     }
+    set_crash_reset_bytes();
     stay_on_normal_screen(output);
     set_terminal_modes();
-    install_break_signals();
     return new NcursesTerminal(screen, output, fileno(input));
 }
 
