@@ -1,9 +1,17 @@
 // Exit: "konfig.dtb" rewritten, the farewell line, the end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "addressbook/book_state.h"
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
+#include "platform/dos_files/file_system_calls.h"
 #include "tests/files/scratch_folder.h"
 #include "tests/support/screen_fixture.h"
 
@@ -64,6 +72,35 @@ TEST_F(ExitTest, SaysSoWhenTheConfigurationCannotBeWritten)
     EXPECT_EQ(machine.tones[0].hertz, 2000u);
     EXPECT_EQ(machine.tones[0].duration_ms, 500u);
     EXPECT_EQ(machine.tones.size(), 6u);
+}
+
+int fsync_failing_for_files(int descriptor)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return system_file_calls().fsync(descriptor);
+}
+
+// The flush to disk is part of the write: when it fails, the old file stays
+// and the failure shows as it would for a failed write.
+TEST_F(ExitTest, AFailedFlushToDiskIsReportedAndKeepsTheOldConfiguration)
+{
+    write_config(".", "STARA.ktk", "", "9");
+    book.database_name = "A.ktk";
+    book.record_count_text = "1";
+    file_system_calls().fsync = fsync_failing_for_files;
+    Screen next = exit_program();
+    file_system_calls() = system_file_calls();
+    EXPECT_EQ(next, Screen::end);
+    EXPECT_EQ(screen_row(2), "Konfiguracny subor sa nepodarilo ulozit!");
+    EXPECT_EQ(read_file("konfig.dtb"), "STARA.ktk\r\n\r\n9\r\n");
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"konfig.dtb"});
 }
 
 TEST_F(ExitTest, RunningTheProgramFromStartToExitKeepsTheConfiguration)
