@@ -74,6 +74,12 @@ TimeOfDay get_time_of_day()
     return pc != nullptr ? pc->time_of_day() : TimeOfDay{};
 }
 
+int milliseconds_to_next_second()
+{
+    constexpr int without_a_clock_ms = 1000;
+    return pc != nullptr ? pc->milliseconds_to_next_second() : without_a_clock_ms;
+}
+
 DosVersion get_dos_version()
 {
     return pc != nullptr ? pc->dos_version() : DosVersion{};

@@ -20,6 +20,8 @@ void sound(unsigned hertz);
 void no_sound();
 void delay(unsigned milliseconds);
 TimeOfDay get_time_of_day();
+// Milliseconds until the time of day shows its next second (1-1000).
+int milliseconds_to_next_second();
 DosVersion get_dos_version();
 std::int64_t get_disk_size();
 std::int64_t get_disk_free();

@@ -138,6 +138,7 @@ public:
     std::int64_t monotonic_us() override;
 
     TimeOfDay time_of_day() override { return local_time_of_day(); }
+    int milliseconds_to_next_second() override { return milliseconds_to_next_local_second(); }
     DosVersion dos_version() override { return running_kernel_version(); }
     std::int64_t disk_size() override { return current_disk_size(); }
     std::int64_t disk_free() override { return current_disk_free(); }

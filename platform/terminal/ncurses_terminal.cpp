@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <term.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -81,14 +83,15 @@ public:
         start_painter(painter_);
     }
 
-    void collect_keys(int wait_ms, KeyQueue& keys) override;
-    void watch_input(int wait_ms, KeyQueue& keys) override { collect_keys(wait_ms, keys); }
+    void collect_keys(int wait_ms, KeyQueue& keys) override { take_keys(wait_ms, true, keys); }
+    void watch_input(int wait_ms, KeyQueue& keys) override { take_keys(wait_ms, false, keys); }
     void show(const TextScreen& screen) override;
     void discard_input() override;
     void close() override;
 
 private:
-    bool wait_for_input(int wait_ms);
+    void take_keys(int wait_ms, bool until_break, KeyQueue& keys);
+    bool wait_for_input(int wait_ms, bool until_break);
     void read_waiting_keys(std::vector<TerminalKey>& batch);
 
     SCREEN* screen_;
@@ -101,11 +104,26 @@ private:
 };
 
 // Waits without using the processor until input is ready or `wait_ms` have
-// passed; notices a terminal that has gone. True when input may be waiting.
-bool NcursesTerminal::wait_for_input(int wait_ms)
+// passed, or (`until_break`) a Ctrl-Break is marked; notices a terminal that
+// has gone. True when input may be waiting. The break signals stay blocked
+// from the look at the mark until the wait has begun, so that one coming in
+// between ends the wait instead of waiting for it to pass.
+bool NcursesTerminal::wait_for_input(int wait_ms, bool until_break)
 {
+    constexpr long ns_per_ms = 1000000L;
+    sigset_t break_signals;
+    sigset_t previous;
+    sigemptyset(&break_signals);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&break_signals, signal_number);
+    pthread_sigmask(SIG_BLOCK, &break_signals, &previous);
+    int ready = 0;
     pollfd input = {input_fd_, POLLIN, 0};
-    int ready = poll(&input, 1, wait_ms);
+    if (!until_break || !break_requested()) {
+        timespec timeout {wait_ms / 1000, (wait_ms % 1000) * ns_per_ms};
+        ready = ppoll(&input, 1, &timeout, &previous);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (ready <= 0)
         return false;
     if (input.revents & (POLLHUP | POLLERR | POLLNVAL))
@@ -132,7 +150,7 @@ void NcursesTerminal::read_waiting_keys(std::vector<TerminalKey>& batch)
     }
 }
 
-void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
+void NcursesTerminal::take_keys(int wait_ms, bool until_break, KeyQueue& keys)
 {
     if (closed_ || gone_) {
         if (gone_)
@@ -141,7 +159,7 @@ void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
         return;
     }
     set_term(screen_);
-    bool ready = wait_for_input(wait_ms);
+    bool ready = wait_for_input(wait_ms, until_break);
     // Read even when nothing came in: a size change is only reported by a read.
     std::vector<TerminalKey> batch;
     read_waiting_keys(batch);

@@ -136,6 +136,7 @@ void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
         return;
     }
     std::uint64_t step = pass_time(wait_ms);
+    ++key_waits;
     if (script_.empty()) {
         idle_ms_ += step;
         if (idle_ms_ >= idle_limit_ms)
@@ -146,6 +147,10 @@ void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
 void ScriptedMachine::show(const TextScreen& screen)
 {
     ++shows;
+    constexpr std::size_t show_times_kept = 100;
+    show_times_ms.push_back(now_ms);
+    if (show_times_ms.size() > show_times_kept)
+        show_times_ms.pop_front();
     if (!screen.cursor_visible)
         ++shows_with_hidden_cursor;
     last_shown = screen;
@@ -190,11 +195,21 @@ void ScriptedMachine::delay(unsigned milliseconds)
     now_ms += milliseconds;
 }
 
-TimeOfDay ScriptedMachine::time_of_day()
+std::uint64_t ScriptedMachine::ms_of_day() const
 {
     std::uint64_t start = ((start_time.hour * 60ULL + start_time.minute) * 60ULL + start_time.second) * 1000ULL +
                           start_time.hundredths * 10ULL;
-    std::uint64_t now = (start + now_ms) % (24ULL * 3600 * 1000);
+    return (start + now_ms) % (24ULL * 3600 * 1000);
+}
+
+int ScriptedMachine::milliseconds_to_next_second()
+{
+    return static_cast<int>(1000 - ms_of_day() % 1000);
+}
+
+TimeOfDay ScriptedMachine::time_of_day()
+{
+    std::uint64_t now = ms_of_day();
     TimeOfDay time;
     time.hundredths = static_cast<std::uint16_t>(now % 1000 / 10);
     now /= 1000;
