@@ -11,10 +11,10 @@
 
 namespace {
 
-// How long a key test may wait for the terminal when no key is waiting. Short
-// enough for the main screen's clock to show a new second in time, long enough
-// for the polling loops to leave the processor idle.
-constexpr int key_test_wait_ms = 20;
+// A key test with no key waiting waits for the terminal until the time of
+// day shows its next second, and this much longer, so that a clock loop
+// wakes once per second, just after the second has changed.
+constexpr int key_test_past_second_ms = 1;
 // How long one wait of a blocking key read lasts before it looks at
 // Ctrl-Break again.
 constexpr int key_read_wait_ms = 50;
@@ -57,6 +57,16 @@ void collect_keys(int wait_ms)
         terminal->collect_keys(wait_ms, keys);
 }
 
+// While a delay runs: keys go into the buffer as they come, and a Ctrl-C is
+// marked at once, to take effect at the next screen write or key read.
+bool watch_terminal(int wait_ms)
+{
+    if (terminal == nullptr)
+        return false;
+    terminal->watch_input(wait_ms, keys);
+    return true;
+}
+
 }  // namespace
 
 // ---- Set-up ---------------------------------------------------------------------
@@ -73,7 +83,7 @@ void use_terminal_device(TerminalDevice* device)
     forget_break_request();
     break_hook = nullptr;
     forget_previous_line();
-    set_pc_wait_hook(show_console);
+    set_pc_wait_hooks(show_console, watch_terminal);
 }
 
 void stop_console()
@@ -209,7 +219,7 @@ bool key_available()
     if (key_waiting_in_buffer())
         return true;
     show_screen();
-    collect_keys(key_test_wait_ms);
+    collect_keys(milliseconds_to_next_second() + key_test_past_second_ms);
     check_break();
     return key_waiting_in_buffer();
 }

@@ -49,8 +49,9 @@ void show_console();
 // ---- Keyboard ---------------------------------------------------------------
 
 // True while a key waits in the keyboard buffer; never takes it. When nothing
-// is waiting it may wait a few milliseconds for the terminal, so that polling
-// loops leave the processor idle.
+// is waiting it waits for a key, a Ctrl-Break or the next second of the time
+// of day, whichever comes first, so that polling loops (the main screen's
+// clock) wake once per second and leave the processor idle otherwise.
 bool key_available();
 
 // Takes the next key, waiting for one. An extended key gives 0 on this call

@@ -4,16 +4,35 @@
 namespace {
 PcDevice* pc = nullptr;
 PcWaitHook wait_hook = nullptr;
+PcWatchHook watch_hook = nullptr;
+
+// Waits out the delay in parts, watching the keyboard until the deadline.
+void watch_until(std::int64_t deadline_us)
+{
+    constexpr std::int64_t us_per_ms = 1000;
+    for (;;) {
+        std::int64_t left_us = deadline_us - pc->monotonic_us();
+        if (left_us <= 0)
+            return;
+        int wait_ms = static_cast<int>((left_us + us_per_ms - 1) / us_per_ms);
+        if (watch_hook == nullptr || !watch_hook(wait_ms)) {
+            pc->delay(static_cast<unsigned>(wait_ms));
+            return;
+        }
+    }
 }
+
+}  // namespace
 
 void use_pc_device(PcDevice* device)
 {
     pc = device;
 }
 
-void set_pc_wait_hook(PcWaitHook before_waiting)
+void set_pc_wait_hooks(PcWaitHook before_waiting, PcWatchHook watch)
 {
     wait_hook = before_waiting;
+    watch_hook = watch;
 }
 
 void stop_pc()
@@ -41,13 +60,24 @@ void delay(unsigned milliseconds)
 {
     if (wait_hook != nullptr)
         wait_hook();
-    if (pc != nullptr)
+    if (pc == nullptr)
+        return;
+    if (watch_hook == nullptr) {
         pc->delay(milliseconds);
+        return;
+    }
+    watch_until(pc->monotonic_us() + static_cast<std::int64_t>(milliseconds) * 1000);
 }
 
 TimeOfDay get_time_of_day()
 {
     return pc != nullptr ? pc->time_of_day() : TimeOfDay{};
+}
+
+int milliseconds_to_next_second()
+{
+    constexpr int without_a_clock_ms = 1000;
+    return pc != nullptr ? pc->milliseconds_to_next_second() : without_a_clock_ms;
 }
 
 DosVersion get_dos_version()

@@ -8,15 +8,20 @@
 
 void use_pc_device(PcDevice* device);
 
-// Work to do before every delay, such as showing what was written so far;
-// nullptr for none.
+// Work to do before every delay, such as showing what was written so far,
+// and the wait itself: `watch` waits at most the milliseconds given while it
+// watches the keyboard, and returns false when it cannot (the delay then
+// sleeps). nullptr for none.
 using PcWaitHook = void (*)();
-void set_pc_wait_hook(PcWaitHook before_waiting);
+using PcWatchHook = bool (*)(int wait_ms);
+void set_pc_wait_hooks(PcWaitHook before_waiting, PcWatchHook watch);
 
 void sound(unsigned hertz);
 void no_sound();
 void delay(unsigned milliseconds);
 TimeOfDay get_time_of_day();
+// Milliseconds until the time of day shows its next second (1-1000).
+int milliseconds_to_next_second();
 DosVersion get_dos_version();
 std::int64_t get_disk_size();
 std::int64_t get_disk_free();

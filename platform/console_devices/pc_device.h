@@ -26,8 +26,13 @@ public:
     virtual void no_sound() = 0;
     // Waits `milliseconds` without using the processor.
     virtual void delay(unsigned milliseconds) = 0;
+    // Microseconds on a clock that never goes back, for waiting out a delay
+    // in parts.
+    virtual std::int64_t monotonic_us() = 0;
 
     virtual TimeOfDay time_of_day() = 0;          // local time
+    // Milliseconds until time_of_day() shows its next second (1-1000).
+    virtual int milliseconds_to_next_second() = 0;
     virtual DosVersion dos_version() = 0;         // the running kernel's major.minor
     virtual std::int64_t disk_size() = 0;         // bytes of the current directory's file system; -1 unknown
     virtual std::int64_t disk_free() = 0;         // bytes free there; -1 unknown

@@ -29,6 +29,14 @@ public:
     // A Ctrl-C in the input is not queued: it calls note_break_request().
     virtual void collect_keys(int wait_ms, KeyQueue& keys) = 0;
 
+    // The same while the program is busy waiting out a delay (a melody), as
+    // the PC's keyboard interrupt fills its buffer meanwhile: keys are read
+    // as they arrive, so that a Ctrl-C is noticed at once and the keys keep
+    // their order and their timing (Esc and a key typed after it stay two
+    // keys). Returns when input has arrived, a signal came or `wait_ms`
+    // have passed.
+    virtual void watch_input(int wait_ms, KeyQueue& keys) = 0;
+
     // Brings the terminal in line with `screen`: sends only the cells and
     // colours that changed since the last call, then cursor position and
     // visibility. Redraws everything after a terminal resize.

@@ -1,4 +1,6 @@
 // ---- Created files: written beside the target, renamed over it at close --------
+// A folder that takes no new file but lets its file be written gets the file
+// rewritten in place instead, cut to its new length and flushed at close.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
+#include "platform/dos_files/file_system_calls.h"
 
 namespace {
 
@@ -72,16 +75,21 @@ int find_target(const std::string& linux_path, Target& target)
     return dos_ok;
 }
 
-// An existing target must be a plain file that may be written, and the
-// directory must take the temporary file.
-int check_writable(const Target& target)
+// An existing target must be a plain file that may be written.
+int check_target(const Target& target)
 {
-    if (target.exists) {
-        if (!S_ISREG(target.status.st_mode) || has_no_write_permission(target.status.st_mode))
-            return dos_access_denied;
-        if (access(target.path.c_str(), W_OK) != 0)
-            return dos_result_from_errno(errno);
-    }
+    if (!target.exists)
+        return dos_ok;
+    if (!S_ISREG(target.status.st_mode) || has_no_write_permission(target.status.st_mode))
+        return dos_access_denied;
+    if (access(target.path.c_str(), W_OK) != 0)
+        return dos_result_from_errno(errno);
+    return dos_ok;
+}
+
+// The directory must take the temporary file.
+int check_directory(const Target& target)
+{
     std::string directory = directory_of(target.path);
     struct stat directory_status {};
     if (stat(directory.c_str(), &directory_status) != 0)
@@ -113,8 +121,26 @@ void sync_directory(const std::string& directory)
     int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
-    fsync(descriptor);
-    close(descriptor);
+    file_system_calls().fsync(descriptor);
+    file_system_calls().close(descriptor);
+}
+
+// Whether a failure to create a file says the folder takes no new file.
+bool folder_refuses_files(int error_number)
+{
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
+
+// The existing target, opened for writing over it from its start.
+int open_in_place(TextFile& file, const Target& target)
+{
+    int descriptor = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ENOENT ? dos_file_not_found : dos_result_from_errno(errno);
+    file.descriptor = descriptor;
+    file.target_path = target.path;
+    file.in_place = true;
+    return dos_ok;
 }
 
 }  // namespace
@@ -126,7 +152,12 @@ int open_replacement(TextFile& file, const std::string& linux_path)
     Target target;
     int result = find_target(linux_path, target);
     if (result == dos_ok)
-        result = check_writable(target);
+        result = check_target(target);
+    if (result != dos_ok)
+        return result;
+    result = check_directory(target);
+    if (result == dos_access_denied && target.exists)
+        return open_in_place(file, target);
     if (result != dos_ok)
         return result;
     for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
@@ -140,6 +171,8 @@ int open_replacement(TextFile& file, const std::string& linux_path)
             return dos_ok;
         }
         if (errno != EEXIST) {
+            if (target.exists && folder_refuses_files(errno))
+                return open_in_place(file, target);
             if (errno == ENOENT)
                 return dos_path_not_found;
             return dos_write_result_from_errno(errno);
@@ -151,13 +184,21 @@ int open_replacement(TextFile& file, const std::string& linux_path)
 int commit_replacement(TextFile& file)
 {
     int result = dos_ok;
-    if (rename(file.temporary_path.c_str(), file.target_path.c_str()) != 0) {
+    if (file_system_calls().rename(file.temporary_path.c_str(), file.target_path.c_str()) != 0) {
         result = dos_write_result_from_errno(errno);
         discard_replacement(file);
         return result;
     }
     sync_directory(directory_of(file.target_path));
     file.temporary_path.clear();
+    return dos_ok;
+}
+
+int cut_to_written_length(TextFile& file)
+{
+    off_t length = lseek(file.descriptor, 0, SEEK_CUR);
+    if (length < 0 || file_system_calls().ftruncate(file.descriptor, length) != 0)
+        return dos_write_result_from_errno(errno);
     return dos_ok;
 }
 

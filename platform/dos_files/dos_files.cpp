@@ -9,6 +9,7 @@
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
+#include "platform/dos_files/file_system_calls.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void start_anew(TextFile& file)
     file.descriptor = -1;
     file.target_path.clear();
     file.temporary_path.clear();
+    file.in_place = false;
     file.buffer.assign(file_buffer_size, 0);
     file.buffer_position = 0;
     file.buffer_filled = 0;
@@ -79,7 +81,7 @@ int cut_at_end_mark(int descriptor)
 // device) has nothing to flush.
 int sync_file(int descriptor)
 {
-    if (fsync(descriptor) != 0 && errno != EINVAL && errno != EROFS)
+    if (file_system_calls().fsync(descriptor) != 0 && errno != EINVAL && errno != EROFS)
         return dos_write_result_from_errno(errno);
     return dos_ok;
 }
@@ -118,7 +120,8 @@ int flush_write_buffer(TextFile& file)
 {
     std::size_t written = 0;
     while (written < file.buffer_filled) {
-        ssize_t count = write(file.descriptor, file.buffer.data() + written, file.buffer_filled - written);
+        ssize_t count =
+            file_system_calls().write(file.descriptor, file.buffer.data() + written, file.buffer_filled - written);
         if (count > 0) {
             written += static_cast<std::size_t>(count);
             continue;
@@ -210,10 +213,12 @@ int close_text_file(TextFile& file)
     if (file.mode == TextFileMode::writing) {
         if (file.failure == dos_ok)
             flush_write_buffer(file);
+        if (file.failure == dos_ok && file.in_place)
+            fail_file(file, cut_to_written_length(file));
         if (file.failure == dos_ok)
             fail_file(file, sync_file(file.descriptor));
     }
-    if (close(file.descriptor) != 0 && file.mode == TextFileMode::writing && errno != EINTR)
+    if (file_system_calls().close(file.descriptor) != 0 && file.mode == TextFileMode::writing && errno != EINTR)
         fail_file(file, dos_write_result_from_errno(errno));
     file.descriptor = -1;
     if (!file.temporary_path.empty()) {

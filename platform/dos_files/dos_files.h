@@ -48,6 +48,7 @@ struct TextFile {
     int descriptor = -1;
     std::string target_path;    // file that a created file replaces at close
     std::string temporary_path; // where a created file is written until then
+    bool in_place = false;      // a created file written over its target itself
     std::vector<char> buffer;   // bytes read ahead, or bytes not yet written
     std::size_t buffer_position = 0;  // next byte to take when reading
     std::size_t buffer_filled = 0;    // bytes held in `buffer`
@@ -64,7 +65,9 @@ int open_text_file_for_reading(TextFile& file);
 // Creates the file, or empties it if it exists. The file is written beside
 // its target and replaces it atomically when it is closed (flushed to disk,
 // then renamed over it), so a crash leaves the old contents or the new ones.
-// An existing target that may not be written gives 5.
+// Where the folder takes no new file but the existing target may be written,
+// the target is rewritten in place instead (cut to the new length and flushed
+// to disk at close). An existing target that may not be written gives 5.
 int create_text_file(TextFile& file);
 
 // Opens an existing, writable file for writing at its end. A byte 26 among

@@ -44,11 +44,17 @@ int flush_write_buffer(TextFile& file);
 
 // Checks that the file at `linux_path` may be replaced and opens a new,
 // empty temporary file beside it for writing; sets the file's descriptor,
-// target_path and temporary_path.
+// target_path and temporary_path. When the folder takes no new file but an
+// existing target may be written, opens the target itself instead, to be
+// written from its start (sets `in_place`).
 int open_replacement(TextFile& file, const std::string& linux_path);
 
 // Puts the closed temporary file in the target's place.
 int commit_replacement(TextFile& file);
+
+// For a file rewritten in place: cuts off what is left of the old contents
+// after the bytes written.
+int cut_to_written_length(TextFile& file);
 
 // Removes the temporary file; the target stays as it was.
 void discard_replacement(TextFile& file);

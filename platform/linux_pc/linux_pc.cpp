@@ -135,8 +135,10 @@ public:
     void sound(unsigned hertz) override { speaker.hertz = hertz; }
     void no_sound() override { speaker.hertz = 0; }
     void delay(unsigned milliseconds) override { sleep_until(monotonic_after(milliseconds)); }
+    std::int64_t monotonic_us() override;
 
     TimeOfDay time_of_day() override { return local_time_of_day(); }
+    int milliseconds_to_next_second() override { return milliseconds_to_next_local_second(); }
     DosVersion dos_version() override { return running_kernel_version(); }
     std::int64_t disk_size() override { return current_disk_size(); }
     std::int64_t disk_free() override { return current_disk_free(); }
@@ -148,6 +150,13 @@ public:
 private:
     Speaker speaker;
 };
+
+std::int64_t LinuxPc::monotonic_us()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 LinuxPc the_pc;
 

@@ -52,6 +52,14 @@ std::int64_t current_disk_free()
 
 // ---- Clock -------------------------------------------------------------------------
 
+int milliseconds_to_next_local_second()
+{
+    constexpr long ns_per_ms = 1000000L;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int>(1000 - now.tv_nsec / ns_per_ms);
+}
+
 TimeOfDay local_time_of_day()
 {
     timespec now {};

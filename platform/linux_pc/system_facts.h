@@ -19,3 +19,6 @@ std::int64_t current_disk_free();
 
 // Local time of day with hundredths.
 TimeOfDay local_time_of_day();
+
+// Milliseconds until the local time of day reaches its next second (1-1000).
+int milliseconds_to_next_local_second();

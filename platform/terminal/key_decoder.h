@@ -21,8 +21,11 @@ struct TerminalKey {
 std::optional<PcKey> decode_key(const TerminalKey& key, bool with_alt);
 
 // Decodes keys that were read back to back and appends them to `keys` in
-// order. An ESC followed in the same batch by a printable character or a
-// function key means Alt with that key: the terminal sends Alt+key as ESC and
-// the key at once. An ESC at the end of the batch, or before a control
-// character, is the Esc key itself.
+// order. Keys read in one batch arrived together: ncurses hands over an ESC
+// only once its next byte has come or the escape delay has passed without
+// one, so a terminal's Alt+key (ESC and the key) is read in one batch and a
+// key typed after Esc is not. In a batch, an ESC followed by a key that has
+// an Alt form means Alt with that key, and ESC O and a keypad letter is a
+// keypad key; an ESC at the end of a batch, or before a control character
+// without an Alt form, is the Esc key itself.
 void decode_keys(const std::vector<TerminalKey>& batch, KeyQueue& keys);

@@ -4,12 +4,15 @@
 #include <curses.h>
 #include <poll.h>
 #include <signal.h>
+#include <term.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/console_devices/break_request.h"
@@ -18,6 +21,7 @@
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_on_streams.h"
+#include "platform/terminal_guard/terminal_guard.h"
 
 namespace {
 
@@ -36,13 +40,37 @@ void on_break_signal(int)
     note_break_request();
 }
 
-void install_break_signals()
+// Before ncurses starts, so that it leaves these signals alone; a crash
+// signal or an uncaught exception gives the terminal back as it is now.
+void install_signal_handlers(std::FILE* output)
 {
-    struct sigaction action = {};
-    action.sa_handler = on_break_signal;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal_number, &action, nullptr);
+    catch_signals({SIGINT, SIGTERM, SIGHUP}, on_break_signal);
+    guard_terminal(fileno(output));
+}
+
+void append_capability(std::string& bytes, const char* name)
+{
+    const char* value = tigetstr(name);
+    if (value != nullptr && value != reinterpret_cast<const char*>(-1))
+        bytes += value;
+}
+
+// What a crash writes after the terminal's settings are back: normal
+// colours, the keypad and cursor keys in their normal mode, the cursor
+// shown, on the bottom row.
+void set_crash_reset_bytes()
+{
+    std::string bytes;
+    append_capability(bytes, "sgr0");
+    append_capability(bytes, "rmkx");
+    append_capability(bytes, "cnorm");
+    const char* move = tigetstr("cup");
+    if (move != nullptr && move != reinterpret_cast<const char*>(-1)) {
+        if (const char* bottom = tiparm(move, LINES - 1, 0))
+            bytes += bottom;
+    }
+    bytes += "\r\n";
+    set_terminal_reset_bytes(bytes);
 }
 
 // ---- The device ----
@@ -55,13 +83,15 @@ public:
         start_painter(painter_);
     }
 
-    void collect_keys(int wait_ms, KeyQueue& keys) override;
+    void collect_keys(int wait_ms, KeyQueue& keys) override { take_keys(wait_ms, true, keys); }
+    void watch_input(int wait_ms, KeyQueue& keys) override { take_keys(wait_ms, false, keys); }
     void show(const TextScreen& screen) override;
     void discard_input() override;
     void close() override;
 
 private:
-    bool wait_for_input(int wait_ms);
+    void take_keys(int wait_ms, bool until_break, KeyQueue& keys);
+    bool wait_for_input(int wait_ms, bool until_break);
     void read_waiting_keys(std::vector<TerminalKey>& batch);
 
     SCREEN* screen_;
@@ -74,11 +104,26 @@ private:
 };
 
 // Waits without using the processor until input is ready or `wait_ms` have
-// passed; notices a terminal that has gone. True when input may be waiting.
-bool NcursesTerminal::wait_for_input(int wait_ms)
+// passed, or (`until_break`) a Ctrl-Break is marked; notices a terminal that
+// has gone. True when input may be waiting. The break signals stay blocked
+// from the look at the mark until the wait has begun, so that one coming in
+// between ends the wait instead of waiting for it to pass.
+bool NcursesTerminal::wait_for_input(int wait_ms, bool until_break)
 {
+    constexpr long ns_per_ms = 1000000L;
+    sigset_t break_signals;
+    sigset_t previous;
+    sigemptyset(&break_signals);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&break_signals, signal_number);
+    pthread_sigmask(SIG_BLOCK, &break_signals, &previous);
+    int ready = 0;
     pollfd input = {input_fd_, POLLIN, 0};
-    int ready = poll(&input, 1, wait_ms);
+    if (!until_break || !break_requested()) {
+        timespec timeout {wait_ms / 1000, (wait_ms % 1000) * ns_per_ms};
+        ready = ppoll(&input, 1, &timeout, &previous);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (ready <= 0)
         return false;
     if (input.revents & (POLLHUP | POLLERR | POLLNVAL))
@@ -105,7 +150,7 @@ void NcursesTerminal::read_waiting_keys(std::vector<TerminalKey>& batch)
     }
 }
 
-void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
+void NcursesTerminal::take_keys(int wait_ms, bool until_break, KeyQueue& keys)
 {
     if (closed_ || gone_) {
         if (gone_)
@@ -114,7 +159,7 @@ void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
         return;
     }
     set_term(screen_);
-    bool ready = wait_for_input(wait_ms);
+    bool ready = wait_for_input(wait_ms, until_break);
     // Read even when nothing came in: a size change is only reported by a read.
     std::vector<TerminalKey> batch;
     read_waiting_keys(batch);
@@ -168,6 +213,7 @@ void NcursesTerminal::close()
         leave_cursor_at(output_, std::min(painter_.shown.cursor_row, LINES - 1),
                         std::min(painter_.shown.cursor_column, COLS - 1));
     delscreen(screen_);
+    release_terminal_guard();
 }
 
 // ---- Opening ----
@@ -214,14 +260,16 @@ TerminalDevice* open_terminal_device_on(std::FILE* input, std::FILE* output, con
     case TerminalSupport::usable:
         break;
     }
+    install_signal_handlers(output);
     SCREEN* screen = newterm(type, output, input);
     if (screen == nullptr) {
+        release_terminal_guard();
         refuse("ncurses cannot start on terminal type ", type);
         return nullptr;
     }
+    set_crash_reset_bytes();
     stay_on_normal_screen(output);
     set_terminal_modes();
-    install_break_signals();
     return new NcursesTerminal(screen, output, fileno(input));
 }
 

@@ -61,15 +61,19 @@ void draw_cell(const ScreenPainter& painter, int row, int column, Cell cell)
     mvwadd_wch(stdscr, row, column, &shown);
 }
 
+// A hidden cursor is left wherever the drawing ends, which saves moving it
+// after every change (the main screen's clock).
 void place_cursor(ScreenPainter& painter)
 {
     const TextScreen& screen = painter.shown;
     int visibility = screen.cursor_visible ? 1 : 0;
     if (visibility != painter.cursor_visibility) {
+        leaveok(stdscr, visibility == 0);
         curs_set(visibility);
         painter.cursor_visibility = visibility;
     }
-    wmove(stdscr, std::min(screen.cursor_row, LINES - 1), std::min(screen.cursor_column, COLS - 1));
+    if (visibility != 0)
+        wmove(stdscr, std::min(screen.cursor_row, LINES - 1), std::min(screen.cursor_column, COLS - 1));
 }
 
 }  // namespace

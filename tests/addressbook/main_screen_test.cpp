@@ -191,4 +191,26 @@ TEST_F(MainScreenTest, ClockReachesTheTerminalOnlyWhenItsTextChanges)
     EXPECT_LE(machine.shows_with_hidden_cursor, 11);
 }
 
+TEST_F(MainScreenTest, ClockLoopWakesOncePerSecondJustAfterTheSecondChanges)
+{
+    // From 12:00:00.50 the seconds change at 500 ms, 1500 ms, ... of the
+    // virtual clock.
+    machine.start_time = {12, 0, 0, 50};
+    machine.wait_until(10'700);
+    machine.type("5");
+    show_main_screen();
+    // The chime ends at 400 ms; from then on one wait per second, and the one
+    // cut short by the key.
+    EXPECT_GE(machine.key_waits, 10);
+    EXPECT_LE(machine.key_waits, 12);
+    int new_seconds = 0;
+    for (std::uint64_t shown : machine.show_times_ms) {
+        if (shown < 500 || shown >= 10'700)
+            continue;
+        ++new_seconds;
+        EXPECT_LE((shown - 500) % 1000, 2u) << "shown at " << shown << " ms";
+    }
+    EXPECT_EQ(new_seconds, 11);  // 500 ms to 10 500 ms
+}
+
 }  // namespace

@@ -93,6 +93,15 @@ class KeysOnTmux(unittest.TestCase):
             ("M-1", "0/120"), ("M-0", "0/129"), ("M--", "0/130"), ("M-=", "0/131"),
             ("Enter", "13"), ("BSpace", "8"), ("Tab", "9"), ("Escape", "27"),
             ("C-a", "1"), ("C-s", "19"), ("C-q", "17"), ("C-z", "26"), ("a", "97"),
+            # The keypad in application mode, NumLock on.
+            ("KP0", "48"), ("KP1", "49"), ("KP5", "53"), ("KP9", "57"), ("KPEnter", "13"),
+            ("KP*", "42"), ("KP+", "43"), ("KP-", "45"), ("KP.", "46"), ("KP/", "47"),
+            ("M-KP*", "0/55"), ("M-KP+", "0/78"), ("M-KP-", "0/74"), ("M-KP/", "0/164"),
+            ("M-KPEnter", "0/166"),
+            # Control and Alt keys the PC gives codes of their own.
+            ("C-j", "10"), ("C-Space", "0/3"), ("C-@", "0/3"),
+            ("M-,", "0/51"), ("M-.", "0/52"), ("M-/", "0/53"), ("M-[", "0/26"), ("M-'", "0/40"),
+            ("M-Enter", "0/28"), ("M-Tab", "0/165"), ("M-BSpace", "0/14"), ("M-Escape", "0/1"),
         ]
         for key, expected in table:
             with self.subTest(key=key):

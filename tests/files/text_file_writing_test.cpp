@@ -143,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeniedCase{"create_over_directory", "folder", create_text_file},
                       DeniedCase{"append_to_directory", "folder", open_text_file_for_appending},
                       DeniedCase{"read_directory", "folder", open_text_file_for_reading},
-                      DeniedCase{"create_in_locked_directory", "locked\\new.txt", create_text_file},
-                      DeniedCase{"create_over_file_in_locked_directory", "locked/inside.txt", create_text_file}),
+                      DeniedCase{"create_in_locked_directory", "locked\\new.txt", create_text_file}),
     CaseTitle());
 
 // ---- Appending ---------------------------------------------------------------------

@@ -16,12 +16,15 @@ import sys
 # is a folder under platform/, or a program's folder. Entries keyed by a file
 # hold for that file on top of its unit's.
 ALLOWED = {
+    # Shared by both sides' terminal devices.
+    "platform/terminal_guard": [],
     # The address book's side.
     "platform/console_devices": [],
     "platform/console": ["platform/console_devices/"],
     "platform/dos_files": [],
     "platform/codepage": [],
-    "platform/terminal": ["platform/console_devices/", "platform/codepage/"],
+    "platform/terminal": ["platform/console_devices/", "platform/codepage/",
+                          "platform/terminal_guard/"],
     "platform/linux_pc": ["platform/console_devices/"],
     "platform/kartoteka_platform": ["platform/console/", "platform/console_devices/",
                                     "platform/terminal/", "platform/linux_pc/"],
@@ -31,7 +34,7 @@ ALLOWED = {
     # The logo's side.
     "platform/bgi": [],
     "platform/logo_pc": [],
-    "platform/logo_devices": ["platform/bgi/"],
+    "platform/logo_devices": ["platform/bgi/", "platform/terminal_guard/"],
     "platform/logo_platform": ["platform/bgi/", "platform/logo_pc/", "platform/logo_devices/"],
     "logoshow": ["platform/bgi/bgi.h", "platform/logo_pc/ports.h",
                  "platform/logo_pc/bios_keyboard.h", "platform/logo_pc/random_source.h"],
@@ -45,7 +48,7 @@ SYSTEM = [
     (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/linux_pc", "platform/logo_devices"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
      {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
-      "platform/logo_devices"}),
+      "platform/logo_devices", "platform/terminal_guard"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -10,6 +10,7 @@ needs into a fresh directory and starts the program there.
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -223,6 +224,36 @@ def case_terminal_key_stays_unread(logoshow, files_dir):
         ready, _, _ = select.select([slave], [], [], 5)
         check(ready, "the key is no longer waiting in the terminal")
         check(os.read(slave, 16) == b"k", "the key waiting in the terminal is the one typed")
+    finally:
+        if run:
+            run.close()
+        session.close()
+        os.close(master)
+        os.close(slave)
+
+
+def case_crash_gives_the_terminal_back(logoshow, files_dir):
+    """A fault signal while the logo runs: the terminal's modes come back and
+    the program ends by that signal."""
+    master, slave = os.openpty()
+
+    def take_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    session = XSession()
+    run = None
+    try:
+        before = termios.tcgetattr(slave)
+        run = Run(logoshow, files_dir, ["EGAVGA.BGI", "SIMP.CHR"], session,
+                  stdin=slave, stdout=slave, stderr=slave, preexec_fn=take_terminal)
+        window = session.wait_for_window("logoshow", WINDOW_TIMEOUT)
+        wait_for_drawing(session, window, run)
+        check(termios.tcgetattr(slave)[3] & termios.ICANON == 0, "the logo takes the terminal's keys")
+        run.process.send_signal(signal.SIGSEGV)
+        code, _ = run.finish()
+        check(code == -signal.SIGSEGV, f"ended with {code}, not by SIGSEGV")
+        check(termios.tcgetattr(slave)[3] == before[3], "the terminal's local modes are given back")
     finally:
         if run:
             run.close()

@@ -70,10 +70,48 @@ void ScriptedMachine::forget_tones()
 
 // ---- TerminalDevice ------------------------------------------------------------------
 
-void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
+bool ScriptedMachine::deliver_due_keys(KeyQueue& keys)
+{
+    bool delivered = false;
+    while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms && !script_[next_].snapshot) {
+        const ScriptItem& item = script_[next_];
+        ++next_;
+        if (item.ctrl_break)
+            note_break_request();
+        else
+            keys.push_back(item.key);
+        delivered = true;
+    }
+    return delivered;
+}
+
+std::uint64_t ScriptedMachine::pass_time(int wait_ms)
+{
+    std::uint64_t step = static_cast<std::uint64_t>(wait_ms);
+    if (next_ < script_.size() && script_[next_].not_before_ms > now_ms &&
+        script_[next_].not_before_ms < now_ms + step)
+        step = script_[next_].not_before_ms - now_ms;
+    now_ms += step;
+    return step;
+}
+
+void ScriptedMachine::note_stack_depth()
 {
     volatile char here = 0;
     deepest_stack = std::min(deepest_stack, reinterpret_cast<std::uintptr_t>(&here));
+}
+
+void ScriptedMachine::watch_input(int wait_ms, KeyQueue& keys)
+{
+    note_stack_depth();
+    if (deliver_due_keys(keys) || wait_ms <= 0)
+        return;
+    pass_time(wait_ms);
+}
+
+void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
+{
+    note_stack_depth();
     bool delivered = false;
     while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms) {
         const ScriptItem& item = script_[next_];
@@ -97,10 +135,8 @@ void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
         idle_ms_ = 0;
         return;
     }
-    std::uint64_t step = static_cast<std::uint64_t>(wait_ms);
-    if (next_ < script_.size() && script_[next_].not_before_ms < now_ms + step)
-        step = script_[next_].not_before_ms - now_ms;
-    now_ms += step;
+    std::uint64_t step = pass_time(wait_ms);
+    ++key_waits;
     if (script_.empty()) {
         idle_ms_ += step;
         if (idle_ms_ >= idle_limit_ms)
@@ -111,6 +147,10 @@ void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
 void ScriptedMachine::show(const TextScreen& screen)
 {
     ++shows;
+    constexpr std::size_t show_times_kept = 100;
+    show_times_ms.push_back(now_ms);
+    if (show_times_ms.size() > show_times_kept)
+        show_times_ms.pop_front();
     if (!screen.cursor_visible)
         ++shows_with_hidden_cursor;
     last_shown = screen;
@@ -155,11 +195,21 @@ void ScriptedMachine::delay(unsigned milliseconds)
     now_ms += milliseconds;
 }
 
-TimeOfDay ScriptedMachine::time_of_day()
+std::uint64_t ScriptedMachine::ms_of_day() const
 {
     std::uint64_t start = ((start_time.hour * 60ULL + start_time.minute) * 60ULL + start_time.second) * 1000ULL +
                           start_time.hundredths * 10ULL;
-    std::uint64_t now = (start + now_ms) % (24ULL * 3600 * 1000);
+    return (start + now_ms) % (24ULL * 3600 * 1000);
+}
+
+int ScriptedMachine::milliseconds_to_next_second()
+{
+    return static_cast<int>(1000 - ms_of_day() % 1000);
+}
+
+TimeOfDay ScriptedMachine::time_of_day()
+{
+    std::uint64_t now = ms_of_day();
     TimeOfDay time;
     time.hundredths = static_cast<std::uint16_t>(now % 1000 / 10);
     now /= 1000;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,11 @@ public:
     std::uint64_t now_ms = 0;
     std::vector<Tone> tones;     // finished tones, in order
     int shows = 0;               // calls of show()
+    std::deque<std::uint64_t> show_times_ms;   // when the latest 100 show() calls came
+    int key_waits = 0;           // calls of collect_keys() that let time pass
     int shows_with_hidden_cursor = 0;
-    // Lowest stack address seen while the program waited for keys: tells
-    // whether moving between screens grows the stack.
+    // Lowest stack address seen while the program waited for keys or out a
+    // delay: tells whether moving between screens grows the stack.
     std::uintptr_t deepest_stack = UINTPTR_MAX;
     TextScreen last_shown;       // what the terminal would show now
     bool closed = false;
@@ -69,6 +72,10 @@ public:
 
     // ---- TerminalDevice ------------------------------------------------------------
     void collect_keys(int wait_ms, KeyQueue& keys) override;
+    // During a delay: hands over the keys whose time has come (up to the next
+    // snapshot, which waits for the program to ask for keys) and lets the
+    // time pass up to the next key.
+    void watch_input(int wait_ms, KeyQueue& keys) override;
     void show(const TextScreen& screen) override;
     void discard_input() override;
     void close() override;
@@ -77,7 +84,9 @@ public:
     void sound(unsigned hertz) override;
     void no_sound() override;
     void delay(unsigned milliseconds) override;
+    std::int64_t monotonic_us() override { return static_cast<std::int64_t>(now_ms) * 1000; }
     TimeOfDay time_of_day() override;
+    int milliseconds_to_next_second() override;
     DosVersion dos_version() override { return version; }
     std::int64_t disk_size() override { return size_of_disk; }
     std::int64_t disk_free() override { return free_on_disk; }
@@ -99,6 +108,12 @@ private:
     std::uint64_t sound_start_ = 0;
 
     void end_tone();
+    void note_stack_depth();
+    std::uint64_t ms_of_day() const;
+    // Hands over the keys due by now up to the next snapshot; true if any.
+    bool deliver_due_keys(KeyQueue& keys);
+    // Lets up to `wait_ms` pass, but no further than the next scripted item.
+    std::uint64_t pass_time(int wait_ms);
 };
 
 // ---- Reading the console's screen ------------------------------------------------

@@ -1,9 +1,11 @@
 // A small program on the console services, run on a real terminal by the
 // end-to-end tests: coloured text, every code page 852 glyph, an idle loop that
 // keeps writing the same text, each key read shown as its numbers, and one
-// edited input line. F2 reads a line, F10 ends with exit code 0.
+// edited input line. F2 reads a line, F9 throws an exception nobody catches
+// (a crash), F10 ends with exit code 0.
 #include <cstdint>
 #include <deque>
+#include <stdexcept>
 #include <string>
 
 #include "platform/console/console.h"
@@ -22,6 +24,7 @@ constexpr int row_keys = 23;
 constexpr int row_help = 25;
 constexpr std::size_t keys_shown = 8;
 constexpr std::uint8_t scan_f2 = 60;
+constexpr std::uint8_t scan_f9 = 67;
 constexpr std::uint8_t scan_f10 = 68;
 
 // Writes a row from column 1, blanking the rest of it (but never the last
@@ -133,6 +136,8 @@ int main()
         show_key("0/" + std::to_string(scan));
         if (scan == scan_f2)
             read_and_show_line();
+        if (scan == scan_f9)
+            throw std::runtime_error("the probe crashes as asked");
         if (scan == scan_f10)
             break;
     }

@@ -61,10 +61,10 @@ const KeyCase ordinary_keys[] = {
     {"box corner", typed(L'╔'), false, character(0xC9)},
     {"euro has no byte", typed(L'€'), false, std::nullopt},
     {"C1 control has no byte", typed(0x85), false, std::nullopt},
-    {"NUL", typed(0), false, std::nullopt},
+    {"Ctrl-@ (and Ctrl-Space) as NUL", typed(0), false, scan(3)},
     {"Enter as CR", typed('\r'), false, character(13)},
-    {"Enter as LF", typed('\n'), false, character(13)},
-    {"KEY_ENTER", function_key(KEY_ENTER), false, character(13)},
+    {"Ctrl-J is LF, no Enter", typed('\n'), false, character(10)},
+    {"keypad Enter as KEY_ENTER", function_key(KEY_ENTER), false, character(13)},
     {"Backspace as DEL", typed(127), false, character(8)},
     {"Backspace as BS", typed(8), false, character(8)},
     {"KEY_BACKSPACE", function_key(KEY_BACKSPACE), false, character(8)},
@@ -75,6 +75,8 @@ const KeyCase ordinary_keys[] = {
     {"Ctrl-Q", typed(17), false, character(17)},
     {"Ctrl-S", typed(19), false, character(19)},
     {"Ctrl-Z", typed(26), false, character(26)},
+    {"Ctrl-\\", typed(28), false, character(28)},
+    {"Ctrl-6", typed(30), false, character(30)},
 };
 INSTANTIATE_TEST_SUITE_P(Ordinary, DecodeKey, testing::ValuesIn(ordinary_keys));
 
@@ -93,8 +95,6 @@ const KeyCase extended_keys[] = {
     {"PgDn", function_key(KEY_NPAGE), false, scan(81)},
     {"Ins", function_key(KEY_IC), false, scan(82)},
     {"Del", function_key(KEY_DC), false, scan(83)},
-    {"keypad Home", function_key(KEY_A1), false, scan(71)},
-    {"keypad PgDn", function_key(KEY_C3), false, scan(81)},
     {"Shift+Tab", function_key(KEY_BTAB), false, scan(15)},
     {"mouse is no key", function_key(KEY_MOUSE), false, std::nullopt},
     {"unknown extended key", extended("kFOO5"), false, std::nullopt},
@@ -155,7 +155,7 @@ const KeyCase modified_cursor_keys[] = {
     {"Up after ESC", function_key(KEY_UP), true, scan(152)},
     {"Shift+Del after ESC", function_key(KEY_SDC), true, scan(163)},
     {"Shift+Tab has no Alt form", function_key(KEY_BTAB), true, std::nullopt},
-    {"Enter has no Alt form", function_key(KEY_ENTER), true, std::nullopt},
+    {"Backspace after ESC", function_key(KEY_BACKSPACE), true, scan(14)},
 };
 INSTANTIATE_TEST_SUITE_P(ModifiedCursor, DecodeKey, testing::ValuesIn(modified_cursor_keys));
 
@@ -167,10 +167,46 @@ const KeyCase alt_keys[] = {
     {"Alt+E", typed('E'), true, scan(18)},   {"Alt+1", typed('1'), true, scan(120)},
     {"Alt+9", typed('9'), true, scan(128)},  {"Alt+0", typed('0'), true, scan(129)},
     {"Alt+minus", typed('-'), true, scan(130)}, {"Alt+equals", typed('='), true, scan(131)},
-    {"Alt+! is none", typed('!'), true, std::nullopt},
+    {"Alt+comma", typed(','), true, scan(51)},  {"Alt+period", typed('.'), true, scan(52)},
+    {"Alt+slash", typed('/'), true, scan(53)},  {"Alt+less is Alt+comma", typed('<'), true, scan(51)},
+    {"Alt+question is Alt+slash", typed('?'), true, scan(53)},
+    {"Alt+[", typed('['), true, scan(26)},      {"Alt+]", typed(']'), true, scan(27)},
+    {"Alt+;", typed(';'), true, scan(39)},      {"Alt+'", typed('\''), true, scan(40)},
+    {"Alt+`", typed('`'), true, scan(41)},      {"Alt+backslash", typed('\\'), true, scan(43)},
+    {"Alt+! is Alt+1", typed('!'), true, scan(120)}, {"Alt+_ is Alt+minus", typed('_'), true, scan(130)},
+    {"Alt+Esc", typed(27), true, scan(1)},      {"Alt+Enter", typed('\r'), true, scan(28)},
+    {"Alt+Tab", typed('\t'), true, scan(165)}, {"Alt+Backspace as DEL", typed(127), true, scan(14)},
+    {"Alt+Backspace as BS", typed(8), true, scan(14)}, {"Alt+Space is a space", typed(' '), true, character(32)},
+    {"Alt+Ctrl-A is none", typed(1), true, std::nullopt},
     {"Alt+a-acute is none", typed(L'á'), true, std::nullopt},
 };
 INSTANTIATE_TEST_SUITE_P(Alt, DecodeKey, testing::ValuesIn(alt_keys));
+
+// The keypad with NumLock on, as the terminal description names its keys.
+const KeyCase keypad_keys[] = {
+    {"keypad 1 (kc1)", function_key(KEY_C1), false, character('1')},
+    {"keypad 3 (kc3)", function_key(KEY_C3), false, character('3')},
+    {"keypad 5 (kb2)", function_key(KEY_B2), false, character('5')},
+    {"keypad 7 (ka1)", function_key(KEY_A1), false, character('7')},
+    {"keypad 9 (ka3)", function_key(KEY_A3), false, character('9')},
+    {"keypad 0", extended("kpZRO"), false, character('0')},
+    {"keypad 2", extended("kc2"), false, character('2')},
+    {"keypad 4", extended("kb1"), false, character('4')},
+    {"keypad 6", extended("kb3"), false, character('6')},
+    {"keypad 8", extended("ka2"), false, character('8')},
+    {"keypad point", extended("kpDOT"), false, character('.')},
+    {"keypad plus", extended("kpADD"), false, character('+')},
+    {"keypad minus", extended("kpSUB"), false, character('-')},
+    {"keypad times", extended("kpMUL"), false, character('*')},
+    {"keypad divide", extended("kpDIV"), false, character('/')},
+    {"Alt+keypad Enter", function_key(KEY_ENTER), true, scan(166)},
+    {"Alt+keypad plus", extended("kpADD"), true, scan(78)},
+    {"Alt+keypad minus", extended("kpSUB"), true, scan(74)},
+    {"Alt+keypad times", extended("kpMUL"), true, scan(55)},
+    {"Alt+keypad divide", extended("kpDIV"), true, scan(164)},
+    {"Alt+keypad digit composes, no key", function_key(KEY_C1), true, std::nullopt},
+};
+INSTANTIATE_TEST_SUITE_P(Keypad, DecodeKey, testing::ValuesIn(keypad_keys));
 
 // ---- Keys read back to back: Alt or Esc ----
 
@@ -198,10 +234,21 @@ const BatchCase batches[] = {
     {"ESC and a letter at once is Alt", {typed(27), typed('n')}, {scan(49)}},
     {"ESC alone is Esc", {typed(27)}, {character(27)}},
     {"ESC at the end of a batch is Esc", {typed('a'), typed(27)}, {character('a'), character(27)}},
-    {"two ESCs are two Esc", {typed(27), typed(27)}, {character(27), character(27)}},
+    {"two ESCs at once are Alt+Esc", {typed(27), typed(27)}, {scan(1)}},
+    {"three ESCs are Esc and Alt+Esc", {typed(27), typed(27), typed(27)}, {character(27), scan(1)}},
     {"ESC before Alt+N", {typed(27), typed(27), typed('n')}, {character(27), scan(49)}},
     {"ESC before Ctrl-C keeps both", {typed(27), typed(3)}, {character(27), character(3)}},
-    {"ESC before Backspace keeps both", {typed(27), typed(127)}, {character(27), character(8)}},
+    {"ESC and Backspace is Alt+Backspace", {typed(27), typed(127)}, {scan(14)}},
+    {"ESC and Enter is Alt+Enter", {typed(27), typed('\r')}, {scan(28)}},
+    {"ESC and Ctrl-J keeps both", {typed(27), typed('\n')}, {character(27), character(10)}},
+    {"ESC O and a keypad letter is the keypad key", {typed(27), typed('O'), typed('q')}, {character('1')}},
+    {"keypad Enter", {typed(27), typed('O'), typed('M')}, {character(13)}},
+    {"ESC O and another letter is Alt+O, then the letter", {typed(27), typed('O'), typed('a')},
+     {scan(24), character('a')}},
+    {"ESC O at the end is Alt+O", {typed(27), typed('O')}, {scan(24)}},
+    {"ESC before a keypad key is Alt with it", {typed(27), typed(27), typed('O'), typed('j')}, {scan(55)}},
+    {"Alt+keypad digit gives nothing", {typed(27), typed(27), typed('O'), typed('q'), typed('x')},
+     {character('x')}},
     {"ESC and a function key is Alt", {typed(27), function_key(KEY_F(1))}, {scan(104)}},
     {"ESC and a key without Alt form: neither", {typed(27), typed(L'é')}, {}},
     {"Alt+N then a letter", {typed(27), typed('N'), typed('x')}, {scan(49), character('x')}},

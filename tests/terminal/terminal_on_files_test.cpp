@@ -3,11 +3,13 @@
 // terminal output that can be measured.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/terminal/terminal_on_streams.h"
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr const char* terminal_type = "xterm-256color";
+// Terminal descriptions that name the keypad's keys (xterm) and that do not
+// (tmux): the same bytes must give the same keys.
+constexpr const char* terminal_types[] = {"xterm-256color", "tmux-256color"};
 
 std::FILE* file_holding(std::string_view bytes)
 {
@@ -43,14 +48,14 @@ std::string contents_of(std::FILE* file)
 // A device reading `input` and drawing into a file.
 class TerminalOnFiles : public testing::Test {
 protected:
-    void open(std::string_view input)
+    void open(std::string_view input, const char* type = terminal_type)
     {
         ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
         input_ = file_holding(input);
         output_ = std::tmpfile();
         ASSERT_NE(input_, nullptr);
         ASSERT_NE(output_, nullptr);
-        device_ = open_terminal_device_on(input_, output_, terminal_type);
+        device_ = open_terminal_device_on(input_, output_, type);
         ASSERT_NE(device_, nullptr);
     }
 
@@ -95,17 +100,30 @@ void PrintTo(const BytesCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class KeysFromBytes : public TerminalOnFiles, public testing::WithParamInterface<BytesCase> {};
+using BytesOnTerminal = std::tuple<BytesCase, const char*>;
+
+class KeysFromBytes : public TerminalOnFiles, public testing::WithParamInterface<BytesOnTerminal> {};
 
 TEST_P(KeysFromBytes, ArriveAsPcKeys)
 {
-    open(GetParam().bytes);
+    const auto& [c, type] = GetParam();
+    open(c.bytes, type);
     // At the end of a file ncurses hands out a trailing ESC on the next read;
     // on a terminal it does so once the escape delay has passed.
     KeyQueue keys;
     device_->collect_keys(0, keys);
     device_->collect_keys(0, keys);
-    EXPECT_EQ(std::vector<PcKey>(keys.begin(), keys.end()), GetParam().expected);
+    EXPECT_EQ(std::vector<PcKey>(keys.begin(), keys.end()), c.expected);
+}
+
+std::string bytes_case_name(const testing::TestParamInfo<BytesOnTerminal>& info)
+{
+    std::string name = std::string(std::get<1>(info.param)) + "_" + std::get<0>(info.param).label;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
 }
 
 const BytesCase byte_cases[] = {
@@ -121,7 +139,6 @@ const BytesCase byte_cases[] = {
     {"Ctrl+PgDn", "\x1b[6;5~", {scan(118)}},
     {"Ctrl+Del", "\x1b[3;5~", {scan(147)}},
     {"Alt+Left", "\x1b[1;3D", {scan(155)}},
-    {"Home End", "\x1bOH\x1bOF", {scan(71), scan(79)}},
     {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {scan(73), scan(81), scan(82), scan(83)}},
     {"Shift+Tab", "\x1b[Z", {scan(15)}},
     {"Alt+N", "\x1bn", {scan(49)}},
@@ -134,8 +151,45 @@ const BytesCase byte_cases[] = {
     {"Ctrl-C is not queued", "a\x03" "b", {character('a'), character('b')}},
     {"UTF-8 letters", "\xc3\xa1\xc5\x99\xc5\xbd", {character(0xA0), character(0xFD), character(0xA6)}},
     {"euro has no byte", "a\xe2\x82\xac" "b", {character('a'), character('b')}},
+    // The keypad in application mode, NumLock on.
+    {"keypad digits", "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+     {character('0'), character('1'), character('2'), character('3'), character('4'), character('5'),
+      character('6'), character('7'), character('8'), character('9')}},
+    {"keypad signs", "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo",
+     {character('*'), character('+'), character('-'), character('.'), character('/')}},
+    {"keypad number and Enter", "\x1bOq\x1bOr\x1bOM", {character('1'), character('2'), character(13)}},
+    {"Alt+keypad signs", "\x1b\x1bOj\x1b\x1bOk\x1b\x1bOm\x1b\x1bOo\x1b\x1bOM",
+     {scan(55), scan(78), scan(74), scan(164), scan(166)}},
+    {"Alt+keypad digit gives nothing", "\x1b\x1bOqa", {character('a')}},
+    // Control keys.
+    {"Ctrl-J is 10, Enter 13", "\n\r", {character(10), character(13)}},
+    {"Ctrl-@ or Ctrl-Space", std::string_view("\0a", 2), {scan(3), character('a')}},
+    {"Ctrl-\\ Ctrl-] Ctrl-6 Ctrl-minus", "\x1c\x1d\x1e\x1f",
+     {character(28), character(29), character(30), character(31)}},
+    // Alt with the other typing keys, and with the control keys that have an Alt form.
+    {"Alt with comma period slash", "\x1b,\x1b.\x1b/", {scan(51), scan(52), scan(53)}},
+    {"Alt with less greater question", "\x1b<\x1b>\x1b?", {scan(51), scan(52), scan(53)}},
+    {"Alt with brackets semicolon quote backquote backslash", "\x1b[\x1b]\x1b;\x1b'\x1b`\x1b\\",
+     {scan(26), scan(27), scan(39), scan(40), scan(41), scan(43)}},
+    {"Alt+Shift+1", "\x1b!", {scan(120)}},
+    {"Alt+Enter", "\x1b\r", {scan(28)}},
+    {"Alt+Tab", "\x1b\t", {scan(165)}},
+    {"Alt+Backspace", "\x1b\x7f", {scan(14)}},
+    {"Alt+Backspace as BS", "\x1b\x08", {scan(14)}},
+    {"Alt+Space", "\x1b ", {character(32)}},
+    {"Esc then Ctrl-A", "\x1b\x01", {character(27), character(1)}},
 };
-INSTANTIATE_TEST_SUITE_P(Terminal, KeysFromBytes, testing::ValuesIn(byte_cases));
+INSTANTIATE_TEST_SUITE_P(Terminal, KeysFromBytes,
+                         testing::Combine(testing::ValuesIn(byte_cases), testing::ValuesIn(terminal_types)),
+                         bytes_case_name);
+
+// Sequences that only xterm's description names.
+const BytesCase xterm_byte_cases[] = {
+    {"Home End", "\x1bOH\x1bOF", {scan(71), scan(79)}},
+};
+INSTANTIATE_TEST_SUITE_P(Xterm, KeysFromBytes,
+                         testing::Combine(testing::ValuesIn(xterm_byte_cases), testing::Values(terminal_type)),
+                         bytes_case_name);
 
 // ---- Screen in, terminal output out ----
 
