@@ -82,6 +82,19 @@ void store_part(TextReadState& reading, const char* part, std::size_t length)
     reading.line_store.append(part, length < room ? length : room);
 }
 
+// Makes the line at `start` (a line start in the buffer) with its CR at
+// `line_end` the line last read, and moves the read position past its end.
+void take_line_at(TextFile& file, const char* start, const char* line_end)
+{
+    TextReadState& reading = file.reading;
+    std::size_t length = static_cast<std::size_t>(line_end - start);
+    reading.line_in_store = false;
+    reading.line_start = static_cast<std::size_t>(start - block_data(file));
+    reading.line_length = length < longest_line_read ? length : longest_line_read;
+    file.buffer_position = static_cast<std::size_t>(line_end + 1 - block_data(file));
+    skip_line_feed(file);
+}
+
 // Reads one line: CR ends it, an LF after the CR belongs to that end, text
 // runs to a byte 26 or the end of the data. A line that lies whole in the
 // buffer stays there; one that crosses a block's edge is pieced together in
@@ -102,10 +115,7 @@ void take_line(TextFile& file)
         std::size_t length = line_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_end) - part)
                                                  : available;
         if (!pieced && line_end != nullptr) {
-            reading.line_start = file.buffer_position;
-            reading.line_length = length < longest_line_read ? length : longest_line_read;
-            file.buffer_position += length + 1;
-            skip_line_feed(file);
+            take_line_at(file, part, static_cast<const char*>(line_end));
             return;
         }
         if (!pieced) {
@@ -124,19 +134,6 @@ void take_line(TextFile& file)
 }
 
 // ---- Finding a line -------------------------------------------------------------------
-
-// Makes the line at `start` (a line start in the buffer) with its CR at
-// `line_end` the line last read, and moves the read position past its end.
-void take_line_at(TextFile& file, const char* start, const char* line_end)
-{
-    TextReadState& reading = file.reading;
-    std::size_t length = static_cast<std::size_t>(line_end - start);
-    reading.line_in_store = false;
-    reading.line_start = static_cast<std::size_t>(start - block_data(file));
-    reading.line_length = length < longest_line_read ? length : longest_line_read;
-    file.buffer_position = static_cast<std::size_t>(line_end + 1 - block_data(file));
-    skip_line_feed(file);
-}
 
 // True when `at` starts a line, given that `line_start` (before it) does: a CR
 // ends the line before it, or a CR and the LF that belongs to it.
@@ -162,10 +159,17 @@ bool find_among_whole_lines(TextFile& file, const char* last_line_end, std::stri
         if (found == nullptr)
             return false;
         const char* candidate = static_cast<const char*>(found);
+        bool at_start = starts_line(line_start, candidate);
+        if (!at_start && candidate[-1] == '\r' && *candidate == '\n') {
+            // The LF of a line end: the next line starts right after it.
+            line_start = candidate + 1;
+            continue;
+        }
         const char* after = candidate + wanted.size();  // before the last line end: `wanted` has no CR
         bool whole = wanted.size() == longest_line_read || *after == '\r';
-        const auto* line_end = static_cast<const char*>(std::memchr(after, '\r', static_cast<std::size_t>(last_line_end + 1 - after)));
-        if (whole && starts_line(line_start, candidate)) {
+        const auto* line_end =
+            static_cast<const char*>(std::memchr(after, '\r', static_cast<std::size_t>(last_line_end + 1 - after)));
+        if (whole && at_start) {
             take_line_at(file, candidate, line_end);
             return true;
         }

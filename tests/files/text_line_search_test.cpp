@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"after_cr_cr_lf", "JAN\r\r\nNOVAK\r\n", "NOVAK", 1},
         FindCase{"lf_after_cr_belongs_to_the_line_end", "JAN\r\nNOVAK\r\n", "\nNOVAK", 0},
         FindCase{"lf_after_a_line_end_is_a_character", "JAN\r\n\nNOVAK\r\n", "\nNOVAK", 1},
+        FindCase{"line_of_one_lf_after_a_line_end", "JAN\r\n\n\r\nEVA\r\n\n", "\n", 2},
         FindCase{"term_of_255_matches_a_longer_line", "A\r\n" + repeat('N', 300) + "\r\nB\r\n", repeat('N', 255), 1},
         FindCase{"shorter_term_does_not", "A\r\n" + repeat('N', 300) + "\r\nB\r\n", repeat('N', 254), 0},
         FindCase{"longer_than_a_line_can_be", repeat('N', 300) + "\r\n", repeat('N', 256), 0},
