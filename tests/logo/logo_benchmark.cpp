@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "logoshow/logo_animation.h"
+#include "logoshow/timer_delay.h"
 #include "platform/logo_pc/bios_keyboard.h"
 #include "platform/logo_platform/logo_platform.h"
 
@@ -138,7 +139,7 @@ Figures run_baseline(TimingGraphics& timing, LogoState& logo)
 
 int main()
 {
-    start_logo_platform();
+    start_logo_platform(timer_counts_per_period);
     TimingGraphics timing(logo_graphics());
     use_graphics_layer(&timing);
     LogoState logo;
