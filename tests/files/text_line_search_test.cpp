@@ -27,16 +27,16 @@ std::string repeat(char c, std::size_t count)
     return std::string(count, c);
 }
 
-// What read_until_line stands for: lines read one at a time.
-bool find_line_by_line(TextFile& file, std::string_view wanted)
+// What read_until_line stands for: lines read one at a time, each copied
+// out; the line read last is left in `line`.
+bool find_line_by_line(TextFile& file, std::string_view wanted, std::string& line)
 {
-    for (;;) {
-        read_next_line(file);
-        if (last_line_read(file) == wanted)
-            return true;
-        if (text_file_at_end(file))
-            return false;
-    }
+    bool found = false;
+    do {
+        read_file_line(file, line);
+        found = line == wanted;
+    } while (!found && !text_file_at_end(file));
+    return found;
 }
 
 class FindingLines : public InScratchFolder, public ::testing::WithParamInterface<FindCase> {};
@@ -57,10 +57,11 @@ TEST_P(FindingLines, FindsWhatReadingLineByLineFinds)
         bool was_at_end = text_file_at_end(scanned);
         ASSERT_EQ(was_at_end, text_file_at_end(plain)) << "call " << call;
         bool found = read_until_line(scanned, c.wanted);
-        ASSERT_EQ(found, find_line_by_line(plain, c.wanted)) << "call " << call;
-        ASSERT_EQ(last_line_read(scanned), last_line_read(plain)) << "call " << call;
+        std::string plain_line;
+        ASSERT_EQ(found, find_line_by_line(plain, c.wanted, plain_line)) << "call " << call;
+        ASSERT_EQ(last_line_read(scanned), plain_line) << "call " << call;
         ASSERT_EQ(text_file_at_end(scanned), text_file_at_end(plain)) << "call " << call;
-        ASSERT_EQ(last_line_read(scanned), last_line_read(plain)) << "call " << call << ", after the end test";
+        ASSERT_EQ(last_line_read(scanned), plain_line) << "call " << call << ", after the end test";
         if (!found || was_at_end)  // past the end, only an empty term finds the empty read
             break;
         ++matches;
