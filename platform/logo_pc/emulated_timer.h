@@ -49,9 +49,11 @@ constexpr std::int64_t timer_input_hertz = 1193182;
 constexpr std::int64_t timer_read_ns = 5'000;
 constexpr std::int64_t timer_max_lead_ns = 2'000'000;
 // While waiting for a known fall: how far ahead the end of a period lies
-// when the timer wakes for it, and the largest lead.
+// when the timer wakes for it (more than a wake-up is usually late), and the
+// largest lead, which lets one wake answer eight of the logo's 1.5 ms
+// periods: a wake-up costs far more processor time than answering a read.
 constexpr std::int64_t timer_wake_lead_ns = 1'000'000;
-constexpr std::int64_t timer_wait_lead_ns = 6'000'000;
+constexpr std::int64_t timer_wait_lead_ns = 12'000'000;
 
 // Nanoseconds on a clock that never goes back.
 using ClockReader = std::int64_t (*)();

@@ -159,9 +159,12 @@ int main()
     use_pc_device(&machine);
     use_terminal_device(&machine);
 
-    // Memory with a small file first, then with the largest one.
+    // Memory with a small file first, then with the largest one, each after
+    // the same work.
     write_database(folder / "BIG.ktk", 100);
     time_search(machine, "jan100", "Meno: JAN100");
+    read_all_lines("BIG.ktk");
+    time_grep("NOVAK100", "BIG.ktk");
     long small_file_memory = peak_memory_kb();
 
     write_database(folder / "BIG.ktk", records);

@@ -320,14 +320,14 @@ struct KnownFallCase {
 
 class KnownFallTest : public EmulatedTimerTest, public ::testing::WithParamInterface<KnownFallCase> {};
 
-TEST_P(KnownFallTest, WakesOncePerFourPeriodsAndEveryCountFollowsTheClock)
+TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
 {
     const KnownFallCase& c = GetParam();
     pause_slack_ns = c.slack_ns;
     EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall);
     CheckedTimerPort port(timer);
     use_port_device(&port);
-    ASSERT_EQ(timer.periods_per_wake(), 4) << "6 ms of lead, 1 ms of it at the wake, 1.5 ms periods";
+    ASSERT_EQ(timer.periods_per_wake(), 8) << "12 ms of lead, 1 ms of it at the wake, 1.5 ms periods";
     const int steps = 30;
     std::vector<std::int64_t> ends;
     for (int i = 0; i < steps; ++i) {
@@ -336,7 +336,7 @@ TEST_P(KnownFallTest, WakesOncePerFourPeriodsAndEveryCountFollowsTheClock)
         virtual_ns += c.work_ns;
     }
     auto pauses = std::count(waits.begin(), waits.end(), 'p');
-    EXPECT_EQ(pauses, steps * 7) << "periods 1, 5, ..., 25 of each delay wake the thread";
+    EXPECT_EQ(pauses, steps * 4) << "periods 1, 9, 17 and 25 of each delay wake the thread";
     for (std::size_t i = 0; i + 1 < waits.size(); i += 2)
         ASSERT_EQ(std::string(&waits[i], 2), "hp") << "the hook runs before every pause";
     EXPECT_GE(port.lowest_lead, 0) << "a count fell behind the clock";
@@ -353,7 +353,7 @@ TEST_P(KnownFallTest, WakesOncePerFourPeriodsAndEveryCountFollowsTheClock)
     // and every wake later than its lead adds what it is later.
     const std::int64_t late = std::max<std::int64_t>(0, c.slack_ns - timer_wake_lead_ns);
     for (std::size_t i = 1; i < ends.size(); ++i) {
-        std::int64_t extra = ends[i] - ends[i - 1] - (25 * awaited_period_ns + 7 * late);
+        std::int64_t extra = ends[i] - ends[i - 1] - (25 * awaited_period_ns + 4 * late);
         EXPECT_GE(extra, -2000) << "step " << i;
         EXPECT_LE(extra, timer_read_ns + 2000) << "step " << i;
     }
