@@ -9,17 +9,21 @@
 
 namespace {
 
+// Reads on until a line equals `wanted` or the file ends, without taking the
+// lines between out of the file; the line last read then goes to the line
+// buffer. The comparison comes before the end test, so the last line counts.
+bool scan_for_line(std::string_view wanted)
+{
+    bool found = read_until_line(book.data_file, wanted);
+    store_text(book.line_buffer, last_line_read(book.data_file));
+    return found;
+}
+
 // Reads on from the current position for a line equal to the upper-cased
-// term. The comparison comes before the end test, so the last line counts.
+// term.
 bool scan_for_term()
 {
-    for (;;) {
-        read_file_line(book.data_file, book.line_buffer);
-        if (book.line_buffer == book.upper_buffer)
-            return true;
-        if (text_file_at_end(book.data_file))
-            return false;
-    }
+    return scan_for_line(book.upper_buffer);
 }
 
 // Reads on to the first line that begins with "-": the closing separator of
@@ -52,13 +56,9 @@ bool scan_to_opening_separator()
 {
     close_text_file(book.data_file);
     open_text_file_for_reading(book.data_file);
-    std::string opening = "--" + book.record_number_text;
-    while (!text_file_at_end(book.data_file)) {
-        read_file_line(book.data_file, book.line_buffer);
-        if (book.line_buffer == opening)
-            return true;
-    }
-    return false;
+    if (text_file_at_end(book.data_file))
+        return false;
+    return scan_for_line("--" + book.record_number_text);
 }
 
 void show_record()

@@ -1,13 +1,14 @@
 // ---- logoshow: the maker's logo until a key is pressed ----
 #include "logoshow/command_line.h"
 #include "logoshow/logo_animation.h"
+#include "logoshow/timer_delay.h"
 #include "platform/logo_platform/logo_platform.h"
 
 int main(int argc, char** argv)
 {
     if (std::optional<int> answered = answer_command_line(argc, argv))
         return *answered;
-    start_logo_platform();
+    start_logo_platform(timer_counts_per_period);
     LogoState logo;
     start_logo(logo);
     animate_logo(logo);

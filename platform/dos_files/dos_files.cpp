@@ -33,6 +33,7 @@ void start_anew(TextFile& file)
     file.buffer_filled = 0;
     file.at_end = false;
     file.append_start = -1;
+    file.reading = TextReadState{};
 }
 
 int open_error_result(const std::string& linux_path, int error_number)
@@ -162,6 +163,7 @@ int open_text_file_for_reading(TextFile& file)
     }
     file.descriptor = descriptor;
     file.mode = TextFileMode::reading;
+    file.buffer.assign(text_block_size, 0);
     return dos_ok;
 }
 
@@ -231,6 +233,7 @@ int close_text_file(TextFile& file)
     file.buffer_position = 0;
     file.buffer_filled = 0;
     file.at_end = false;
+    file.reading = TextReadState{};
     return file.failure;
 }
 

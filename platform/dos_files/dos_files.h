@@ -29,6 +29,16 @@ enum DosResult : int {
 
 enum class TextFileMode { closed, reading, writing };
 
+// Internal to the file layer: the reader's state beside the buffer.
+struct TextReadState {
+    std::size_t text_end = 0;   // where the text in the buffer ends: its end, or a byte 26
+    bool last_block = false;    // nothing follows the buffer: the data or the text ended
+    std::size_t line_start = 0;   // the line last read: where it lies in the buffer,
+    std::size_t line_length = 0;  // its length,
+    bool line_in_store = false;   // or whether it is held in `line_store` instead
+    std::string line_store;       // a line pieced together across two blocks
+};
+
 // A DOS text file variable. Text rules:
 // - writing a line writes its bytes and CR LF; closing adds nothing;
 // - reading: a line ends at CR, an LF right after that CR belongs to the line
@@ -54,7 +64,24 @@ struct TextFile {
     std::size_t buffer_filled = 0;    // bytes held in `buffer`
     bool at_end = false;        // a read met the end of the data or a byte 26
     std::int64_t append_start = -1;   // length when opened for appending
+    TextReadState reading;      // where the text of the buffer ends, the line read
 };
+
+// Reads the next line as read_file_line does, but keeps it in the file
+// instead of copying it out: last_line_read gives it.
+int read_next_line(TextFile& file);
+
+// Reads on as repeated read_next_line calls would until a line equals
+// `wanted` (byte for byte and length for length) or the file is at its end,
+// reading at least one line; true when a line equals it. last_line_read then
+// gives the line last read. Lines between are skipped with block scans
+// instead of being taken one by one.
+bool read_until_line(TextFile& file, std::string_view wanted);
+
+// The line the last read gave (empty after a failure, before the first read
+// and at the end). It stays valid, unchanged, through text_file_at_end, and
+// until the next read, open or close of the file.
+std::string_view last_line_read(const TextFile& file);
 
 // Binds the file variable to a name; leaves it closed and clears any failure.
 void assign_text_file(TextFile& file, std::string_view name);

@@ -27,8 +27,11 @@ bool has_no_write_permission(unsigned mode);
 
 // ---- Open files --------------------------------------------------------------
 
-// Bytes read ahead or held back for writing.
+// Bytes held back for writing.
 constexpr std::size_t file_buffer_size = 4096;
+// Bytes a reader takes from the disk at a time: lines are found in them with
+// block scans, and only a line that crosses the edge of a block is copied.
+constexpr std::size_t text_block_size = 65536;
 
 // Puts the file in its failed state with `code` and returns that code.
 int fail_file(TextFile& file, int code);

@@ -8,57 +8,282 @@
 
 namespace {
 
-constexpr int end_of_file_byte = 26;
+constexpr char end_of_file_byte = 26;
 constexpr std::size_t longest_line_read = 255;
 
-// The next byte without taking it, or -1 at the end of the data (or when a
-// read fails, which fails the file).
-int peek_byte(TextFile& file)
+const char* block_data(const TextFile& file)
 {
-    if (file.buffer_position >= file.buffer_filled && !fill_read_buffer(file))
-        return -1;
-    return static_cast<unsigned char>(file.buffer[file.buffer_position]);
+    return file.buffer.data();
+}
+
+void forget_line(TextReadState& reading)
+{
+    reading.line_in_store = false;
+    reading.line_length = 0;
+}
+
+// Before the buffer is filled anew, a line last read that lies in it moves to
+// the line store, so that it stays valid until the next read.
+void keep_line_read(TextFile& file)
+{
+    TextReadState& reading = file.reading;
+    if (reading.line_in_store || reading.line_length == 0)
+        return;
+    reading.line_store.assign(block_data(file) + reading.line_start, reading.line_length);
+    reading.line_in_store = true;
+}
+
+// Takes the next block from the disk and finds where its text ends: at its
+// first byte 26, after which nothing more is read. False when no block
+// follows (the end of the data, a byte 26 met before, or a failed read,
+// which fails the file).
+bool next_block(TextFile& file)
+{
+    TextReadState& reading = file.reading;
+    if (reading.last_block)
+        return false;
+    keep_line_read(file);
+    if (!fill_read_buffer(file)) {
+        reading.text_end = 0;
+        reading.last_block = true;
+        return false;
+    }
+    const void* mark = std::memchr(block_data(file), end_of_file_byte, file.buffer_filled);
+    reading.last_block = mark != nullptr;
+    reading.text_end = mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - block_data(file))
+                                       : file.buffer_filled;
+    return true;
+}
+
+// True when text lies at the read position, taking the next block when the
+// buffer has none left.
+bool text_ahead(TextFile& file)
+{
+    if (file.buffer_position < file.reading.text_end)
+        return true;
+    while (next_block(file)) {
+        if (file.buffer_position < file.reading.text_end)
+            return true;
+    }
+    return false;
+}
+
+// After a CR: an LF straight after it belongs to the line end.
+void skip_line_feed(TextFile& file)
+{
+    if (text_ahead(file) && block_data(file)[file.buffer_position] == '\n')
+        ++file.buffer_position;
+}
+
+// Adds to the line store what room is left of its 255 characters.
+void store_part(TextReadState& reading, const char* part, std::size_t length)
+{
+    std::size_t room = longest_line_read - reading.line_store.size();
+    reading.line_store.append(part, length < room ? length : room);
+}
+
+// Makes the line at `start` (a line start in the buffer) with its CR at
+// `line_end` the line last read, and moves the read position past its end.
+void take_line_at(TextFile& file, const char* start, const char* line_end)
+{
+    TextReadState& reading = file.reading;
+    std::size_t length = static_cast<std::size_t>(line_end - start);
+    reading.line_in_store = false;
+    reading.line_start = static_cast<std::size_t>(start - block_data(file));
+    reading.line_length = length < longest_line_read ? length : longest_line_read;
+    file.buffer_position = static_cast<std::size_t>(line_end + 1 - block_data(file));
+    skip_line_feed(file);
+}
+
+// Reads one line: CR ends it, an LF after the CR belongs to that end, text
+// runs to a byte 26 or the end of the data. A line that lies whole in the
+// buffer stays there; one that crosses a block's edge is pieced together in
+// the line store.
+void take_line(TextFile& file)
+{
+    TextReadState& reading = file.reading;
+    forget_line(reading);
+    bool pieced = false;
+    for (;;) {
+        if (!text_ahead(file)) {
+            file.at_end = true;
+            break;
+        }
+        const char* part = block_data(file) + file.buffer_position;
+        std::size_t available = reading.text_end - file.buffer_position;
+        const void* line_end = std::memchr(part, '\r', available);
+        std::size_t length = line_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_end) - part)
+                                                 : available;
+        if (!pieced && line_end != nullptr) {
+            take_line_at(file, part, static_cast<const char*>(line_end));
+            return;
+        }
+        if (!pieced) {
+            reading.line_store.clear();
+            reading.line_in_store = true;
+            pieced = true;
+        }
+        store_part(reading, part, length);
+        file.buffer_position += length;
+        if (line_end != nullptr) {
+            ++file.buffer_position;
+            skip_line_feed(file);
+            break;
+        }
+    }
+}
+
+// ---- Finding a line -------------------------------------------------------------------
+
+// True when `at` starts a line, given that `line_start` (before it) does: a CR
+// ends the line before it, or a CR and the LF that belongs to it.
+bool starts_line(const char* line_start, const char* at)
+{
+    if (at == line_start)
+        return true;
+    if (at[-1] == '\r')
+        return *at != '\n';
+    return at - line_start >= 2 && at[-1] == '\n' && at[-2] == '\r';
+}
+
+// Looks for a line equal to `wanted` among the whole lines from the read
+// position up to `last_line_end` (a CR), skipping with block scans for the
+// text of the line; takes it as the line read when found. `wanted` holds no
+// CR, and at most 255 characters: a line of 255 matches with what follows.
+bool find_among_whole_lines(TextFile& file, const char* last_line_end, std::string_view wanted)
+{
+    const char* line_start = block_data(file) + file.buffer_position;
+    while (line_start < last_line_end) {
+        const void* found = memmem(line_start, static_cast<std::size_t>(last_line_end - line_start), wanted.data(),
+                                   wanted.size());
+        if (found == nullptr)
+            return false;
+        const char* candidate = static_cast<const char*>(found);
+        bool at_start = starts_line(line_start, candidate);
+        if (!at_start && candidate[-1] == '\r' && *candidate == '\n') {
+            // The LF of a line end: the next line starts right after it.
+            line_start = candidate + 1;
+            continue;
+        }
+        const char* after = candidate + wanted.size();  // before the last line end: `wanted` has no CR
+        bool whole = wanted.size() == longest_line_read || *after == '\r';
+        const auto* line_end =
+            static_cast<const char*>(std::memchr(after, '\r', static_cast<std::size_t>(last_line_end + 1 - after)));
+        if (whole && at_start) {
+            take_line_at(file, candidate, line_end);
+            return true;
+        }
+        line_start = line_end + 1;
+        if (line_start < last_line_end && *line_start == '\n')
+            ++line_start;
+    }
+    return false;
+}
+
+// Makes the last of the whole lines that end at `last_line_end` the line
+// read, and moves past them.
+void skip_whole_lines(TextFile& file, const char* last_line_end)
+{
+    const char* first = block_data(file) + file.buffer_position;
+    const char* start = first;
+    const void* before = memrchr(first, '\r', static_cast<std::size_t>(last_line_end - first));
+    if (before != nullptr) {
+        start = static_cast<const char*>(before) + 1;
+        if (start < last_line_end && *start == '\n')
+            ++start;
+    }
+    take_line_at(file, start, last_line_end);
+}
+
+// The lines that follow as read_next_line gives them, until one equals
+// `wanted` or the file ends; true when one does.
+bool read_line_by_line(TextFile& file, std::string_view wanted)
+{
+    for (;;) {
+        read_next_line(file);
+        if (last_line_read(file) == wanted)
+            return true;
+        if (text_file_at_end(file))
+            return false;
+    }
 }
 
 }  // namespace
 
 // ---- Reading -----------------------------------------------------------------------
 
-int read_file_line(TextFile& file, std::string& line)
+int read_next_line(TextFile& file)
 {
-    line.clear();
+    TextReadState& reading = file.reading;
+    forget_line(reading);
     if (file.failure != dos_ok)
         return file.failure;
     if (file.mode != TextFileMode::reading)
         return fail_file(file, dos_file_not_open);
-    while (!file.at_end) {
-        int c = peek_byte(file);
-        if (c < 0 || c == end_of_file_byte) {
-            file.at_end = true;
-            break;
-        }
-        ++file.buffer_position;
-        if (c == '\r') {
-            if (peek_byte(file) == '\n')
-                ++file.buffer_position;
-            break;
-        }
-        if (line.size() < longest_line_read)
-            line.push_back(static_cast<char>(c));
-    }
+    if (!file.at_end)
+        take_line(file);
     if (file.failure != dos_ok) {
-        line.clear();
+        forget_line(reading);
         return file.failure;
     }
     return dos_ok;
+}
+
+std::string_view last_line_read(const TextFile& file)
+{
+    const TextReadState& reading = file.reading;
+    if (reading.line_in_store)
+        return reading.line_store;
+    if (reading.line_length == 0)
+        return {};
+    return {block_data(file) + reading.line_start, reading.line_length};
+}
+
+int read_file_line(TextFile& file, std::string& line)
+{
+    int result = read_next_line(file);
+    line.assign(last_line_read(file));
+    return result;
+}
+
+bool read_until_line(TextFile& file, std::string_view wanted)
+{
+    // Only a text that a line can hold is looked for with block scans, and
+    // only in a file that has text left; the rest goes line by line.
+    bool scannable = !wanted.empty() && wanted.size() <= longest_line_read &&
+                     wanted.find('\r') == std::string_view::npos;
+    if (!scannable || file.failure != dos_ok || file.mode != TextFileMode::reading || file.at_end ||
+        !text_ahead(file))
+        return read_line_by_line(file, wanted);
+    bool found = false;
+    while (!found) {
+        const char* text = block_data(file) + file.buffer_position;
+        std::size_t available = file.reading.text_end - file.buffer_position;
+        const void* last_line_end = memrchr(text, '\r', available);
+        if (last_line_end != nullptr) {
+            found = find_among_whole_lines(file, static_cast<const char*>(last_line_end), wanted);
+            if (!found)
+                skip_whole_lines(file, static_cast<const char*>(last_line_end));
+        } else {
+            // A line that crosses the edge of the block, or the file's last.
+            take_line(file);
+            found = last_line_read(file) == wanted;
+        }
+        if (file.failure != dos_ok) {
+            forget_line(file.reading);
+            return false;
+        }
+        if (!found && !text_ahead(file))
+            break;
+    }
+    return found;
 }
 
 bool text_file_at_end(TextFile& file)
 {
     if (file.failure != dos_ok || file.mode != TextFileMode::reading || file.at_end)
         return true;
-    int c = peek_byte(file);
-    return c < 0 || c == end_of_file_byte;
+    return !text_ahead(file);
 }
 
 // ---- Writing -----------------------------------------------------------------------

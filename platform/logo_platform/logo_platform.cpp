@@ -43,9 +43,9 @@ public:
 
 }  // namespace
 
-void start_logo_platform()
+void start_logo_platform(std::uint16_t awaited_timer_fall)
 {
-    static EmulatedTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, show_drawing);
+    static EmulatedTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, show_drawing, awaited_timer_fall);
     static WindowAndTerminalKeyboard keyboard;
     start_terminal_keys();
     use_port_device(&timer);

@@ -5,11 +5,15 @@
 // directory, else from the data folder of the program's install.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/bgi/bgi_graphics.h"
 
 // Installs the real devices behind ports.h, bgi.h, bios_keyboard.h and
 // random_source.h. Nothing is shown until graphics is started.
-void start_logo_platform();
+// `awaited_timer_fall` is the fall of the timer's count that the program's
+// delay waits for between two samples (see emulated_timer.h), 0 for none.
+void start_logo_platform(std::uint16_t awaited_timer_fall);
 
 // The real graphics layer (for reading its framebuffer).
 BgiGraphics& logo_graphics();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/dos_files_internal.h"
 #include "tests/files/scratch_folder.h"
 
 namespace {
@@ -56,7 +57,35 @@ TEST_P(ReadingLines, GivesTheLinesThenEmptyLinesAtTheEnd)
     EXPECT_EQ(close_text_file(file), dos_ok);
 }
 
-// The buffer holds 4096 bytes: some cases put a line end across its edge.
+// The same lines read in place: each stays as it was read through the end
+// test that follows it, even when that test takes the next block.
+TEST_P(ReadingLines, InPlaceGivesTheSameLinesThroughTheEndTest)
+{
+    write_bytes("data.txt", GetParam().bytes);
+    TextFile file;
+    assign_text_file(file, "data.txt");
+    ASSERT_EQ(open_text_file_for_reading(file), dos_ok);
+    std::vector<std::string> lines;
+    for (int guard = 0; guard < 100 && !text_file_at_end(file); ++guard) {
+        EXPECT_EQ(read_next_line(file), dos_ok);
+        std::string read(last_line_read(file));
+        bool ended = text_file_at_end(file);
+        EXPECT_EQ(last_line_read(file), read) << "after line " << lines.size() << ", the end test changed it";
+        lines.push_back(read);
+        if (ended)
+            break;
+    }
+    EXPECT_EQ(lines, GetParam().lines);
+    EXPECT_EQ(read_next_line(file), dos_ok);
+    EXPECT_EQ(last_line_read(file), "");
+    EXPECT_EQ(close_text_file(file), dos_ok);
+    EXPECT_EQ(last_line_read(file), "") << "a closed file keeps no line";
+}
+
+// The reader takes the file in blocks of text_block_size bytes: the last
+// cases put line ends, long lines and a byte 26 across the edge of a block.
+constexpr std::size_t block = text_block_size;
+
 INSTANTIATE_TEST_SUITE_P(
     ByteFixtures, ReadingLines,
     ::testing::Values(
@@ -78,8 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"line_of_255_kept_whole", repeat('y', 255) + "\r\n", {repeat('y', 255)}},
         ReadCase{"bare_lf_file_is_one_line", repeat('z', 100) + "\n" + repeat('w', 5000) + "\n",
                  {repeat('z', 100) + "\n" + repeat('w', 154)}},
-        ReadCase{"crlf_split_by_the_buffer", repeat('a', 4095) + "\r\nb", {repeat('a', 255), "b"}},
-        ReadCase{"ctrl_z_after_the_buffer", repeat('a', 10) + "\r\n" + repeat('b', 4090) + "\r\n\x1a" "c",
+        ReadCase{"crlf_ends_the_buffer", "x\r\n" + repeat('a', block - 5) + "\r\nb", {"x", repeat('a', 255), "b"}},
+        ReadCase{"crlf_split_by_the_buffer", repeat('a', block - 1) + "\r\nb", {repeat('a', 255), "b"}},
+        ReadCase{"cr_ends_the_buffer_without_lf", repeat('a', 9) + "\r" + repeat('b', block - 11) + "\rc\r\n",
+                 {repeat('a', 9), repeat('b', 255), "c"}},
+        ReadCase{"short_line_across_the_edge", repeat('a', block - 7) + "\r\nabcdef\r\n",
+                 {repeat('a', 255), "abcdef"}},
+        ReadCase{"long_line_across_the_edge", "x\r\n" + repeat('a', block - 103) + "\r\n" + repeat('b', 300) + "\r\n",
+                 {"x", repeat('a', 255), repeat('b', 255)}},
+        ReadCase{"ctrl_z_opens_the_next_block", "a\r\n" + repeat('b', block - 4) + "\r\x1a" "c\r\n",
+                 {"a", repeat('b', 255)}},
+        ReadCase{"ctrl_z_after_the_buffer", repeat('a', 10) + "\r\n" + repeat('b', block - 6) + "\r\n\x1a" "c",
                  {repeat('a', 10), repeat('b', 255)}}),
     CaseTitle());
 

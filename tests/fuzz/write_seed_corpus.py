@@ -70,9 +70,15 @@ def text_lines_seeds():
         write("text_lines", name, bytes([0, 0]) + data)
     write("text_lines", "test_end_first", bytes([2, 0]) + DATABASES["cr_only"])
     write("text_lines", "missing", bytes([1, 0]))
-    # 3968 + 126 bytes of padding put the CR at byte 4095 and its LF in the next block.
+    # The block size less 128, plus 126, bytes of padding put the CR at the
+    # block's last byte and its LF in the next block.
     write("text_lines", "cr_lf_across_blocks", bytes([4, 126]) + b"x\r\nY\r\n")
     write("text_lines", "long_line_across_blocks", bytes([6, 200]) + LONG + b"\r\nZ")
+    # Finds: a term given, a line of the file (from its end), across a block's edge.
+    write("text_lines", "find_term", bytes([8, 0, 5]) + b"NOVAK" + SOUND)
+    write("text_lines", "find_line_of_the_file", bytes([8, 0, 128 + 3]) + DATABASES["field_separator"])
+    write("text_lines", "find_across_blocks", bytes([12, 125, 5]) + b"NOVAK" + b"x\r\nNOVAK\r\nNOVAKX\r")
+    write("text_lines", "find_missing", bytes([9, 0, 1]) + b"A")
 
 
 def append_cut_seeds():

@@ -1,6 +1,11 @@
 // The emulated interval timer on a virtual clock, and pit_delay running on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
 #include "logoshow/timer_delay.h"
 #include "platform/logo_pc/emulated_timer.h"
 #include "tests/logo/case_name.h"
@@ -180,24 +185,37 @@ TEST_F(EmulatedTimerTest, NeverFallsBehindAfterWorkLongerThanTheLead)
 
 // ---- pit_delay on the emulated timer ----
 
+constexpr std::uint16_t logo_fall = 3579;
+// A period of the logo's fall: 1790 whole input clocks, the count moving two
+// at a time.
+constexpr std::int64_t awaited_period_ns = (1790 * 1'000'000'000ll + 1193182 - 1) / 1193182;
+
 struct LongRunCase {
     const char* name;
     std::int64_t slack_ns;     // how late each pause wakes up
     std::int64_t work_ns;      // the program's work between two delays
+    std::uint16_t awaited_fall;
 
     friend void PrintTo(const LongRunCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class DelayOnTimerTest : public EmulatedTimerTest, public ::testing::WithParamInterface<LongRunCase> {};
+class DelayOnTimerTest : public EmulatedTimerTest, public ::testing::WithParamInterface<LongRunCase> {
+protected:
+    std::int64_t largest_lead() const
+    {
+        return GetParam().awaited_fall != 0 ? timer_wait_lead_ns : timer_max_lead_ns;
+    }
+};
 
 // Forty logo steps: each delay is 25 periods of 3579 counts (37.494 ms),
-// each period overshooting by at most one read; work shorter than the lead
-// is absorbed by it. However late the pauses wake, the clock time of the
-// forty steps stays within the lead of that.
+// each period overshooting by at most one read (or, for the known fall, by
+// one count); work shorter than the lead is absorbed by it. However late the
+// pauses wake, the clock time of the forty steps stays within the lead of
+// that.
 TEST_P(DelayOnTimerTest, KeepsItsLengthOverManyCalls)
 {
     pause_slack_ns = GetParam().slack_ns;
-    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr);
+    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
     use_port_device(&timer);
     const int steps = 40;
     const std::int64_t start = virtual_ns;
@@ -209,15 +227,19 @@ TEST_P(DelayOnTimerTest, KeepsItsLengthOverManyCalls)
     const std::int64_t period_ns = 3579 * 1'000'000'000ll / 2'386'364;
     const std::int64_t shortest = steps * 25 * period_ns;
     const std::int64_t longest = steps * 25 * (period_ns + timer_read_ns + 839);
-    EXPECT_GE(elapsed, shortest - timer_max_lead_ns);
-    EXPECT_LE(elapsed, longest + timer_max_lead_ns);
+    EXPECT_GE(elapsed, shortest - largest_lead());
+    EXPECT_LE(elapsed, longest + largest_lead());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pauses, DelayOnTimerTest,
-    ::testing::Values(LongRunCase{"punctual_pauses", 0, 0}, LongRunCase{"late_pauses", 60'000, 0},
-                      LongRunCase{"very_late_pauses", 900'000, 0},
-                      LongRunCase{"work_between_delays", 60'000, 800'000}),
+    ::testing::Values(LongRunCase{"punctual_pauses", 0, 0, 0}, LongRunCase{"late_pauses", 60'000, 0, 0},
+                      LongRunCase{"very_late_pauses", 900'000, 0, 0},
+                      LongRunCase{"work_between_delays", 60'000, 800'000, 0},
+                      LongRunCase{"known_fall_punctual_pauses", 0, 0, logo_fall},
+                      LongRunCase{"known_fall_late_pauses", 60'000, 0, logo_fall},
+                      LongRunCase{"known_fall_very_late_pauses", 900'000, 0, logo_fall},
+                      LongRunCase{"known_fall_work_between_delays", 60'000, 800'000, logo_fall}),
     CaseName());
 
 // Where the timer stands against the clock when a delay ends must not drift
@@ -226,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(DelayOnTimerTest, TypicalDelayOnTheClockKeepsItsLength)
 {
     pause_slack_ns = GetParam().slack_ns;
-    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr);
+    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
     use_port_device(&timer);
     std::vector<std::int64_t> lengths;
     for (int i = 0; i < 201; ++i) {
@@ -240,6 +262,134 @@ TEST_P(DelayOnTimerTest, TypicalDelayOnTheClockKeepsItsLength)
     // Within half a percent, however late the pauses wake.
     EXPECT_NEAR(static_cast<double>(lengths[lengths.size() / 2]), static_cast<double>(delay_ns - GetParam().work_ns),
                 delay_ns / 200.0);
+}
+
+// ---- Waiting for a known fall ----
+
+// Forwards to the timer and checks every sample the delay takes: the count
+// falls by the awaited fall to within one count from the sample before (the
+// first of each delay aside), and the timer is never behind the clock nor
+// further ahead than the largest lead.
+class CheckedTimerPort final : public PortDevice {
+public:
+    explicit CheckedTimerPort(EmulatedTimer& timer) : timer_(timer) {}
+    std::uint8_t read(std::uint16_t port) override
+    {
+        std::uint8_t value = timer_.read(port);
+        if (low_byte_next_) {
+            lowest_lead = std::min(lowest_lead, timer_.lead_ns());
+            highest_lead = std::max(highest_lead, timer_.lead_ns());
+            low_ = value;
+        } else {
+            auto count = static_cast<std::uint16_t>(value << 8 | low_);
+            if (samples_in_delay_ > 0)
+                falls.push_back(static_cast<std::uint16_t>(last_count_ - count));
+            last_count_ = count;
+            ++samples_in_delay_;
+        }
+        low_byte_next_ = !low_byte_next_;
+        return value;
+    }
+    void write(std::uint16_t port, std::uint8_t value) override
+    {
+        samples_in_delay_ = 0;
+        timer_.write(port, value);
+    }
+
+    std::vector<std::uint16_t> falls;
+    std::int64_t lowest_lead = INT64_MAX;
+    std::int64_t highest_lead = INT64_MIN;
+
+private:
+    EmulatedTimer& timer_;
+    bool low_byte_next_ = true;
+    std::uint8_t low_ = 0;
+    std::uint16_t last_count_ = 0;
+    int samples_in_delay_ = 0;
+};
+
+// A logo step: a delay of 25 periods, then work.
+struct KnownFallCase {
+    const char* name;
+    std::int64_t slack_ns;
+    std::int64_t work_ns;
+    std::uint16_t period_fall;  // what the delay sees per period when the pauses are in time
+
+    friend void PrintTo(const KnownFallCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KnownFallTest : public EmulatedTimerTest, public ::testing::WithParamInterface<KnownFallCase> {};
+
+TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
+{
+    const KnownFallCase& c = GetParam();
+    pause_slack_ns = c.slack_ns;
+    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall);
+    CheckedTimerPort port(timer);
+    use_port_device(&port);
+    ASSERT_EQ(timer.periods_per_wake(), 8) << "12 ms of lead, 1 ms of it at the wake, 1.5 ms periods";
+    const int steps = 30;
+    std::vector<std::int64_t> ends;
+    for (int i = 0; i < steps; ++i) {
+        pit_delay(25);
+        ends.push_back(virtual_ns);
+        virtual_ns += c.work_ns;
+    }
+    auto pauses = std::count(waits.begin(), waits.end(), 'p');
+    EXPECT_EQ(pauses, steps * 4) << "periods 1, 9, 17 and 25 of each delay wake the thread";
+    for (std::size_t i = 0; i + 1 < waits.size(); i += 2)
+        ASSERT_EQ(std::string(&waits[i], 2), "hp") << "the hook runs before every pause";
+    EXPECT_GE(port.lowest_lead, 0) << "a count fell behind the clock";
+    EXPECT_LE(port.highest_lead, timer_wait_lead_ns);
+    ASSERT_EQ(port.falls.size(), steps * 25u);
+    for (std::size_t i = 0; i < port.falls.size(); ++i) {
+        ASSERT_GE(port.falls[i], 3579) << "period " << i;
+        if (c.period_fall != 0) {
+            ASSERT_EQ(port.falls[i], c.period_fall) << "period " << i;
+        }
+    }
+    // After the first, each step takes its 25 periods on the clock and at
+    // most the read that starts them (to within a clock or two of rounding),
+    // and every wake later than its lead adds what it is later.
+    const std::int64_t late = std::max<std::int64_t>(0, c.slack_ns - timer_wake_lead_ns);
+    for (std::size_t i = 1; i < ends.size(); ++i) {
+        std::int64_t extra = ends[i] - ends[i - 1] - (25 * awaited_period_ns + 4 * late);
+        EXPECT_GE(extra, -2000) << "step " << i;
+        EXPECT_LE(extra, timer_read_ns + 2000) << "step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KnownFallTest,
+    ::testing::Values(KnownFallCase{"punctual_pauses", 0, 0, 3580}, KnownFallCase{"late_pauses", 60'000, 0, 3580},
+                      KnownFallCase{"work_absorbed_by_the_lead", 60'000, 700'000, 3580},
+                      KnownFallCase{"pauses_later_than_the_lead", 1'500'000, 0, 0}),
+    CaseName());
+
+// Work longer than the lead in the middle of a delay: the next count is the
+// clock's, not the period's end in the past.
+TEST_F(EmulatedTimerTest, KnownFallNeverFallsBehindAfterLongWork)
+{
+    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
+    const std::int64_t start = virtual_ns;
+    timer.write(0x43, 0xFF);
+    sample(timer);
+    sample(timer);  // the end of period 1
+    virtual_ns += 20 * ms;
+    std::uint16_t count = sample(timer);
+    EXPECT_EQ(timer.lead_ns(), 0);
+    auto clocks = static_cast<std::uint64_t>((virtual_ns - start) * timer_input_hertz / 1'000'000'000);
+    EXPECT_EQ(count, expected_count(clocks));
+}
+
+// Without a command first, the first sample is taken by its read time only.
+TEST_F(EmulatedTimerTest, KnownFallFirstSampleIsTheClocks)
+{
+    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
+    virtual_ns += 3 * ms;
+    EXPECT_EQ(sample(timer), expected_count(3579));
+    EXPECT_EQ(sample(timer), expected_count(3579 + 1790)) << "the next sample ends the period it started";
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), 'p'), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "logoshow/logo_animation.h"
+#include "logoshow/timer_delay.h"
 #include "platform/logo_pc/bios_keyboard.h"
 #include "platform/logo_platform/logo_platform.h"
 
@@ -138,7 +139,7 @@ Figures run_baseline(TimingGraphics& timing, LogoState& logo)
 
 int main()
 {
-    start_logo_platform();
+    start_logo_platform(timer_counts_per_period);
     TimingGraphics timing(logo_graphics());
     use_graphics_layer(&timing);
     LogoState logo;
@@ -151,14 +152,12 @@ int main()
 
     double period_ratio = logo_figures.median_period_ms / target_ms;
     double core_share = logo_figures.processor_ms_per_second / 1000;
-    std::printf("logo step period, median of %zu steps: %.3f ms (mean %.3f ms); target %.3f ms; ratio %.4f\n",
+    std::printf("logo benchmark: step period, median of %zu steps, %.3f ms (mean %.3f ms; target %.3f ms; "
+                "ratio %.4f); processor %.2f ms per second (%.2f %% of a core); baseline of one plain sleep "
+                "per step: period %.3f ms, processor %.2f ms per second; processor logo/baseline %.2f\n",
                 logo_figures.steps, logo_figures.median_period_ms, logo_figures.mean_period_ms, target_ms,
-                period_ratio);
-    std::printf("baseline (one sleep per step), median of %zu steps: %.3f ms; ratio logo/baseline %.4f\n",
-                baseline.steps, baseline.median_period_ms, logo_figures.median_period_ms / baseline.median_period_ms);
-    std::printf("processor time per second of animation: logo %.2f ms (%.2f %% of a core); baseline %.2f ms; "
-                "ratio logo/baseline %.2f\n",
-                logo_figures.processor_ms_per_second, core_share * 100, baseline.processor_ms_per_second,
+                period_ratio, logo_figures.processor_ms_per_second, core_share * 100, baseline.median_period_ms,
+                baseline.processor_ms_per_second,
                 logo_figures.processor_ms_per_second / std::max(baseline.processor_ms_per_second, 0.001));
 
     bool period_ok = period_ratio > 1 - allowed_period_error && period_ratio < 1 + allowed_period_error;
