@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 
 #include "addressbook/book_state.h"
-#include "addressbook/field_table.h"
+#include "book_files/field_table.h"
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
 #include "tests/support/screen_fixture.h"

@@ -25,8 +25,10 @@ ALLOWED = {
     "platform/linux_pc": ["platform/console_devices/"],
     "platform/kartoteka_platform": ["platform/console/", "platform/console_devices/",
                                     "platform/terminal/", "platform/linux_pc/"],
-    "addressbook": ["platform/console/console.h", "platform/console/pc.h",
-                    "platform/dos_files/dos_files.h"],
+    # The address book's file formats, shared by both programs that read them.
+    "book_files": ["platform/dos_files/dos_files.h"],
+    "addressbook": ["book_files/", "platform/console/console.h", "platform/console/pc.h",
+                    "platform/dos_files/dos_files.h", "platform/dos_files/file_lock.h"],
     "addressbook/main.cpp": ["platform/kartoteka_platform/kartoteka_platform.h"],
     # The logo's side.
     "platform/bgi": [],
@@ -80,7 +82,7 @@ def offending_includes(root):
                 quoted, header = match.group(1) == '"', match.group(2)
                 where = f"{relative}:{number}: {header}"
                 if quoted:
-                    if not header.startswith(("platform/", "addressbook/", "logoshow/", "ktk/")):
+                    if not header.startswith(("platform/", "book_files/", "addressbook/", "logoshow/", "ktk/")):
                         yield f"{where}: a project header is included by its path from the top"
                     elif not (header.startswith(unit + "/") or allowed(entries, header)):
                         yield f"{where}: {unit} may not include this"

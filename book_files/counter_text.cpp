@@ -1,5 +1,5 @@
 // ---- Counter <-> text -----------------------------------------------------------
-#include "addressbook/counter_text.h"
+#include "book_files/counter_text.h"
 
 namespace {
 
