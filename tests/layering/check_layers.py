@@ -30,6 +30,13 @@ ALLOWED = {
     "addressbook": ["book_files/", "platform/console/console.h", "platform/console/pc.h",
                     "platform/dos_files/dos_files.h", "platform/dos_files/file_lock.h"],
     "addressbook/main.cpp": ["platform/kartoteka_platform/kartoteka_platform.h"],
+    # ktk, the address book's files from the command line: the same file layer
+    # and code page, and the width of the terminal it prints to.
+    "platform/output_terminal": [],
+    "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
+            "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
+            "platform/codepage/cp852.h", "platform/codepage/charsets.h",
+            "platform/output_terminal/output_terminal.h"],
     # The logo's side.
     "platform/bgi": [],
     "platform/logo_pc": [],
@@ -47,7 +54,7 @@ SYSTEM = [
     (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/linux_pc", "platform/logo_devices"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
      {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
-      "platform/logo_devices"}),
+      "platform/logo_devices", "platform/output_terminal"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

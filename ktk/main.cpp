@@ -1,0 +1,76 @@
+// ---- ktk: the address book's files from the command line ---------------------------------
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "ktk/commands.h"
+#include "ktk/messages.h"
+#include "ktk/terminal_output.h"
+
+namespace {
+
+using Runner = int (*)(const CommandLine&);
+
+struct Command {
+    CLI::App* app;
+    Runner run;
+};
+
+CLI::App* add_command(CLI::App& app, const char* name, const char* summary)
+{
+    CLI::App* command = app.add_subcommand(name, summary);
+    command->fallthrough(false);
+    return command;
+}
+
+void add_database(CLI::App* command, CommandLine& line)
+{
+    command->add_option("FILE", line.database, "the database file (.ktk)")->required();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    start_terminal_output();
+    CommandLine line;
+    CLI::App app{"ktk: the address book's database files from the command line: list, find, export, import, "
+                 "check, repair.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
+                 "or the locale's character set.",
+                 "ktk"};
+    app.set_version_flag("--version", std::string("ktk ") + KTK_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some; "
+               "2 a usage error or a file that cannot be read or written.\nSee ktk(1).\n");
+
+    std::vector<Command> commands;
+
+    CLI::App* list = add_command(app, "list", "Print every record under its number");
+    add_database(list, line);
+    commands.push_back({list, run_list});
+
+    CLI::App* find = add_command(app, "find", "Print the records in which every WORD is part of some field, "
+                                              "ignoring case and accents");
+    add_database(find, line);
+    find->add_option("WORD", line.words, "a piece of any field")->required();
+    commands.push_back({find, run_find});
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string message = e.what();
+        for (char& c : message)
+            if (c == '\n')
+                c = ' ';
+        std::fprintf(stderr, "ktk: %s (ktk --help tells more)\n", message.c_str());
+        return exit_failure;
+    }
+    for (const Command& command : commands) {
+        if (command.app->parsed())
+            return command.run(line);
+    }
+    return exit_failure;
+}
