@@ -56,6 +56,15 @@ int main(int argc, char** argv)
     find->add_option("WORD", line.words, "a piece of any field")->required();
     commands.push_back({find, run_find});
 
+    CLI::App* export_ = add_command(app, "export", "Write every record as a vCard 4.0, a CSV row or a JSON object, "
+                                                    "in UTF-8");
+    add_database(export_, line);
+    export_->add_option("--to", line.format, "vcard, csv or json")
+        ->required()
+        ->check(CLI::IsMember({"vcard", "csv", "json"}));
+    export_->add_option("-o,--output", line.output, "the file to write (replaced whole); standard output without");
+    commands.push_back({export_, run_export});
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
