@@ -5,6 +5,7 @@
 
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
+#include "platform/dos_files/file_copies.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ bool close_export_output(ExportOutput& output, bool keep)
         return finish_output();
     }
     if (!keep) {
-        // A failed write keeps the file from replacing its target.
-        output.text.failure = output.text.failure == dos_ok ? dos_file_not_open : output.text.failure;
-        close_text_file(output.text);
+        abandon_text_file(output.text);
         return false;
     }
     hand_on(output);

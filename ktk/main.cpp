@@ -65,6 +65,13 @@ int main(int argc, char** argv)
     export_->add_option("-o,--output", line.output, "the file to write (replaced whole); standard output without");
     commands.push_back({export_, run_export});
 
+    CLI::App* import = add_command(app, "import", "Append the contacts of a vCard (2.1, 3.0, 4.0) or CSV file as "
+                                                  "record entry stores them, all or nothing");
+    add_database(import, line);
+    import->add_option("--from", line.format, "vcard or csv")->required()->check(CLI::IsMember({"vcard", "csv"}));
+    import->add_option("INPUT", line.input, "the file of contacts")->required();
+    commands.push_back({import, run_import});
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

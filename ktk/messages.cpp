@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/file_lock.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ std::string dos_error_text(int code)
         return "no such drive";
     case dos_file_exists:
         return "a file of that name exists";
+    case dos_lock_violation:
+        return "locked by another program";
     case dos_disk_read_error:
         return "the disk could not be read";
     case dos_disk_write_error:
