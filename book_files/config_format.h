@@ -8,7 +8,8 @@
 
 inline constexpr std::string_view config_file_name = "konfig.dtb";
 
-// Replaces "konfig.dtb" in the current directory with the three lines,
-// through `file`. Returns 0, or the code of the first operation that failed.
-int write_configuration_file(TextFile& file, std::string_view database_name, std::string_view database_dir,
-                             std::string_view counter_text);
+// Replaces the configuration file `file_name` (normally "konfig.dtb") in the
+// current directory with the three lines, through `file`. Returns 0, or the
+// code of the first operation that failed.
+int write_configuration_file(TextFile& file, std::string_view file_name, std::string_view database_name,
+                             std::string_view database_dir, std::string_view counter_text);

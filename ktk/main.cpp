@@ -72,6 +72,17 @@ int main(int argc, char** argv)
     import->add_option("INPUT", line.input, "the file of contacts")->required();
     commands.push_back({import, run_import});
 
+    CLI::App* check = add_command(app, "check", "List what is wrong in the database, with line numbers");
+    add_database(check, line);
+    check->add_option("--konfig", line.konfig, "also check the counter of this konfig.dtb");
+    commands.push_back({check, run_check});
+
+    CLI::App* repair = add_command(app, "repair", "Renumber the separators in sequence, keeping the old file as "
+                                                  "FILE.bak (.bak2, ...)");
+    add_database(repair, line);
+    repair->add_option("--konfig", line.konfig, "also write the matching counter into this konfig.dtb");
+    commands.push_back({repair, run_repair});
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
