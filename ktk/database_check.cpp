@@ -65,7 +65,8 @@ struct Checker {
             seen[static_cast<std::uint16_t>(number)] = static_cast<std::uint32_t>(line);
         if (!canonical)
             number = count_from_text(text.size() > 2 ? std::string_view(text).substr(2, 6) : std::string_view{});
-        expected = static_cast<std::int16_t>(number + 1);
+        // Whatever the first line says, the records after it count from 1.
+        expected = static_cast<std::int16_t>((line == 1 ? 1 : number) + 1);
         previous = text;
         result.ends_with_separator = true;
         result.last_number = number;
@@ -174,6 +175,8 @@ bool check_database(const LayerFile& file, const ProblemReport& report, CheckRes
             first = false;
             if (!framing.opens_with_separator) {
                 result.framed = false;
+                checker.expected = 2;  // the first record's closing separator is --2
+                checker.previous = "the first line";
                 checker.problem(1, "the first line is " + shown_value(framing.first_line) + ", not \"--1\"", false);
             } else {
                 checker.separator(1, framing.first_line);

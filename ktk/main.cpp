@@ -83,6 +83,17 @@ int main(int argc, char** argv)
     repair->add_option("--konfig", line.konfig, "also write the matching counter into this konfig.dtb");
     commands.push_back({repair, run_repair});
 
+    // A first word that is no command would otherwise be reported as a
+    // missing one.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const Command& command : commands)
+            known = known || command.app->get_name() == argv[1];
+        if (!known) {
+            std::fprintf(stderr, "ktk: unknown command \"%s\" (ktk --help tells more)\n", argv[1]);
+            return exit_failure;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

@@ -27,3 +27,7 @@ build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev hershey-fon
 # What the logo program's end-to-end tests and benchmark need: a private X
 # server, key presses and window captures.
 logo_test_packages=(xvfb xdotool x11-apps)
+
+# What ktk's tests read its files with and take theirs from (contacts programs
+# nobody here wrote), and the checker of its man page.
+ktk_test_packages=(abook python3-vobject groff-base)
