@@ -8,8 +8,12 @@
 
 namespace {
 
+bool silenced = false;
+
 void put_line(const std::string& line)
 {
+    if (silenced)
+        return;
     std::fflush(stdout);
     std::fputs(line.c_str(), stderr);
     std::fputc('\n', stderr);
@@ -33,6 +37,11 @@ void report_error_at(std::string_view file, std::uint64_t line, std::string_view
 void report_warning_at(std::string_view file, std::uint64_t line, std::string_view text)
 {
     put_line("ktk: warning: " + std::string(file) + ":" + std::to_string(line) + ": " + std::string(text));
+}
+
+void silence_messages()
+{
+    silenced = true;
 }
 
 std::string dos_error_text(int code)

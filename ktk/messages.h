@@ -20,5 +20,9 @@ void report_error_at(std::string_view file, std::uint64_t line, std::string_view
 // "ktk: warning: FILE:LINE: TEXT", for what a command works around.
 void report_warning_at(std::string_view file, std::uint64_t line, std::string_view text);
 
+// Keeps every message to itself from now on (for fuzzing, where the readers
+// meet broken input millions of times).
+void silence_messages();
+
 // The words for a DOS result code of the file layer.
 std::string dos_error_text(int code);
