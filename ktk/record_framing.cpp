@@ -42,7 +42,15 @@ bool closes_record(std::string_view line, std::uint64_t fields_so_far)
 
 bool read_record(RecordFraming& framing, FramedRecord& record)
 {
-    record = FramedRecord{};
+    // The record's strings keep their room from one record to the next.
+    for (std::string& field : record.fields)
+        field.clear();
+    record.first_line = 0;
+    record.line_count = 0;
+    record.closing_line = 0;
+    record.closing_text.clear();
+    record.number_known = false;
+    record.number = 0;
     if (framing.ended)
         return false;
     std::string line;
@@ -69,13 +77,13 @@ bool read_record(RecordFraming& framing, FramedRecord& record)
     while (take_line(framing, line)) {
         if (closes_record(line, record.line_count)) {
             record.closing_line = framing.lines_read;
-            record.closing_text = line;
-            record.number_known = record_number_from_separator(line, record.number);
-            framing.last_separator = line;
+            record.closing_text.swap(line);
+            record.number_known = record_number_from_separator(record.closing_text, record.number);
+            framing.last_separator = record.closing_text;
             return true;
         }
         if (record.line_count < field_count)
-            record.fields[record.line_count] = line;
+            record.fields[record.line_count].swap(line);
         ++record.line_count;
     }
     framing.ended = true;

@@ -8,21 +8,41 @@
 
 namespace {
 
-// Every byte's UTF-8 form, worked out once.
-struct Utf8Table {
-    std::array<std::string, 256> text;
-    std::array<std::string, 256> display;
+// Every byte's UTF-8 form, worked out once: at most 3 bytes, and its length.
+struct Utf8Form {
+    char bytes[4] = {};
+    std::uint8_t length = 0;
 };
+
+struct Utf8Table {
+    std::array<Utf8Form, 256> text;
+    std::array<Utf8Form, 256> display;
+};
+
+Utf8Form form_of(char32_t character)
+{
+    std::string utf8;
+    append_utf8(utf8, character);
+    Utf8Form form;
+    form.length = static_cast<std::uint8_t>(utf8.size() < 4 ? utf8.size() : 4);
+    for (std::size_t i = 0; i < form.length; ++i)
+        form.bytes[i] = utf8[i];
+    return form;
+}
+
+void append_form(std::string& out, const Utf8Form& form)
+{
+    out.append(form.bytes, form.length);
+}
 
 const Utf8Table& utf8_table()
 {
     static const Utf8Table table = [] {
         Utf8Table built;
         for (int byte = 0; byte < 256; ++byte) {
-            append_utf8(built.text[byte], static_cast<char32_t>(unicode_from_cp852(static_cast<std::uint8_t>(byte))));
-            append_utf8(built.display[byte], static_cast<char32_t>(glyph_from_cp852(static_cast<std::uint8_t>(byte))));
+            built.text[byte] = form_of(static_cast<char32_t>(unicode_from_cp852(static_cast<std::uint8_t>(byte))));
+            built.display[byte] = form_of(static_cast<char32_t>(glyph_from_cp852(static_cast<std::uint8_t>(byte))));
         }
-        // Blank stays blank on the screen too; byte 0 shows as one.
         return built;
     }();
     return table;
@@ -52,13 +72,16 @@ void append_utf8(std::string& out, char32_t c)
 void append_utf8_from_cp852(std::string& out, std::string_view cp852)
 {
     const Utf8Table& table = utf8_table();
-    for (char c : cp852) {
-        auto byte = static_cast<unsigned char>(c);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cp852.size(); ++i) {
+        auto byte = static_cast<unsigned char>(cp852[i]);
         if (byte < 0x80 && byte >= 0x20)
-            out.push_back(c);
-        else
-            out += table.text[byte];
+            continue;
+        out.append(cp852.data() + start, i - start);  // plain ASCII in one piece
+        append_form(out, table.text[byte]);
+        start = i + 1;
     }
+    out.append(cp852.data() + start, cp852.size() - start);
 }
 
 std::string utf8_from_cp852(std::string_view cp852)
@@ -77,7 +100,7 @@ void append_display_from_cp852(std::string& out, std::string_view cp852)
         if (byte >= 0x20 && byte < 0x7F)
             out.push_back(c);
         else
-            out += table.display[byte];
+            append_form(out, table.display[byte]);
     }
 }
 
