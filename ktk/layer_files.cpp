@@ -9,13 +9,21 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t longest_layer_name = 79;
+fs::path start_directory;
+}
+
+void remember_start_directory()
+{
+    std::error_code error;
+    start_directory = fs::current_path(error);
 }
 
 fs::path absolute_from_argument(std::string_view given)
 {
-    std::error_code error;
-    fs::path path = fs::absolute(fs::path(std::string(given)), error);
-    return error ? fs::path(std::string(given)) : path.lexically_normal();
+    fs::path path{std::string(given)};
+    if (path.is_relative() && !start_directory.empty())
+        path = start_directory / path;
+    return path.lexically_normal();
 }
 
 bool layer_file_from_argument(std::string_view given, LayerFile& file)

@@ -21,5 +21,10 @@ bool layer_file_from_argument(std::string_view given, LayerFile& file);
 // Makes the file's folder the current directory; false after reporting.
 bool enter_folder_of(const LayerFile& file);
 
+// Notes the directory that ktk was started in, against which every relative
+// path on the command line is taken (ktk moves into the folders of the files
+// it opens). Called once, first.
+void remember_start_directory();
+
 // The absolute form of a path given on the command line.
 std::filesystem::path absolute_from_argument(std::string_view given);

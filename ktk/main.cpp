@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ktk/commands.h"
+#include "ktk/layer_files.h"
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
 
@@ -34,6 +35,7 @@ void add_database(CLI::App* command, CommandLine& line)
 int main(int argc, char** argv)
 {
     start_terminal_output();
+    remember_start_directory();
     CommandLine line;
     CLI::App app{"ktk: the address book's database files from the command line: list, find, export, import, "
                  "check, repair.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "

@@ -195,6 +195,18 @@ class Export(Folder):
         rows = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
         self.assertEqual(rows, [FIELD_NAMES, KOVAC, NOVAKOVA, LONGEST])
 
+    def test_relative_names_are_taken_from_where_ktk_starts(self):
+        (self.folder / "db").mkdir()
+        (self.folder / "out").mkdir()
+        self.file("db/A.ktk", database([KOVAC]))
+        self.file("konfig.dtb", b"A.ktk\r\ndb\r\n2\r\n")
+        self.assertEqual(run("export", "db/A.ktk", "--to", "csv", "-o", "out/a.csv", cwd=self.folder)[0], 0)
+        self.assertTrue((self.folder / "out/a.csv").read_bytes().startswith(b"Meno,"))
+        self.assertEqual(run("import", "db/A.ktk", "--from", "csv", "out/a.csv", cwd=self.folder)[0], 0)
+        self.assertEqual(run("check", "db/A.ktk", "--konfig", "konfig.dtb", cwd=self.folder)[0], 1)
+        self.assertEqual(run("repair", "db/A.ktk", "--konfig", "konfig.dtb", cwd=self.folder)[0], 0)
+        self.assertEqual((self.folder / "konfig.dtb").read_bytes(), b"A.ktk\r\ndb\r\n3\r\n")
+
     def test_json_holds_names_and_numbers(self):
         db = self.file("A.ktk", database([KOVAC, EMPTY], first=7))
         code, out, _ = run("export", db, "--to", "json")
@@ -430,7 +442,7 @@ def main():
     parser.add_argument("--ktk", required=True)
     parser.add_argument("--version", default="")
     options, rest = parser.parse_known_args()
-    KTK, VERSION = options.ktk, options.version
+    KTK, VERSION = os.path.abspath(options.ktk), options.version
     unittest.main(argv=[sys.argv[0], *rest])
 
 
