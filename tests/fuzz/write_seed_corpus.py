@@ -198,6 +198,15 @@ def csv_seeds():
     write("csv_import", "header_only", header + b"\r\n")
 
 
+def database_check_seeds():
+    for name, data in DATABASES.items():
+        write("database_check", name, data)
+    write("database_check", "short_record", lines(b"--1", b"JAN", b"--2"))
+    write("database_check", "repeated", lines(*database(record(b"JAN"), record(b"EVA")))[:-5] + b"--2\r\n")
+    write("database_check", "missing_last_separator", lines(*database(record(b"JAN")))[:-5])
+    write("database_check", "ctrl_z_far", SOUND + b"\x1a" + b"X" * 200)
+
+
 def main():
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
@@ -208,6 +217,7 @@ def main():
     record_entry_seeds()
     vcard_seeds()
     csv_seeds()
+    database_check_seeds()
 
 
 if __name__ == "__main__":
