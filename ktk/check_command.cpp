@@ -7,11 +7,6 @@
 
 namespace {
 
-void print_problem(const std::string& shown, std::uint64_t line, const std::string& text)
-{
-    print_text(shown + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text + "\n");
-}
-
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -22,18 +17,16 @@ std::string counted(std::uint64_t count, const char* one, const char* many)
 int run_check(const CommandLine& line)
 {
     KonfigLines konfig;
-    if (!line.konfig.empty() && !read_konfig(line.konfig, konfig))
-        return exit_failure;
     LayerFile file;
-    if (!layer_file_from_argument(line.database, file) || !enter_folder_of(file))
+    if (!take_check_arguments(line.database, line.konfig, file, konfig))
         return exit_failure;
     CheckResult result;
-    auto report = [&file](std::uint64_t at, const std::string& text, bool) { print_problem(file.shown, at, text); };
+    auto report = [&file](std::uint64_t at, const std::string& text, bool) { print_finding(file.shown, at, text); };
     if (!check_database(file, report, result))
         return exit_failure;
     std::uint64_t problems = result.problems;
     if (!line.konfig.empty() && !konfig_counter_is(konfig, result.last_number)) {
-        print_problem(konfig.file.shown, 3, counter_problem(konfig, result));
+        print_finding(konfig.file.shown, 3, counter_problem(konfig, result));
         ++problems;
     }
     print_text(file.shown + ": " + counted(result.records, "record", "records") + ", " +

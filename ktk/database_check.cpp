@@ -9,6 +9,7 @@
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
 #include "ktk/record_framing.h"
+#include "ktk/terminal_output.h"
 #include "ktk/text_codes.h"
 #include "platform/dos_files/line_survey.h"
 
@@ -141,6 +142,19 @@ std::string counter_problem(const KonfigLines& konfig, const CheckResult& result
     if (result.last_separator_line > 0)
         text += " (line " + std::to_string(result.last_separator_line) + ")";
     return text;
+}
+
+bool take_check_arguments(const std::string& database, const std::string& konfig_given, LayerFile& file,
+                          KonfigLines& konfig)
+{
+    if (!konfig_given.empty() && !read_konfig(konfig_given, konfig))
+        return false;
+    return layer_file_from_argument(database, file) && enter_folder_of(file);
+}
+
+void print_finding(const std::string& shown, std::uint64_t line, const std::string& text)
+{
+    print_text(shown + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text + "\n");
 }
 
 std::int16_t last_number_in_sequence(std::uint64_t records)

@@ -33,6 +33,14 @@ bool check_database(const LayerFile& file, const ProblemReport& report, CheckRes
 struct KonfigLines;
 std::string counter_problem(const KonfigLines& konfig, const CheckResult& result);
 
+// What check and repair start from: "konfig.dtb" read when one is given, and
+// the database's folder entered. False after reporting.
+bool take_check_arguments(const std::string& database, const std::string& konfig_given, LayerFile& file,
+                          KonfigLines& konfig);
+
+// "FILE:LINE: TEXT" on standard output, without LINE when it is 0.
+void print_finding(const std::string& shown, std::uint64_t line, const std::string& text);
+
 // The separator numbers a database of `records` records has when it is in
 // sequence: its last is records + 1, in 16-bit arithmetic.
 std::int16_t last_number_in_sequence(std::uint64_t records);

@@ -63,20 +63,13 @@ int write_repaired(const LayerFile& file, const CheckResult& found, TextFile& te
     return result != dos_ok ? result : text.failure;
 }
 
-void print_line(const std::string& shown, std::uint64_t line, const std::string& text)
-{
-    print_text(shown + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text + "\n");
-}
-
 }  // namespace
 
 int run_repair(const CommandLine& line)
 {
     KonfigLines konfig;
-    if (!line.konfig.empty() && !read_konfig(line.konfig, konfig))
-        return exit_failure;
     LayerFile file;
-    if (!layer_file_from_argument(line.database, file) || !enter_folder_of(file))
+    if (!take_check_arguments(line.database, line.konfig, file, konfig))
         return exit_failure;
     FileLock lock;
     int locked = lock_file(lock, file.name, lock_wait_milliseconds);
@@ -103,7 +96,7 @@ int run_repair(const CommandLine& line)
     }
     bool mend = found.framed && (found.renumber || found.add_last_separator || found.cut_end_mark);
     for (const Found& problem : problems)
-        print_line(file.shown, problem.line,
+        print_finding(file.shown, problem.line,
                    problem.text + (problem.repairable && found.framed ? " (repaired)" : " (left as it is)"));
     std::uint64_t left = found.framed ? found.problems - found.repairable : found.problems;
 
@@ -122,7 +115,7 @@ int run_repair(const CommandLine& line)
             report_error(file.shown, "could not be repaired, and is as it was: " + dos_error_text(result));
             return exit_failure;
         }
-        print_line(file.shown, 0, "repaired; the old file is kept as " + backup);
+        print_finding(file.shown, 0, "repaired; the old file is kept as " + backup);
     }
     unlock_file(lock);
 
@@ -132,16 +125,16 @@ int run_repair(const CommandLine& line)
         final_state.last_number = last;
         final_state.last_separator_line = 0;
         if (!found.framed) {
-            print_line(konfig.file.shown, 3, counter_problem(konfig, final_state) + " (left as it is)");
+            print_finding(konfig.file.shown, 3, counter_problem(konfig, final_state) + " (left as it is)");
             ++left;
         } else {
             if (!write_konfig(konfig, text_from_count(last)))
                 return exit_failure;
-            print_line(konfig.file.shown, 3, counter_problem(konfig, final_state) + " (repaired)");
+            print_finding(konfig.file.shown, 3, counter_problem(konfig, final_state) + " (repaired)");
         }
     }
     if (problems.empty() && left == 0 && !mend)
-        print_line(file.shown, 0, "nothing to repair");
+        print_finding(file.shown, 0, "nothing to repair");
     if (!finish_output())
         return exit_failure;
     return left == 0 ? exit_success : exit_problems;
