@@ -74,6 +74,12 @@ int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds)
             result = open_for_locking(path, descriptor);
             continue;
         }
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+            // A file system without locks: writing goes on as it did
+            // before there were any, rather than not at all.
+            lock.descriptor = descriptor;
+            return dos_ok;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             result = dos_result_from_errno(errno);
             break;

@@ -20,7 +20,8 @@ struct FileLock {
 // Takes the lock on the file `name` (a DOS name), waiting up to
 // `max_wait_milliseconds` for another program to release it (sleeping, not
 // spinning). Gives 0 with the lock held, 33 when the wait ran out, or the
-// DOS code of a failure to open the file (2 when it does not exist).
+// DOS code of a failure to open the file (2 when it does not exist). On a
+// file system that takes no locks it gives 0 without one.
 int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds);
 
 // Releases the lock if it is held.
