@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "book_files/field_table.h"
 #include "platform/dos_files/dos_files.h"
 
 // Texts of the state hold at most this many characters; a longer value keeps
 // its first ones.
 constexpr std::size_t max_text_length = 255;
-
-constexpr int field_count = 11;
 
 struct BookState {
     std::string database_name;      // database file name, ".ktk" included

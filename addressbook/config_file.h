@@ -1,11 +1,10 @@
-// "konfig.dtb": three lines naming the database, its directory and the
-// counter text. Read once at start in the start directory; written whole in
+// "konfig.dtb": read once at start in the start directory; written whole in
 // the directory that is current at that moment.
 #pragma once
 
 #include <string_view>
 
-inline constexpr std::string_view config_file_name = "konfig.dtb";
+#include "book_files/config_format.h"
 
 // Replaces "konfig.dtb" in the current directory with the database name, the
 // database directory and `counter_text`, through the one file handle.

@@ -1,93 +1,10 @@
-// ---- Separator lines, backups and the end of the database file ----------------------------
+// ---- The backup that creation keeps -------------------------------------------------------
 #include "addressbook/database_file.h"
 
 #include "addressbook/book_state.h"
-#include "addressbook/counter_text.h"
 #include "platform/dos_files/dos_files.h"
-
-std::string separator_line(std::int16_t number)
-{
-    return "--" + text_from_count(number);
-}
-
-bool parse_separator_line(std::string_view line, std::int16_t& number)
-{
-    if (line.size() < 3 || line.substr(0, 2) != "--")
-        return false;
-    std::string_view digits = line.substr(2);
-    std::int16_t value = count_from_text(digits);
-    if (text_from_count(value) != digits)
-        return false;
-    number = value;
-    return true;
-}
-
-// ---- Backups ----------------------------------------------------------------------
-
-namespace {
-// Enough names for any folder a person keeps; past this the names are
-// probably cut to the same text and can never be free.
-constexpr int max_backup_candidates = 1000;
-}
 
 int keep_existing_database(std::string& backup_name)
 {
-    backup_name.clear();
-    for (int candidate = 1; candidate <= max_backup_candidates; ++candidate) {
-        std::string name = book.database_name + ".bak";
-        if (candidate > 1)
-            name += std::to_string(candidate);
-        int result = rename_file_without_replacing(book.database_name, name);
-        if (result == dos_ok) {
-            backup_name = name;
-            return dos_ok;
-        }
-        if (result == dos_file_not_found || result == dos_path_not_found)
-            return dos_ok;  // nothing to keep
-        if (result != dos_file_exists)
-            return result;
-    }
-    return dos_file_exists;
-}
-
-// ---- The end of the file --------------------------------------------------------------
-
-namespace {
-// A separator is at most 8 characters; the tail holds it with its line ends
-// and the line end before it.
-constexpr std::size_t tail_length = 16;
-}
-
-DatabaseEnding read_database_ending(std::string_view name)
-{
-    DatabaseEnding ending;
-    std::string tail;
-    bool whole_file = false;
-    if (read_file_tail(name, tail_length, tail, whole_file) != 0 || tail.empty())
-        return ending;
-
-    std::string_view rest = tail;
-    if (rest.ends_with("\r\n"))
-        rest.remove_suffix(2);
-    else if (rest.ends_with('\r'))
-        rest.remove_suffix(1);
-    else
-        ending.needs_line_end = true;
-
-    std::size_t line_start = rest.rfind('\r');
-    if (line_start == std::string_view::npos) {
-        if (!whole_file)
-            return ending;  // the last line is longer than any separator
-        line_start = 0;
-    } else {
-        ++line_start;
-        if (line_start < rest.size() && rest[line_start] == '\n')
-            ++line_start;
-    }
-    std::int16_t number = 0;
-    if (parse_separator_line(rest.substr(line_start), number)) {
-        ending.ends_with_separator = true;
-        ending.last_number = number;
-    }
-    return ending;
+    return keep_under_backup_name(book.database_name, rename_file_without_replacing, backup_name);
 }

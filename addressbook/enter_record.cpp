@@ -1,16 +1,24 @@
 // ---- Record entry: 11 values appended upper-cased, closed by a numbered separator ---------
 #include "addressbook/book_state.h"
-#include "addressbook/counter_text.h"
+#include "book_files/counter_text.h"
 #include "addressbook/database_file.h"
-#include "addressbook/field_table.h"
+#include "book_files/field_table.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
 #include "platform/console/console.h"
+#include "platform/dos_files/file_lock.h"
 
 namespace {
 
 // Field lines of the record being typed that are already in the file.
 int fields_written = 0;
+
+// Held from the open to the close, so that no other program (ktk) appends to
+// the database or replaces it meanwhile. Taken before anything is typed: a
+// program that holds it for long only makes entry fail before a record is
+// typed, never lose one.
+FileLock database_lock;
+constexpr int lock_wait_milliseconds = 10000;
 
 // A Ctrl-Break while a record is typed would leave it cut short, and every
 // later record framed wrongly: the record is completed with empty values
@@ -21,6 +29,7 @@ void complete_interrupted_record()
         write_file_line(book.data_file, "");
     write_file_line(book.data_file, separator_line(book.record_count));
     close_appended_file_whole(book.data_file);
+    unlock_file(database_lock);
 }
 
 // The new record's closing number follows the separator that ends the file,
@@ -66,6 +75,7 @@ int type_record()
     if (result == 0)
         result = written;
     int closed = close_appended_file_whole(book.data_file);
+    unlock_file(database_lock);
     return result != 0 ? result : closed;
 }
 
@@ -84,7 +94,11 @@ Screen enter_record()
 {
     clear_screen();
     assign_text_file(book.data_file, book.database_name);
-    if (open_text_file_for_appending(book.data_file) != 0) {
+    // The lock comes first: a program that replaced the database while we
+    // waited has put a new file under the name, and that is the one to open.
+    if (lock_file(database_lock, book.database_name, lock_wait_milliseconds) != 0 ||
+        open_text_file_for_appending(book.data_file) != 0) {
+        unlock_file(database_lock);
         show_title();
         show_failure("Do databazy " + book.database_name + " sa neda zapisat!");
         return Screen::main_screen;

@@ -1,8 +1,8 @@
 // ---- Search: a record by any one field value, then on to later matches ---------------------
 #include "addressbook/book_state.h"
-#include "addressbook/counter_text.h"
+#include "book_files/counter_text.h"
 #include "addressbook/database_file.h"
-#include "addressbook/field_table.h"
+#include "book_files/field_table.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
 #include "platform/console/console.h"

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "addressbook/book_state.h"
+#include "book_files/database_format.h"
 #include "platform/console/console.h"
 #include "platform/console/pc.h"
 
@@ -59,9 +60,7 @@ void wait_for_key()
 
 void upper_case_in_place()
 {
-    for (char& c : book.upper_buffer)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    upper_case_stored(book.upper_buffer);
 }
 
 void show_failure(std::string_view message)

@@ -1,7 +1,7 @@
 // ---- Start-up: read "konfig.dtb", reach the database ----------------------------------
 #include "addressbook/book_state.h"
 #include "addressbook/config_file.h"
-#include "addressbook/counter_text.h"
+#include "book_files/counter_text.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
 #include "platform/console/console.h"

@@ -9,6 +9,7 @@
 set(KARTOTEKA_PROGRAMS
   kartoteka
   logoshow
+  ktk
 )
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -21,7 +21,8 @@ require_packages() {
 }
 
 # What building the two programs needs.
-build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev hershey-fonts-data console-setup-linux)
+build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev hershey-fonts-data console-setup-linux
+                libcli11-dev)
 
 # What the logo program's end-to-end tests and benchmark need: a private X
 # server, key presses and window captures.
@@ -30,3 +31,7 @@ logo_test_packages=(xvfb xdotool x11-apps)
 # What the install's tests need: dpkg-shlibdeps for the Debian package's
 # dependencies, and groff and mandoc to check the man pages.
 install_test_packages=(dpkg-dev groff-base mandoc)
+
+# What ktk's tests read its files with and take theirs from (contacts programs
+# nobody here wrote).
+ktk_test_packages=(abook python3-vobject)

@@ -1,6 +1,10 @@
 // ---- Code page 852 <-> Unicode, from the C library's converter -----------------
 #include "platform/codepage/cp852.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <iconv.h>
 
 namespace {
@@ -13,6 +17,8 @@ constexpr wchar_t delete_glyph = L'⌂';
 struct Cp852Table {
     wchar_t unicode[256] = {};
     bool complete = false;
+    // Every character with its byte, sorted by character, for the way back.
+    std::pair<wchar_t, std::uint8_t> by_character[256] = {};
 };
 
 // ---- Building the table once ----
@@ -46,6 +52,10 @@ Cp852Table build_table()
             table.complete = false;
     }
     iconv_close(converter);
+    for (int byte = 0; byte < 256; ++byte)
+        table.by_character[byte] = {table.unicode[byte], static_cast<std::uint8_t>(byte)};
+    std::stable_sort(std::begin(table.by_character), std::end(table.by_character),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return table;
 }
 
@@ -81,9 +91,9 @@ wchar_t glyph_from_cp852(std::uint8_t byte)
 int cp852_from_unicode(wchar_t character)
 {
     const Cp852Table& known = table();
-    for (int byte = 0; byte < 256; ++byte) {
-        if (known.unicode[byte] == character)
-            return byte;
-    }
-    return -1;
+    auto found = std::lower_bound(std::begin(known.by_character), std::end(known.by_character), character,
+                                  [](const auto& entry, wchar_t wanted) { return entry.first < wanted; });
+    if (found == std::end(known.by_character) || found->first != character)
+        return -1;
+    return found->second;
 }

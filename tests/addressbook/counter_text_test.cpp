@@ -1,7 +1,7 @@
 // The counter's text form, both ways, and the separator lines built on it.
 #include <gtest/gtest.h>
 
-#include "addressbook/counter_text.h"
+#include "book_files/counter_text.h"
 #include "addressbook/database_file.h"
 
 namespace {

@@ -1,13 +1,17 @@
 // Record entry: values appended upper-cased, separator numbering, echo, failures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <thread>
 #include <sys/resource.h>
 
 #include "addressbook/book_state.h"
-#include "addressbook/field_table.h"
+#include "book_files/field_table.h"
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
+#include "platform/dos_files/file_lock.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -195,6 +199,83 @@ TEST_F(EnterRecordTest, FullDiskIsReportedAfterTheEcho)
     machine.type("k");
     // In a child process: a file-size limit stands in for a full disk.
     EXPECT_EXIT(std::exit(enter_record_on_a_full_disk()), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Another program writing the database (ktk) ----------------------------------------
+
+// Holds the database's lock as ktk does while it appends or replaces the
+// file; `change` runs under the lock once entry has started to wait.
+class LockHolder {
+public:
+    template <class Change>
+    LockHolder(const char* name, std::chrono::milliseconds hold, Change change)
+    {
+        EXPECT_EQ(lock_file(lock_, name, 0), 0);
+        thread_ = std::thread([this, hold, change] {
+            std::this_thread::sleep_for(hold);
+            change();
+            unlock_file(lock_);
+        });
+    }
+    ~LockHolder() { thread_.join(); }
+
+private:
+    FileLock lock_;
+    std::thread thread_;
+};
+
+TEST_F(EnterRecordTest, WaitsForAnotherWriterAndNumbersAfterWhatItAppended)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    type_fields({"Jan"});
+    machine.type("k");
+    {
+        LockHolder other("A.ktk", std::chrono::milliseconds(300), [this] {
+            std::ofstream(folder / "A.ktk", std::ios::binary | std::ios::app) << record_lines("EVA", 2);
+        });
+        EXPECT_EQ(enter_record(), Screen::main_screen);
+    }
+    EXPECT_EQ(read_file("A.ktk"), "--1\r\n" + record_lines("EVA", 2) + record_lines("JAN", 3));
+    EXPECT_EQ(book.record_count_text, "3");
+    EXPECT_EQ(screen_row(1), "Meno: Jan");
+}
+
+TEST_F(EnterRecordTest, AppendsToTheFileThatReplacedTheDatabaseWhileItWaited)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    type_fields({"Jan"});
+    machine.type("k");
+    {
+        // As ktk's import and repair do: a new file renamed over the old one.
+        LockHolder other("A.ktk", std::chrono::milliseconds(300), [this] {
+            std::ofstream(folder / "new.tmp", std::ios::binary) << "--1\r\n" << record_lines("EVA", 2);
+            std::filesystem::rename(folder / "new.tmp", folder / "A.ktk");
+        });
+        EXPECT_EQ(enter_record(), Screen::main_screen);
+    }
+    EXPECT_EQ(read_file("A.ktk"), "--1\r\n" + record_lines("EVA", 2) + record_lines("JAN", 3));
+}
+
+TEST_F(EnterRecordTest, GivesUpBeforeAnythingIsTypedWhenTheDatabaseStaysLocked)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    book.record_count_text = "1";
+    machine.type("2");
+    FileLock other;
+    ASSERT_EQ(lock_file(other, "A.ktk", 0), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(enter_record(), Screen::main_screen);
+    auto waited = std::chrono::steady_clock::now() - start;
+    unlock_file(other);
+    EXPECT_GE(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_EQ(screen_row(3), "Do databazy A.ktk sa neda zapisat!");
+    EXPECT_EQ(read_file("A.ktk"), "--1\r\n");
+    EXPECT_EQ(book.record_count_text, "1");
+    EXPECT_EQ(read_key(), '2');  // no key was taken: nothing was typed
 }
 
 }  // namespace

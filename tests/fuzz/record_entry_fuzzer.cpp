@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "addressbook/book_state.h"
-#include "addressbook/field_table.h"
+#include "book_files/field_table.h"
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
 #include "tests/fuzz/fuzz_support.h"

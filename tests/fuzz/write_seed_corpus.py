@@ -168,6 +168,51 @@ def record_entry_seeds():
     record_entry_seed("notes_like_separator_last", 0, 3, lines(b"--1", *record(b"JAN")[:10], b"--5"))
 
 
+# ---- ktk's imports ------------------------------------------------------------------
+
+VCARD_40 = (b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:J\xc3\xa1n Nov\xc3\xa1k\r\nN:Nov\xc3\xa1k;J\xc3\xa1n;;;\r\n"
+            b"ADR;TYPE=home:;;Dlh\xc3\xa1 2;Nitra;;94901;SR\r\nTEL;TYPE=home:037 1\r\nTEL;TYPE=work:037 2\r\n"
+            b"TITLE:U\xc4\x8ditel\r\nNOTE:a\\, b\\; c\\\\ d\\n e\r\nX-BIRTH-NUMBER:800101/0006\r\n"
+            b"BDAY:19800101\r\nEND:VCARD\r\n")
+
+
+def vcard_seeds():
+    write("vcard_import", "version_40", VCARD_40)
+    write("vcard_import", "folded", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ja\r\n n No\r\n\tvak\r\nEND:VCARD\r\n")
+    write("vcard_import", "version_30", b"BEGIN:VCARD\nVERSION:3.0\nN:Kral;Eva;;;\nitem1.TEL;TYPE=HOME;TYPE=VOICE:1\n"
+                                        b"TEL;TYPE=\"work,voice\":2\nORG:Firma;Predaj\nEND:VCARD\n")
+    write("vcard_import", "version_21_qp", b"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:"
+                                           b"=C5=A0tef=\r\n=C3=A1nik;J=C3=A1n\r\nTEL;HOME;VOICE:02\r\nEND:VCARD\r\n")
+    write("vcard_import", "version_21_latin2", b"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-2:\xa9tef\xe1nik;J\r\n"
+                                               b"PHOTO;ENCODING=BASE64:/9j/\r\nAAAA\r\n\r\nEND:VCARD\r\n")
+    write("vcard_import", "two_cards", VCARD_40 + b"\r\n" + VCARD_40)
+    write("vcard_import", "no_end", VCARD_40[:-11])
+    write("vcard_import", "nested", b"BEGIN:VCARD\nAGENT:\nBEGIN:VCARD\nEND:VCARD\nEND:VCARD\n")
+    write("vcard_import", "long_value", b"BEGIN:VCARD\nVERSION:4.0\nNOTE:" + b"x" * 130 + b"\nEND:VCARD\n")
+    write("vcard_import", "not_in_852", b"BEGIN:VCARD\nVERSION:4.0\nFN:\xe2\x82\xac\nEND:VCARD\n")
+    write("vcard_import", "empty", b"")
+
+
+def csv_seeds():
+    header = b"Meno,Priezvisko,Ulica,Mesto,Stat,Psc,Telefon domov,Zamestnanie,Telefon do zamestnania,Rodne cislo,Poznamky"
+    write("csv_import", "sound", header + b"\r\nJ\xc3\xa1n,Nov\xc3\xa1k,,,,,,,,,\r\n")
+    write("csv_import", "quoted", b"meno,POZNAMKY\n\"a,\"\"b\"\"\",\"over\r\nlines\"\n\n")
+    write("csv_import", "missing_quote", b"Meno\n\"open\n")
+    write("csv_import", "unknown_column", b"Meno,Email\n")
+    write("csv_import", "short_row", b"Meno,Mesto\nJan\n")
+    write("csv_import", "bom", b"\xef\xbb\xbfMeno\r\nJan\r\n")
+    write("csv_import", "header_only", header + b"\r\n")
+
+
+def database_check_seeds():
+    for name, data in DATABASES.items():
+        write("database_check", name, data)
+    write("database_check", "short_record", lines(b"--1", b"JAN", b"--2"))
+    write("database_check", "repeated", lines(*database(record(b"JAN"), record(b"EVA")))[:-5] + b"--2\r\n")
+    write("database_check", "missing_last_separator", lines(*database(record(b"JAN")))[:-5])
+    write("database_check", "ctrl_z_far", SOUND + b"\x1a" + b"X" * 200)
+
+
 def main():
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
@@ -176,6 +221,9 @@ def main():
     start_up_seeds()
     search_seeds()
     record_entry_seeds()
+    vcard_seeds()
+    csv_seeds()
+    database_check_seeds()
 
 
 if __name__ == "__main__":

@@ -28,9 +28,18 @@ ALLOWED = {
     "platform/linux_pc": ["platform/console_devices/"],
     "platform/kartoteka_platform": ["platform/console/", "platform/console_devices/",
                                     "platform/terminal/", "platform/linux_pc/"],
-    "addressbook": ["platform/console/console.h", "platform/console/pc.h",
-                    "platform/dos_files/dos_files.h"],
+    # The address book's file formats, shared by both programs that read them.
+    "book_files": ["platform/dos_files/dos_files.h"],
+    "addressbook": ["book_files/", "platform/console/console.h", "platform/console/pc.h",
+                    "platform/dos_files/dos_files.h", "platform/dos_files/file_lock.h"],
     "addressbook/main.cpp": ["platform/kartoteka_platform/kartoteka_platform.h"],
+    # ktk, the address book's files from the command line: the same file layer
+    # and code page, and the width of the terminal it prints to.
+    "platform/output_terminal": [],
+    "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
+            "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
+            "platform/codepage/cp852.h", "platform/codepage/charsets.h",
+            "platform/output_terminal/output_terminal.h"],
     # The logo's side.
     "platform/bgi": [],
     "platform/logo_pc": [],
@@ -48,7 +57,7 @@ SYSTEM = [
     (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/linux_pc", "platform/logo_devices"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
      {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
-      "platform/logo_devices", "platform/terminal_guard"}),
+      "platform/logo_devices", "platform/terminal_guard", "platform/output_terminal"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -83,7 +92,7 @@ def offending_includes(root):
                 quoted, header = match.group(1) == '"', match.group(2)
                 where = f"{relative}:{number}: {header}"
                 if quoted:
-                    if not header.startswith(("platform/", "addressbook/", "logoshow/", "ktk/")):
+                    if not header.startswith(("platform/", "book_files/", "addressbook/", "logoshow/", "ktk/")):
                         yield f"{where}: a project header is included by its path from the top"
                     elif not (header.startswith(unit + "/") or allowed(entries, header)):
                         yield f"{where}: {unit} may not include this"

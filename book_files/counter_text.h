@@ -15,5 +15,9 @@ std::int16_t count_from_text(std::string_view text);
 // is no number).
 bool count_text_out_of_range(std::string_view text);
 
+// True when `text` is a number in that syntax, whether or not it lies in
+// -32768..32767.
+bool is_count_text(std::string_view text);
+
 // Optional "-", then decimal digits without leading zeros: 1 to 6 characters.
 std::string text_from_count(std::int16_t count);

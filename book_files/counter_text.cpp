@@ -1,5 +1,5 @@
 // ---- Counter <-> text -----------------------------------------------------------
-#include "addressbook/counter_text.h"
+#include "book_files/counter_text.h"
 
 namespace {
 
@@ -60,6 +60,12 @@ bool count_text_out_of_range(std::string_view text)
 {
     long value = 0;
     return parse_count(text, value) == Parsed::out_of_range;
+}
+
+bool is_count_text(std::string_view text)
+{
+    long value = 0;
+    return parse_count(text, value) != Parsed::not_a_number;
 }
 
 std::string text_from_count(std::int16_t count)

@@ -1,0 +1,42 @@
+// The database file: "--1", then for every record its 11 upper-cased field
+// lines and a separator line "--" followed by the record's closing number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr char database_extension[] = ".ktk";
+inline constexpr std::string_view first_separator_line = "--1";
+
+// "--" followed by the number as text_from_count writes it.
+std::string separator_line(std::int16_t number);
+
+// True when `line` is a separator exactly as separator_line writes it; its
+// number then goes to `number`.
+bool parse_separator_line(std::string_view line, std::int16_t& number);
+
+// A value as it is stored: the letters a to z upper-cased, nothing else changed.
+void upper_case_stored(std::string& value);
+
+// How the database file ends, for appending the next record.
+struct DatabaseEnding {
+    bool ends_with_separator = false;  // the last line is a separator line
+    std::int16_t last_number = 0;      // its number
+    bool needs_line_end = false;       // the last line has no line end yet
+};
+
+// Reads only the end of the file `name` in the current directory.
+DatabaseEnding read_database_ending(std::string_view name);
+
+// ---- Backups ----------------------------------------------------------------------
+
+// The n-th backup name of a file (from 1): name.bak, name.bak2, name.bak3, ...
+std::string backup_name_for(std::string_view name, int candidate);
+
+// Keeps the file `name` under the first free backup name, by `keep` (which
+// gives 80 when its second name exists and must leave that one untouched).
+// Gives 0 with the name used in `kept_as` (empty when there was no file to
+// keep), or the code of the failure that kept the file from being kept.
+using KeepOperation = int (*)(std::string_view from, std::string_view to);
+int keep_under_backup_name(std::string_view name, KeepOperation keep, std::string& kept_as);

@@ -1,0 +1,14 @@
+// Texts folded for comparing without case and accents: every letter of code
+// page 852 becomes its base letter in lower case (á, ä, Á to a; č to c; ß to
+// ss); any other character stays as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A code page 852 text folded, in code page 852 (so ASCII for letters).
+std::string folded_from_cp852(std::string_view cp852);
+
+// A UTF-8 text folded the same way, in code page 852. False when it holds a
+// character that code page 852 lacks (so no field can hold it) or is no UTF-8.
+bool folded_from_utf8(std::string_view utf8, std::string& folded);

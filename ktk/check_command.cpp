@@ -1,0 +1,37 @@
+// ---- ktk check: what is wrong in a database, line by line ---------------------------------
+#include "ktk/commands.h"
+#include "ktk/database_check.h"
+#include "ktk/konfig_file.h"
+#include "ktk/messages.h"
+#include "ktk/terminal_output.h"
+
+namespace {
+
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+int run_check(const CommandLine& line)
+{
+    KonfigLines konfig;
+    LayerFile file;
+    if (!take_check_arguments(line.database, line.konfig, file, konfig))
+        return exit_failure;
+    CheckResult result;
+    auto report = [&file](std::uint64_t at, const std::string& text, bool) { print_finding(file.shown, at, text); };
+    if (!check_database(file, report, result))
+        return exit_failure;
+    std::uint64_t problems = result.problems;
+    if (!line.konfig.empty() && !konfig_counter_is(konfig, result.last_number)) {
+        print_finding(konfig.file.shown, 3, counter_problem(konfig, result));
+        ++problems;
+    }
+    print_text(file.shown + ": " + counted(result.records, "record", "records") + ", " +
+               (problems == 0 ? std::string("no problems") : counted(problems, "problem", "problems")) + "\n");
+    if (!finish_output())
+        return exit_failure;
+    return problems == 0 ? exit_success : exit_problems;
+}

@@ -1,0 +1,22 @@
+// ktk's commands: each takes what the command line gave and returns the
+// program's exit code (see messages.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    std::string database;            // FILE.ktk
+    std::vector<std::string> words;  // find
+    std::string format;              // export --to, import --from
+    std::string output;              // export -o; empty for standard output
+    std::string input;               // import INPUT
+    std::string konfig;              // check and repair --konfig; empty without
+};
+
+int run_list(const CommandLine& line);
+int run_find(const CommandLine& line);
+int run_export(const CommandLine& line);
+int run_import(const CommandLine& line);
+int run_check(const CommandLine& line);
+int run_repair(const CommandLine& line);

@@ -1,0 +1,17 @@
+// The contacts of a vCard or CSV file, one at a time, in their stored form.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "book_files/field_table.h"
+
+using StoredRecord = std::array<std::string, field_count>;
+
+// Reads the file `path` (named `shown` in messages) as `format` ("vcard" or
+// "csv") and hands each contact, as it is to be stored, to `take`. False
+// after reporting a file that cannot be read, a broken file, a value that
+// cannot be stored, or when `take` gives false.
+bool for_each_contact(const std::string& format, const std::string& path, const std::string& shown,
+                      const std::function<bool(const StoredRecord&)>& take);

@@ -1,0 +1,76 @@
+// ---- Appending records all or nothing --------------------------------------------------------
+#include "ktk/database_appending.h"
+
+#include "book_files/database_format.h"
+#include "ktk/messages.h"
+#include "platform/dos_files/file_copies.h"
+
+void report_lock_failure(const LayerFile& file, int result)
+{
+    if (result == dos_lock_violation)
+        report_error(file.shown, "another program is writing it (a record being entered in kartoteka?); "
+                                 "waited 10 s, nothing changed; try again when it is done");
+    else
+        report_error(file.shown, "cannot be locked: " + dos_error_text(result));
+}
+
+bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add)
+{
+    if (!layer_file_from_argument(given, append.file) || !enter_folder_of(append.file))
+        return false;
+    int result = lock_file(append.lock, append.file.name, lock_wait_milliseconds);
+    if (result != dos_ok) {
+        report_lock_failure(append.file, result);
+        return false;
+    }
+    DatabaseEnding ending = read_database_ending(append.file.name);
+    if (!ending.ends_with_separator) {
+        report_error(append.file.shown, "does not end with a separator line, so the number of a new record is "
+                                        "unknown; ktk check tells more");
+        unlock_file(append.lock);
+        return false;
+    }
+    auto held = static_cast<std::uint16_t>(ending.last_number - 1);
+    if (held + records_to_add > most_records) {
+        report_error(append.file.shown, "holds " + std::to_string(held) + " records; " +
+                                            std::to_string(records_to_add) +
+                                            " more would make separator numbers repeat (it takes 65535)");
+        unlock_file(append.lock);
+        return false;
+    }
+    assign_text_file(append.text, append.file.name);
+    result = open_text_file_for_appending_to_copy(append.text);
+    if (result != dos_ok) {
+        report_error(append.file.shown, "cannot be written: " + dos_error_text(result));
+        unlock_file(append.lock);
+        return false;
+    }
+    if (ending.needs_line_end)
+        write_file_text(append.text, "\r\n");
+    append.next_number = static_cast<std::int16_t>(ending.last_number + 1);
+    append.first_number = ending.last_number;
+    return true;
+}
+
+void append_stored_record(DatabaseAppend& append, const StoredRecord& record)
+{
+    for (const std::string& value : record)
+        write_file_line(append.text, value);
+    write_file_line(append.text, separator_line(append.next_number));
+    append.next_number = static_cast<std::int16_t>(append.next_number + 1);
+}
+
+bool close_database_append(DatabaseAppend& append, bool keep)
+{
+    int result = dos_ok;
+    if (keep)
+        result = close_text_file(append.text);
+    else
+        abandon_text_file(append.text);
+    unlock_file(append.lock);
+    if (keep && result != dos_ok) {
+        report_error(append.file.shown, "could not be written, and is as it was: " + dos_error_text(result));
+        return false;
+    }
+    return keep;
+}

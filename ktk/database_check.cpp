@@ -1,0 +1,239 @@
+// ---- Checking a database line by line and record by record --------------------------------
+#include "ktk/database_check.h"
+
+#include <vector>
+
+#include "book_files/counter_text.h"
+#include "book_files/database_format.h"
+#include "ktk/database_appending.h"
+#include "ktk/konfig_file.h"
+#include "ktk/messages.h"
+#include "ktk/record_framing.h"
+#include "ktk/terminal_output.h"
+#include "ktk/text_codes.h"
+#include "platform/dos_files/line_survey.h"
+
+namespace {
+
+constexpr std::size_t longest_line_read = 255;
+constexpr std::uint64_t end_mark_cut_length = 128;
+
+std::string shown_value(std::string_view cp852)
+{
+    std::string text = "\"";
+    append_display_from_cp852(text, cp852.substr(0, 40));
+    return text + (cp852.size() > 40 ? "...\"" : "\"");
+}
+
+struct Checker {
+    const ProblemReport& report;
+    CheckResult& result;
+    // The line where each separator number was first seen, 0 where none was.
+    std::vector<std::uint32_t> seen;
+    std::int16_t expected = 1;
+    std::string previous;  // the separator before
+
+    void problem(std::uint64_t line, const std::string& text, bool repairable)
+    {
+        ++result.problems;
+        if (repairable)
+            ++result.repairable;
+        report(line, text, repairable);
+    }
+
+    // A separator where the sequence wants `expected`.
+    void separator(std::uint64_t line, const std::string& text)
+    {
+        std::string wanted = separator_line(expected);
+        std::int16_t number = 0;
+        bool canonical = parse_separator_line(text, number);
+        if (text != wanted) {
+            result.renumber = true;
+            auto index = static_cast<std::uint16_t>(number);
+            if (line == 1)
+                problem(line, "the first line is " + shown_value(text) + ", not \"--1\"", true);
+            else if (canonical && seen[index] != 0)
+                problem(line, "separator " + shown_value(text) + " repeats the number of line " +
+                                  std::to_string(seen[index]),
+                        true);
+            else if (canonical)
+                problem(line, "separator " + shown_value(text) + " out of sequence: it follows " + previous, true);
+            else
+                problem(line, "separator " + shown_value(text) + " is not written as the address book writes one",
+                        true);
+        }
+        if (canonical && seen[static_cast<std::uint16_t>(number)] == 0)
+            seen[static_cast<std::uint16_t>(number)] = static_cast<std::uint32_t>(line);
+        if (!canonical)
+            number = count_from_text(text.size() > 2 ? std::string_view(text).substr(2, 6) : std::string_view{});
+        // Whatever the first line says, the records after it count from 1.
+        expected = static_cast<std::int16_t>((line == 1 ? 1 : number) + 1);
+        previous = text;
+        result.ends_with_separator = true;
+        result.last_number = number;
+        result.last_separator_line = line;
+    }
+
+    // What the text-file reader hides of a line.
+    void line_facts(std::uint64_t number, const SurveyedLine& line)
+    {
+        if (line.length > longest_line_read)
+            problem(number, std::to_string(line.length) + " characters; the address book reads the first 255",
+                    false);
+        if (line.bare_line_feeds > 0)
+            problem(number,
+                    line.bare_line_feeds == 1
+                        ? std::string("a line feed without a carriage return; the address book reads it as part "
+                                      "of the line")
+                        : std::to_string(line.bare_line_feeds) +
+                              " line feeds without a carriage return; the address book reads them as part of "
+                              "one line",
+                    false);
+        if (line.length > survey_line_limit)
+            result.framed = false;  // too long to copy whole
+    }
+
+    void record(const FramedRecord& record)
+    {
+        ++result.records;
+        std::uint64_t stored = record.line_count < field_count ? record.line_count : field_count;
+        for (std::uint64_t i = 0; i < stored; ++i) {
+            const std::string& value = record.fields[i];
+            if (!value.empty() && value[0] == '-')
+                problem(record.first_line + i,
+                        "field \"" + std::string(field_name(static_cast<int>(i))) + "\" " + shown_value(value) +
+                            " begins with \"-\": search takes it for a separator",
+                        false);
+        }
+        if (record.closing_line == 0) {
+            if (record.line_count == field_count) {
+                result.add_last_separator = true;
+                problem(record.first_line + field_count - 1,
+                        "the last record has no closing separator; " + separator_line(expected) + " belongs after it",
+                        true);
+                result.ends_with_separator = false;
+                return;
+            }
+            result.framed = false;
+            problem(record.first_line,
+                    "the last record has " + std::to_string(record.line_count) +
+                        " lines, not 11, and no closing separator",
+                    false);
+            return;
+        }
+        if (record.line_count != field_count) {
+            result.framed = false;
+            problem(record.first_line, "the record of lines " + std::to_string(record.first_line) + " to " +
+                                           std::to_string(record.closing_line - 1) + " has " +
+                                           std::to_string(record.line_count) +
+                                           " lines, not 11",
+                    false);
+        }
+        separator(record.closing_line, record.closing_text);
+    }
+};
+
+}  // namespace
+
+std::string counter_problem(const KonfigLines& konfig, const CheckResult& result)
+{
+    std::string text = "the counter \"" + konfig.counter_text + "\" does not match the last separator " +
+                       separator_line(result.last_number);
+    if (result.last_separator_line > 0)
+        text += " (line " + std::to_string(result.last_separator_line) + ")";
+    return text;
+}
+
+bool take_check_arguments(const std::string& database, const std::string& konfig_given, LayerFile& file,
+                          KonfigLines& konfig)
+{
+    if (!konfig_given.empty() && !read_konfig(konfig_given, konfig))
+        return false;
+    return layer_file_from_argument(database, file) && enter_folder_of(file);
+}
+
+void print_finding(const std::string& shown, std::uint64_t line, const std::string& text)
+{
+    print_text(shown + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text + "\n");
+}
+
+std::int16_t last_number_in_sequence(std::uint64_t records)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(records + 1));
+}
+
+bool check_database(const LayerFile& file, const ProblemReport& report, CheckResult& result)
+{
+    result = CheckResult{};
+    LineSurvey survey;
+    int opened = open_line_survey(survey, file.name);
+    if (opened != 0) {
+        report_error(file.shown, "cannot be read: " + dos_error_text(opened));
+        return false;
+    }
+    Checker checker{report, result, std::vector<std::uint32_t>(65536, 0), 1, {}};
+    SurveyedLine last_line;
+    RecordFraming framing;
+    framing.next_line = [&](std::string& text) {
+        if (!survey_next_line(survey, last_line))
+            return false;
+        ++result.lines;
+        checker.line_facts(result.lines, last_line);
+        text = last_line.bytes.substr(0, longest_line_read);
+        return true;
+    };
+    FramedRecord record;
+    bool first = true;
+    while (read_record(framing, record)) {
+        if (first) {
+            first = false;
+            if (!framing.opens_with_separator) {
+                result.framed = false;
+                checker.expected = 2;  // the first record's closing separator is --2
+                checker.previous = "the first line";
+                checker.problem(1, "the first line is " + shown_value(framing.first_line) + ", not \"--1\"", false);
+            } else {
+                checker.separator(1, framing.first_line);
+            }
+        }
+        checker.record(record);
+    }
+    if (first && framing.file_empty && survey.failure == 0) {
+        result.framed = false;
+        if (!survey.at_end_mark)
+            checker.problem(0, "the file is empty; a database begins with \"--1\"", false);
+    } else if (first && framing.opens_with_separator) {
+        checker.separator(1, framing.first_line);  // a database without records
+    }
+    if (survey.at_end_mark) {
+        std::uint64_t mark = survey.offset;
+        std::string piece;
+        while (survey_rest(survey, piece)) {
+        }
+        std::uint64_t after = survey.size > mark ? survey.size - mark - 1 : 0;
+        std::uint64_t line = result.lines + (last_line.end == LineEnd::end_mark ? 0 : 1);
+        if (survey.size - mark <= end_mark_cut_length) {
+            result.cut_end_mark = true;
+            checker.problem(line, "a Ctrl-Z (byte 26) ends the text here, with " + std::to_string(after) +
+                                      " bytes after it; appending cuts it off",
+                            true);
+        } else {
+            checker.problem(line, "a Ctrl-Z (byte 26) ends the text here; the " + std::to_string(after) +
+                                      " bytes after it are never read",
+                            false);
+        }
+    }
+    if (result.records > most_records) {
+        result.framed = false;
+        checker.problem(0, std::to_string(result.records) +
+                               " records: past 65535 separator numbers must repeat",
+                        false);
+    }
+    int failure = survey.failure;
+    close_line_survey(survey);
+    if (failure != 0) {
+        report_error(file.shown, "could not be read to its end: " + dos_error_text(failure));
+        return false;
+    }
+    return true;
+}

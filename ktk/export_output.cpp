@@ -1,0 +1,72 @@
+// ---- The output of an export -------------------------------------------------------------
+#include "ktk/export_output.h"
+
+#include <system_error>
+
+#include "ktk/messages.h"
+#include "ktk/terminal_output.h"
+#include "platform/dos_files/file_copies.h"
+
+namespace {
+
+constexpr std::size_t pass_size = 1 << 16;
+
+void hand_on(ExportOutput& output)
+{
+    if (output.to_file)
+        write_file_text(output.text, output.pending);
+    else
+        print_bytes(output.pending);
+    output.pending.clear();
+}
+
+}  // namespace
+
+bool open_export_output(ExportOutput& output, const std::string& given, const LayerFile& database)
+{
+    output.pending.reserve(pass_size * 2);
+    if (given.empty())
+        return true;
+    output.to_file = true;
+    if (!layer_file_from_argument(given, output.file))
+        return false;
+    std::error_code error;
+    if (std::filesystem::equivalent(output.file.folder / output.file.name, database.folder / database.name, error)) {
+        report_error(output.file.shown, "is the database itself");
+        return false;
+    }
+    if (!enter_folder_of(output.file))
+        return false;
+    assign_text_file(output.text, output.file.name);
+    int result = create_text_file(output.text);
+    if (result != dos_ok) {
+        report_error(output.file.shown, "cannot be written: " + dos_error_text(result));
+        return false;
+    }
+    return true;
+}
+
+void pass_export_output(ExportOutput& output)
+{
+    if (output.pending.size() >= pass_size)
+        hand_on(output);
+}
+
+bool close_export_output(ExportOutput& output, bool keep)
+{
+    if (!output.to_file) {
+        hand_on(output);
+        return finish_output();
+    }
+    if (!keep) {
+        abandon_text_file(output.text);
+        return false;
+    }
+    hand_on(output);
+    int result = close_text_file(output.text);
+    if (result != dos_ok) {
+        report_error(output.file.shown, "could not be written: " + dos_error_text(result));
+        return false;
+    }
+    return true;
+}

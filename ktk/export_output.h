@@ -1,0 +1,27 @@
+// Where an export goes: standard output, or a file (-o) that is written
+// beside its target and replaces it only when the whole export is written.
+#pragma once
+
+#include <string>
+
+#include "ktk/layer_files.h"
+#include "platform/dos_files/dos_files.h"
+
+struct ExportOutput {
+    bool to_file = false;
+    LayerFile file;
+    TextFile text;
+    std::string pending;  // UTF-8 not yet handed on
+};
+
+// Prepares the output: the file given, or standard output when `given` is
+// empty. False after reporting.
+bool open_export_output(ExportOutput& output, const std::string& given, const LayerFile& database);
+
+// Hands on what has gathered in `pending` once it is large enough.
+void pass_export_output(ExportOutput& output);
+
+// Writes out the rest and, for a file, puts it in place; false after
+// reporting a failure (the file then stays as it was). `keep` false throws
+// a file's text away instead.
+bool close_export_output(ExportOutput& output, bool keep);

@@ -1,0 +1,47 @@
+// ---- Reading and writing "konfig.dtb" ---------------------------------------------------
+#include "ktk/konfig_file.h"
+
+#include "book_files/config_format.h"
+#include "book_files/counter_text.h"
+#include "ktk/messages.h"
+#include "platform/dos_files/dos_files.h"
+
+bool read_konfig(const std::string& given, KonfigLines& konfig)
+{
+    if (!layer_file_from_argument(given, konfig.file) || !enter_folder_of(konfig.file))
+        return false;
+    TextFile text;
+    assign_text_file(text, konfig.file.name);
+    int result = open_text_file_for_reading(text);
+    if (result == dos_ok) {
+        read_file_line(text, konfig.database_name);
+        read_file_line(text, konfig.database_dir);
+        read_file_line(text, konfig.counter_text);
+        result = text.failure;
+    }
+    close_text_file(text);
+    if (result != dos_ok) {
+        report_error(konfig.file.shown, "cannot be read: " + dos_error_text(result));
+        return false;
+    }
+    return true;
+}
+
+bool konfig_counter_is(const KonfigLines& konfig, std::int16_t last_number)
+{
+    return count_from_text(konfig.counter_text) == last_number && !count_text_out_of_range(konfig.counter_text);
+}
+
+bool write_konfig(const KonfigLines& konfig, const std::string& counter_text)
+{
+    if (!enter_folder_of(konfig.file))
+        return false;
+    TextFile text;
+    int result = write_configuration_file(text, konfig.file.name, konfig.database_name, konfig.database_dir,
+                                          counter_text);
+    if (result != dos_ok) {
+        report_error(konfig.file.shown, "could not be written, and is as it was: " + dos_error_text(result));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// "konfig.dtb" as start-up reads it: three lines, the counter in the third.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ktk/layer_files.h"
+
+struct KonfigLines {
+    LayerFile file;
+    std::string database_name;
+    std::string database_dir;
+    std::string counter_text;
+};
+
+// Reads the file named on the command line (entering its folder); false
+// after reporting.
+bool read_konfig(const std::string& given, KonfigLines& konfig);
+
+// True when the counter is `last_number` as start-up reads it.
+bool konfig_counter_is(const KonfigLines& konfig, std::int16_t last_number);
+
+// Writes it anew with `counter_text` as its third line (entering its folder);
+// false after reporting.
+bool write_konfig(const KonfigLines& konfig, const std::string& counter_text);

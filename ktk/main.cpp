@@ -1,0 +1,116 @@
+// ---- ktk: the address book's files from the command line ---------------------------------
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "ktk/commands.h"
+#include "ktk/layer_files.h"
+#include "ktk/messages.h"
+#include "ktk/terminal_output.h"
+
+namespace {
+
+using Runner = int (*)(const CommandLine&);
+
+struct Command {
+    CLI::App* app;
+    Runner run;
+};
+
+CLI::App* add_command(CLI::App& app, const char* name, const char* summary)
+{
+    CLI::App* command = app.add_subcommand(name, summary);
+    command->fallthrough(false);
+    return command;
+}
+
+void add_database(CLI::App* command, CommandLine& line)
+{
+    command->add_option("FILE", line.database, "the database file (.ktk)")->required();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    start_terminal_output();
+    remember_start_directory();
+    CommandLine line;
+    CLI::App app{"ktk: the address book's database files from the command line: list, find, export, import, "
+                 "check, repair.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
+                 "or the locale's character set.",
+                 "ktk"};
+    app.set_version_flag("--version", std::string("ktk ") + KTK_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some; "
+               "2 a usage error or a file that cannot be read or written.\nSee ktk(1).\n");
+
+    std::vector<Command> commands;
+
+    CLI::App* list = add_command(app, "list", "Print every record under its number");
+    add_database(list, line);
+    commands.push_back({list, run_list});
+
+    CLI::App* find = add_command(app, "find", "Print the records in which every WORD is part of some field, "
+                                              "ignoring case and accents");
+    add_database(find, line);
+    find->add_option("WORD", line.words, "a piece of any field")->required();
+    commands.push_back({find, run_find});
+
+    CLI::App* export_ = add_command(app, "export", "Write every record as a vCard 4.0, a CSV row or a JSON object, "
+                                                    "in UTF-8");
+    add_database(export_, line);
+    export_->add_option("--to", line.format, "vcard, csv or json")
+        ->required()
+        ->check(CLI::IsMember({"vcard", "csv", "json"}));
+    export_->add_option("-o,--output", line.output, "the file to write (replaced whole); standard output without");
+    commands.push_back({export_, run_export});
+
+    CLI::App* import = add_command(app, "import", "Append the contacts of a vCard (2.1, 3.0, 4.0) or CSV file as "
+                                                  "record entry stores them, all or nothing");
+    add_database(import, line);
+    import->add_option("--from", line.format, "vcard or csv")->required()->check(CLI::IsMember({"vcard", "csv"}));
+    import->add_option("INPUT", line.input, "the file of contacts")->required();
+    commands.push_back({import, run_import});
+
+    CLI::App* check = add_command(app, "check", "List what is wrong in the database, with line numbers");
+    add_database(check, line);
+    check->add_option("--konfig", line.konfig, "also check the counter of this konfig.dtb");
+    commands.push_back({check, run_check});
+
+    CLI::App* repair = add_command(app, "repair", "Renumber the separators in sequence, keeping the old file as "
+                                                  "FILE.bak (.bak2, ...)");
+    add_database(repair, line);
+    repair->add_option("--konfig", line.konfig, "also write the matching counter into this konfig.dtb");
+    commands.push_back({repair, run_repair});
+
+    // A first word that is no command would otherwise be reported as a
+    // missing one.
+    if (argc > 1 && argv[1][0] != '-') {
+        bool known = false;
+        for (const Command& command : commands)
+            known = known || command.app->get_name() == argv[1];
+        if (!known) {
+            std::fprintf(stderr, "ktk: unknown command \"%s\" (ktk --help tells more)\n", argv[1]);
+            return exit_failure;
+        }
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string message = e.what();
+        for (char& c : message)
+            if (c == '\n')
+                c = ' ';
+        std::fprintf(stderr, "ktk: %s (ktk --help tells more)\n", message.c_str());
+        return exit_failure;
+    }
+    for (const Command& command : commands) {
+        if (command.app->parsed())
+            return command.run(line);
+    }
+    return exit_failure;
+}

@@ -1,0 +1,28 @@
+// What ktk tells on standard error, one line for each thing, and its exit codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum ExitCode : int {
+    exit_success = 0,
+    exit_problems = 1,  // check found problems, find found nothing, repair left some
+    exit_failure = 2,   // a usage error, or a file that cannot be read or written
+};
+
+// "ktk: FILE: TEXT"
+void report_error(std::string_view file, std::string_view text);
+
+// "ktk: FILE:LINE: TEXT", or "ktk: FILE:LINE: field "NAME": TEXT" when a field is named.
+void report_error_at(std::string_view file, std::uint64_t line, std::string_view field, std::string_view text);
+
+// "ktk: warning: FILE:LINE: TEXT", for what a command works around.
+void report_warning_at(std::string_view file, std::uint64_t line, std::string_view text);
+
+// Keeps every message to itself from now on (for fuzzing, where the readers
+// meet broken input millions of times).
+void silence_messages();
+
+// The words for a DOS result code of the file layer.
+std::string dos_error_text(int code);

@@ -1,0 +1,10 @@
+// A record as list and find print it: a heading with its number, then every
+// field under its label, wrapped to fit the terminal.
+#pragma once
+
+#include <string>
+
+#include "ktk/record_framing.h"
+
+// The block in UTF-8, ending with an empty line. `columns` 0 wraps nothing.
+std::string record_block(const FramedRecord& record, int columns);

@@ -1,0 +1,99 @@
+// ---- Framing records between separator lines -------------------------------------------
+#include "ktk/record_framing.h"
+
+#include "book_files/counter_text.h"
+
+bool is_separator_form(std::string_view line)
+{
+    return line.size() > 2 && line.substr(0, 2) == "--" && is_count_text(line.substr(2));
+}
+
+bool record_number_from_separator(std::string_view line, std::int16_t& number)
+{
+    std::string_view digits = line.size() > 2 ? line.substr(2, 6) : std::string_view{};
+    if (count_text_out_of_range(digits))
+        return false;
+    number = static_cast<std::int16_t>(count_from_text(digits) - 1);
+    return true;
+}
+
+namespace {
+
+bool take_line(RecordFraming& framing, std::string& line)
+{
+    if (!framing.next_line(line))
+        return false;
+    ++framing.lines_read;
+    return true;
+}
+
+// Right after 11 fields any line that begins with "-" closes the record, as
+// search takes it; before that only a line in separator form does, so that a
+// value such as "-" stays a field. A record already too long ends at the
+// next line in separator form.
+bool closes_record(std::string_view line, std::uint64_t fields_so_far)
+{
+    if (fields_so_far == field_count)
+        return !line.empty() && line[0] == '-';
+    return is_separator_form(line);
+}
+
+}  // namespace
+
+bool read_record(RecordFraming& framing, FramedRecord& record)
+{
+    // The record's strings keep their room from one record to the next.
+    for (std::string& field : record.fields)
+        field.clear();
+    record.first_line = 0;
+    record.line_count = 0;
+    record.closing_line = 0;
+    record.closing_text.clear();
+    record.number_known = false;
+    record.number = 0;
+    if (framing.ended)
+        return false;
+    std::string line;
+    if (!framing.started) {
+        framing.started = true;
+        if (!take_line(framing, line)) {
+            framing.file_empty = true;
+            framing.ended = true;
+            return false;
+        }
+        framing.first_line = line;
+        framing.opens_with_separator = !line.empty() && line[0] == '-';
+        if (framing.opens_with_separator)
+            framing.last_separator = line;
+        if (!framing.opens_with_separator) {
+            // No opening separator: the first line is the first field.
+            record.first_line = 1;
+            record.fields[0] = line;
+            record.line_count = 1;
+        }
+    }
+    if (record.line_count == 0)
+        record.first_line = framing.lines_read + 1;
+    while (take_line(framing, line)) {
+        if (closes_record(line, record.line_count)) {
+            record.closing_line = framing.lines_read;
+            record.closing_text.swap(line);
+            record.number_known = record_number_from_separator(record.closing_text, record.number);
+            framing.last_separator = record.closing_text;
+            return true;
+        }
+        if (record.line_count < field_count)
+            record.fields[record.line_count].swap(line);
+        ++record.line_count;
+    }
+    framing.ended = true;
+    if (record.line_count == 0)
+        return false;
+    // Cut short at the end of the file: the record of its opening separator.
+    std::int16_t before = 0;
+    if (!framing.last_separator.empty() && record_number_from_separator(framing.last_separator, before)) {
+        record.number_known = true;
+        record.number = static_cast<std::int16_t>(before + 1);
+    }
+    return true;
+}

@@ -1,0 +1,141 @@
+// ---- ktk repair: separators renumbered in sequence, the old file kept as a backup -------------
+#include "book_files/counter_text.h"
+#include "book_files/database_format.h"
+#include "ktk/commands.h"
+#include "ktk/database_appending.h"
+#include "ktk/database_check.h"
+#include "ktk/konfig_file.h"
+#include "ktk/messages.h"
+#include "ktk/terminal_output.h"
+#include "platform/dos_files/file_copies.h"
+#include "platform/dos_files/line_survey.h"
+
+namespace {
+
+std::string_view line_end_bytes(LineEnd end)
+{
+    switch (end) {
+    case LineEnd::cr_lf:
+        return "\r\n";
+    case LineEnd::cr:
+        return "\r";
+    default:
+        return "";
+    }
+}
+
+// Writes the repaired database beside the old one: every line as it was,
+// except that separators (line 1 and every 12th after it) carry their
+// numbers in sequence, a missing last separator is added and a byte 26
+// among the last 128 bytes is cut off with what follows it.
+int write_repaired(const LayerFile& file, const CheckResult& found, TextFile& text)
+{
+    LineSurvey survey;
+    int result = open_line_survey(survey, file.name);
+    if (result != dos_ok)
+        return result;
+    assign_text_file(text, file.name);
+    result = create_text_file(text);
+    SurveyedLine line;
+    std::uint64_t number = 0;
+    LineEnd last_end = LineEnd::cr_lf;
+    while (result == dos_ok && survey_next_line(survey, line)) {
+        ++number;
+        if ((number - 1) % (field_count + 1) == 0)
+            write_file_text(text, separator_line(last_number_in_sequence((number - 1) / (field_count + 1))));
+        else
+            write_file_text(text, line.bytes);
+        write_file_text(text, line_end_bytes(line.end));
+        last_end = line.end;
+    }
+    if (found.add_last_separator) {
+        if (last_end != LineEnd::cr_lf && last_end != LineEnd::cr)
+            write_file_text(text, "\r\n");
+        write_file_line(text, separator_line(last_number_in_sequence(found.records)));
+    }
+    std::string piece;
+    if (!found.cut_end_mark)
+        while (survey_rest(survey, piece))
+            write_file_text(text, piece);
+    if (survey.failure != 0 && result == dos_ok)
+        result = survey.failure;
+    close_line_survey(survey);
+    return result != dos_ok ? result : text.failure;
+}
+
+}  // namespace
+
+int run_repair(const CommandLine& line)
+{
+    KonfigLines konfig;
+    LayerFile file;
+    if (!take_check_arguments(line.database, line.konfig, file, konfig))
+        return exit_failure;
+    FileLock lock;
+    int locked = lock_file(lock, file.name, lock_wait_milliseconds);
+    if (locked != dos_ok) {
+        report_lock_failure(file, locked);
+        return exit_failure;
+    }
+
+    // First the whole file is checked; whether it can be mended decides
+    // what each problem's line says.
+    CheckResult found;
+    struct Found {
+        std::uint64_t line;
+        std::string text;
+        bool repairable;
+    };
+    std::vector<Found> problems;
+    auto keep = [&](std::uint64_t at, const std::string& text, bool repairable) {
+        problems.push_back({at, text, repairable});
+    };
+    if (!check_database(file, keep, found)) {
+        unlock_file(lock);
+        return exit_failure;
+    }
+    bool mend = found.framed && (found.renumber || found.add_last_separator || found.cut_end_mark);
+    for (const Found& problem : problems)
+        print_finding(file.shown, problem.line,
+                   problem.text + (problem.repairable && found.framed ? " (repaired)" : " (left as it is)"));
+    std::uint64_t left = found.framed ? found.problems - found.repairable : found.problems;
+
+    if (mend) {
+        TextFile text;
+        int result = write_repaired(file, found, text);
+        std::string backup;
+        if (result == dos_ok)
+            result = keep_under_backup_name(file.name, link_file_without_replacing, backup);
+        if (result == dos_ok)
+            result = close_text_file(text);
+        else
+            abandon_text_file(text);
+        if (result != dos_ok) {
+            unlock_file(lock);
+            report_error(file.shown, "could not be repaired, and is as it was: " + dos_error_text(result));
+            return exit_failure;
+        }
+        print_finding(file.shown, 0, "repaired; the old file is kept as " + backup);
+    }
+    unlock_file(lock);
+
+    std::int16_t last = found.framed ? last_number_in_sequence(found.records) : found.last_number;
+    if (!line.konfig.empty() && !konfig_counter_is(konfig, last)) {
+        CheckResult final_state = found;
+        final_state.last_number = last;
+        final_state.last_separator_line = 0;
+        if (!found.framed) {
+            print_finding(konfig.file.shown, 3, counter_problem(konfig, final_state) + " (left as it is)");
+            ++left;
+        } else {
+            if (!write_konfig(konfig, text_from_count(last)))
+                return exit_failure;
+            print_finding(konfig.file.shown, 3, counter_problem(konfig, final_state) + " (repaired)");
+        }
+    }
+    if (problems.empty() && left == 0 && !mend)
+        print_finding(file.shown, 0, "nothing to repair");
+    if (!finish_output())
+        return exit_failure;
+    return left == 0 ? exit_success : exit_problems;
+}

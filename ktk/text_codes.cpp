@@ -1,0 +1,173 @@
+// ---- Code page 852 and UTF-8 ------------------------------------------------------------
+#include "ktk/text_codes.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/codepage/cp852.h"
+
+namespace {
+
+// Every byte's UTF-8 form, worked out once: at most 3 bytes, and its length.
+struct Utf8Form {
+    char bytes[4] = {};
+    std::uint8_t length = 0;
+};
+
+struct Utf8Table {
+    std::array<Utf8Form, 256> text;
+    std::array<Utf8Form, 256> display;
+};
+
+Utf8Form form_of(char32_t character)
+{
+    std::string utf8;
+    append_utf8(utf8, character);
+    Utf8Form form;
+    form.length = static_cast<std::uint8_t>(utf8.size() < 4 ? utf8.size() : 4);
+    for (std::size_t i = 0; i < form.length; ++i)
+        form.bytes[i] = utf8[i];
+    return form;
+}
+
+void append_form(std::string& out, const Utf8Form& form)
+{
+    out.append(form.bytes, form.length);
+}
+
+const Utf8Table& utf8_table()
+{
+    static const Utf8Table table = [] {
+        Utf8Table built;
+        for (int byte = 0; byte < 256; ++byte) {
+            built.text[byte] = form_of(static_cast<char32_t>(unicode_from_cp852(static_cast<std::uint8_t>(byte))));
+            built.display[byte] = form_of(static_cast<char32_t>(glyph_from_cp852(static_cast<std::uint8_t>(byte))));
+        }
+        return built;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void append_utf8_from_cp852(std::string& out, std::string_view cp852)
+{
+    const Utf8Table& table = utf8_table();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cp852.size(); ++i) {
+        auto byte = static_cast<unsigned char>(cp852[i]);
+        if (byte < 0x80 && byte >= 0x20)
+            continue;
+        out.append(cp852.data() + start, i - start);  // plain ASCII in one piece
+        append_form(out, table.text[byte]);
+        start = i + 1;
+    }
+    out.append(cp852.data() + start, cp852.size() - start);
+}
+
+std::string utf8_from_cp852(std::string_view cp852)
+{
+    std::string out;
+    out.reserve(cp852.size() + cp852.size() / 4);
+    append_utf8_from_cp852(out, cp852);
+    return out;
+}
+
+void append_display_from_cp852(std::string& out, std::string_view cp852)
+{
+    const Utf8Table& table = utf8_table();
+    for (char c : cp852) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            out.push_back(c);
+        else
+            append_form(out, table.display[byte]);
+    }
+}
+
+bool next_utf8(std::string_view text, std::size_t& position, char32_t& character)
+{
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    unsigned char lead = byte(position);
+    int length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+        length = 1;
+        value = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return false;
+    }
+    if (position + static_cast<std::size_t>(length) > text.size())
+        return false;
+    for (int i = 1; i < length; ++i) {
+        unsigned char next = byte(position + static_cast<std::size_t>(i));
+        if ((next & 0xC0) != 0x80)
+            return false;
+        value = (value << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    position += static_cast<std::size_t>(length);
+    character = value;
+    return true;
+}
+
+bool cp852_from_utf8(std::string_view utf8, std::string& cp852, char32_t& missing)
+{
+    cp852.clear();
+    std::size_t position = 0;
+    while (position < utf8.size()) {
+        char32_t character = 0;
+        if (!next_utf8(utf8, position, character)) {
+            missing = 0xFFFD;
+            return false;
+        }
+        int byte = character < 0x80 ? static_cast<int>(character) : cp852_from_unicode(static_cast<wchar_t>(character));
+        if (byte < 0) {
+            missing = character;
+            return false;
+        }
+        cp852.push_back(static_cast<char>(byte));
+    }
+    return true;
+}
+
+std::string describe_character(char32_t character)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    if (character < 0x20 || character == 0x7F || character == 0xFFFD)
+        return code;
+    std::string text = "\"";
+    append_utf8(text, character);
+    return text + "\" (" + code + ")";
+}

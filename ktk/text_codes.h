@@ -1,0 +1,28 @@
+// Code page 852 texts of the database to and from UTF-8, and UTF-8 itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Appends the UTF-8 form of one character.
+void append_utf8(std::string& out, char32_t character);
+
+// Appends the UTF-8 form of a code page 852 text, byte for character.
+void append_utf8_from_cp852(std::string& out, std::string_view cp852);
+std::string utf8_from_cp852(std::string_view cp852);
+
+// As append_utf8_from_cp852, but the control bytes 0-31 and 127 become the
+// pictures that the PC's text screen shows for them, so that nothing in a
+// field can steer a terminal.
+void append_display_from_cp852(std::string& out, std::string_view cp852);
+
+// Takes the next character of a UTF-8 text at `position`; false for a byte
+// sequence that is no UTF-8 (overlong, a surrogate, beyond U+10FFFF, cut).
+bool next_utf8(std::string_view text, std::size_t& position, char32_t& character);
+
+// The UTF-8 text in code page 852. False, with the character it lacks in
+// `missing` (or U+FFFD for a text that is no UTF-8), when it cannot be.
+bool cp852_from_utf8(std::string_view utf8, std::string& cp852, char32_t& missing);
+
+// How a character is named in a message: the character itself and U+XXXX.
+std::string describe_character(char32_t character);

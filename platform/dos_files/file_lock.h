@@ -1,0 +1,28 @@
+// An exclusive advisory lock (flock) on a file, held by the programs that
+// append to the address book's database or replace it, so that they never
+// write it at the same time. Readers take no lock.
+//
+// A program that replaces the file renames a new one over it while it holds
+// the lock on the old one; whoever waited for that lock then finds that the
+// name stands for another file, and waits for the lock on that one instead.
+// So the lock held is always the lock on the file that the name stands for.
+#pragma once
+
+#include <string_view>
+
+// DOS's code for a region that another program has locked.
+constexpr int dos_lock_violation = 33;
+
+struct FileLock {
+    int descriptor = -1;  // open on the locked file while the lock is held
+};
+
+// Takes the lock on the file `name` (a DOS name), waiting up to
+// `max_wait_milliseconds` for another program to release it (sleeping, not
+// spinning). Gives 0 with the lock held, 33 when the wait ran out, or the
+// DOS code of a failure to open the file (2 when it does not exist). On a
+// file system that takes no locks it gives 0 without one.
+int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds);
+
+// Releases the lock if it is held.
+void unlock_file(FileLock& lock);

@@ -1,0 +1,143 @@
+// ---- Text files line by line, with what the text-file reader hides -------------------
+#include "platform/dos_files/line_survey.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/dos_files_internal.h"
+
+namespace {
+
+constexpr char end_of_file_byte = 26;
+constexpr std::size_t survey_buffer_size = 1 << 16;
+
+bool fill(LineSurvey& survey)
+{
+    if (survey.data_ended || survey.failure != 0)
+        return false;
+    survey.position = 0;
+    survey.filled = 0;
+    for (;;) {
+        ssize_t got = read(survey.descriptor, survey.buffer.data(), survey.buffer.size());
+        if (got > 0) {
+            survey.filled = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            survey.data_ended = true;
+            return false;
+        }
+        if (errno != EINTR) {
+            survey.failure = dos_result_from_errno(errno);
+            return false;
+        }
+    }
+}
+
+// The next byte without taking it, or -1 at the end of the data.
+int peek(LineSurvey& survey)
+{
+    if (survey.position >= survey.filled && !fill(survey))
+        return -1;
+    return static_cast<unsigned char>(survey.buffer[survey.position]);
+}
+
+void take(LineSurvey& survey)
+{
+    ++survey.position;
+    ++survey.offset;
+}
+
+}  // namespace
+
+int open_line_survey(LineSurvey& survey, std::string_view name)
+{
+    close_line_survey(survey);
+    survey = LineSurvey{};
+    int result = dos_ok;
+    std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
+    if (result != dos_ok)
+        return result;
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ENOENT ? missing_entry_result(path) : dos_result_from_errno(errno);
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(descriptor);
+        return dos_access_denied;
+    }
+    survey.descriptor = descriptor;
+    survey.size = static_cast<std::uint64_t>(status.st_size);
+    survey.buffer.assign(survey_buffer_size, 0);
+    return dos_ok;
+}
+
+bool survey_next_line(LineSurvey& survey, SurveyedLine& line)
+{
+    line.bytes.clear();
+    line.length = 0;
+    line.bare_line_feeds = 0;
+    line.offset = survey.offset;
+    line.end = LineEnd::end_of_file;
+    if (survey.at_end_mark)
+        return false;
+    int first = peek(survey);
+    if (first < 0)
+        return false;
+    if (first == end_of_file_byte) {
+        survey.at_end_mark = true;
+        return false;
+    }
+    for (;;) {
+        int c = peek(survey);
+        if (c < 0)
+            break;
+        if (c == end_of_file_byte) {
+            survey.at_end_mark = true;
+            line.end = LineEnd::end_mark;
+            break;
+        }
+        take(survey);
+        if (c == '\r') {
+            line.end = LineEnd::cr;
+            if (peek(survey) == '\n') {
+                take(survey);
+                line.end = LineEnd::cr_lf;
+            }
+            break;
+        }
+        if (c == '\n')
+            ++line.bare_line_feeds;
+        if (line.bytes.size() < survey_line_limit)
+            line.bytes.push_back(static_cast<char>(c));
+        ++line.length;
+    }
+    return survey.failure == 0;
+}
+
+bool survey_rest(LineSurvey& survey, std::string& piece)
+{
+    piece.clear();
+    if (!survey.at_end_mark || peek(survey) < 0)
+        return false;
+    piece.assign(survey.buffer.data() + survey.position, survey.filled - survey.position);
+    survey.offset += survey.filled - survey.position;
+    survey.position = survey.filled;
+    return true;
+}
+
+std::uint64_t survey_file_size(const LineSurvey& survey)
+{
+    return survey.size;
+}
+
+void close_line_survey(LineSurvey& survey)
+{
+    if (survey.descriptor >= 0)
+        close(survey.descriptor);
+    survey.descriptor = -1;
+}

@@ -1,0 +1,15 @@
+// ---- The width of the terminal on standard output ---------------------------------
+#include "platform/output_terminal/output_terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+int output_terminal_columns()
+{
+    if (isatty(STDOUT_FILENO) == 0)
+        return 0;
+    winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 0;
+    return size.ws_col;
+}

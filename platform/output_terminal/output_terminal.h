@@ -1,0 +1,6 @@
+// The terminal that a command-line program's standard output goes to.
+#pragma once
+
+// The number of columns of the terminal on standard output, or 0 when
+// standard output is no terminal (a pipe, a file).
+int output_terminal_columns();

@@ -1,0 +1,136 @@
+// Locks, appending to a copy, second names, and the surveying reader: the
+// file-layer operations that change a database all or nothing, and the
+// reader that checks one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/file_copies.h"
+#include "platform/dos_files/file_lock.h"
+#include "platform/dos_files/line_survey.h"
+#include "tests/files/scratch_folder.h"
+
+namespace {
+
+class WholeWrites : public InScratchFolder {};
+
+// ---- Locks ---------------------------------------------------------------------------
+
+TEST_F(WholeWrites, ASecondLockWaitsItsTimeThenGives33)
+{
+    write_bytes("A.ktk", "--1\r\n");
+    FileLock first;
+    FileLock second;
+    ASSERT_EQ(lock_file(first, "A.ktk", 0), dos_ok);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lock_file(second, "A.ktk", 300), dos_lock_violation);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    unlock_file(first);
+    EXPECT_EQ(lock_file(second, "A.ktk", 0), dos_ok);
+    EXPECT_EQ(lock_file(first, "missing.ktk", 0), dos_file_not_found);
+}
+
+TEST_F(WholeWrites, ALockWaitedForIsTakenOnTheFileThatReplacedTheOld)
+{
+    write_bytes("A.ktk", "old");
+    FileLock holder;
+    ASSERT_EQ(lock_file(holder, "A.ktk", 0), dos_ok);
+    std::thread replacer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        write_bytes("new.tmp", "new");
+        std::filesystem::rename("new.tmp", "A.ktk");
+        unlock_file(holder);
+    });
+    FileLock waiter;
+    EXPECT_EQ(lock_file(waiter, "A.ktk", 5000), dos_ok);
+    replacer.join();
+    // The waiter holds the new file's lock, so a third program must wait.
+    FileLock third;
+    EXPECT_EQ(lock_file(third, "A.ktk", 0), dos_lock_violation);
+}
+
+// ---- Appending to a copy ------------------------------------------------------------
+
+TEST_F(WholeWrites, AppendingToACopyReplacesTheFileOnlyWhenClosedWhole)
+{
+    write_bytes("A.ktk", "--1\r\n\x1a");
+    TextFile file;
+    assign_text_file(file, "A.ktk");
+    ASSERT_EQ(open_text_file_for_appending_to_copy(file), dos_ok);
+    write_file_line(file, "X");
+    EXPECT_EQ(read_bytes("A.ktk"), "--1\r\n\x1a");  // the Ctrl-Z is cut in the copy only
+    abandon_text_file(file);
+    EXPECT_EQ(read_bytes("A.ktk"), "--1\r\n\x1a");
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"A.ktk"});
+
+    assign_text_file(file, "A.ktk");
+    ASSERT_EQ(open_text_file_for_appending_to_copy(file), dos_ok);
+    write_file_line(file, "X");
+    EXPECT_EQ(close_text_file(file), dos_ok);
+    EXPECT_EQ(read_bytes("A.ktk"), "--1\r\nX\r\n");
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"A.ktk"});
+}
+
+TEST_F(WholeWrites, AppendingToACopyOfAMissingOrReadOnlyFileFails)
+{
+    TextFile file;
+    assign_text_file(file, "missing.ktk");
+    EXPECT_EQ(open_text_file_for_appending_to_copy(file), dos_file_not_found);
+    write_bytes("R.ktk", "--1\r\n");
+    chmod("R.ktk", 0444);
+    assign_text_file(file, "R.ktk");
+    EXPECT_EQ(open_text_file_for_appending_to_copy(file), dos_access_denied);
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"R.ktk"});
+}
+
+// ---- Second names -----------------------------------------------------------------------
+
+TEST_F(WholeWrites, ASecondNameKeepsTheContentsOfNow)
+{
+    write_bytes("A.ktk", "old");
+    EXPECT_EQ(link_file_without_replacing("A.ktk", "A.ktk.bak"), dos_ok);
+    write_bytes("A.bak2", "taken");
+    EXPECT_EQ(link_file_without_replacing("A.ktk", "A.bak2"), dos_file_exists);
+    EXPECT_EQ(read_bytes("A.bak2"), "taken");
+    // Replacing the file under its name leaves the second name as it was.
+    TextFile file;
+    assign_text_file(file, "A.ktk");
+    ASSERT_EQ(create_text_file(file), dos_ok);
+    write_file_text(file, "new");
+    ASSERT_EQ(close_text_file(file), dos_ok);
+    EXPECT_EQ(read_bytes("A.ktk.bak"), "old");
+    EXPECT_EQ(link_file_without_replacing("none", "x"), dos_file_not_found);
+}
+
+// ---- The surveying reader ---------------------------------------------------------------
+
+TEST_F(WholeWrites, TheSurveyTellsWhatTheReaderHides)
+{
+    std::string long_line(300, 'L');
+    write_bytes("A.ktk", "a\nb\r\n" + long_line + "\rc\r\n\x1aTAIL");
+    LineSurvey survey;
+    ASSERT_EQ(open_line_survey(survey, "A.ktk"), 0);
+    SurveyedLine line;
+    ASSERT_TRUE(survey_next_line(survey, line));
+    EXPECT_EQ((std::tuple{line.bytes, line.bare_line_feeds, line.end}),
+              (std::tuple{std::string("a\nb"), 1ull, LineEnd::cr_lf}));
+    ASSERT_TRUE(survey_next_line(survey, line));
+    EXPECT_EQ((std::tuple{line.length, line.end, line.offset}), (std::tuple{300ull, LineEnd::cr, 5ull}));
+    ASSERT_TRUE(survey_next_line(survey, line));
+    EXPECT_EQ(line.bytes, "c");
+    EXPECT_FALSE(survey_next_line(survey, line));  // the Ctrl-Z ends the text
+    std::string rest;
+    std::string piece;
+    while (survey_rest(survey, piece))
+        rest += piece;
+    EXPECT_EQ(rest, "\x1aTAIL");
+    close_line_survey(survey);
+}
+
+}  // namespace

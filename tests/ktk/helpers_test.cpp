@@ -1,0 +1,156 @@
+// ktk's small rules: birth dates from birth numbers, folding for find, and
+// the framing of records as search frames them.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "ktk/accent_folding.h"
+#include "ktk/birth_number.h"
+#include "ktk/record_framing.h"
+#include "ktk/text_codes.h"
+#include "ktk/vcard_writer.h"
+
+namespace {
+
+// ---- Birth numbers -------------------------------------------------------------------
+
+struct BirthCase {
+    const char* number;
+    int year, month, day;  // 0 when the number is not valid
+};
+
+TEST(BirthNumber, DatesOfValidNumbersOnly)
+{
+    const BirthCase cases[] = {
+        {"800101/0006", 1980, 1, 1},     // ten digits divisible by 11
+        {"8001010006", 1980, 1, 1},
+        {" 800101/0006 ", 1980, 1, 1},
+        {"800101/0007", 0, 0, 0},        // not divisible
+        {"736028/0004", 1973, 10, 28},   // a woman: month + 50
+        {"850101/0090", 1985, 1, 1},     // first nine digits leave 10: last digit 0
+        {"042110/0009", 2004, 1, 10},    // month + 20, given since 2004
+        {"047110/0003", 2004, 1, 10},    // a woman's, + 70
+        {"032110/0010", 0, 0, 0},        // + 20 before 2004
+        {"530101/123", 1953, 1, 1},      // nine digits before 1954
+        {"540101/123", 0, 0, 0},         // and only then
+        {"000229/0002", 2000, 2, 29},    // a leap year
+        {"010229/0001", 0, 0, 0},        // not one
+        {"801301/0005", 0, 0, 0},        // month 13
+        {"80010/10006", 0, 0, 0},        // the slash out of place
+        {"8001-010006", 0, 0, 0},
+        {"", 0, 0, 0},
+        {"abcdefghij", 0, 0, 0},
+    };
+    for (const BirthCase& c : cases) {
+        BirthDate date;
+        bool valid = birth_date_from_number(c.number, date);
+        EXPECT_EQ(valid, c.year != 0) << c.number;
+        if (valid) {
+            EXPECT_EQ((std::tuple{date.year, date.month, date.day}), (std::tuple{c.year, c.month, c.day}))
+                << c.number;
+        }
+    }
+}
+
+// ---- Folding -----------------------------------------------------------------------------
+
+TEST(AccentFolding, LettersFoldToTheirBaseInLowerCase)
+{
+    std::string folded;
+    ASSERT_TRUE(folded_from_utf8("ÁÄČĎÉÍĹĽŇÓÔŔŠŤÚÝŽáäčďéíĺľňóôŕšťúýž ß Łł Ő", folded));
+    EXPECT_EQ(folded, "aacdeillnoorstuyzaacdeillnoorstuyz ss ll o");
+    std::string cp;
+    char32_t missing = 0;
+    ASSERT_TRUE(cp852_from_utf8("ŠťASTNý 12-A", cp, missing));
+    EXPECT_EQ(folded_from_cp852(cp), "stastny 12-a");
+    EXPECT_FALSE(folded_from_utf8("Ñ", folded));  // no field can hold it
+}
+
+// ---- Framing ----------------------------------------------------------------------------
+
+std::vector<FramedRecord> frame(std::deque<std::string> lines)
+{
+    RecordFraming framing;
+    framing.next_line = [&lines](std::string& line) {
+        if (lines.empty())
+            return false;
+        line = lines.front();
+        lines.pop_front();
+        return true;
+    };
+    std::vector<FramedRecord> records;
+    FramedRecord record;
+    while (read_record(framing, record))
+        records.push_back(record);
+    return records;
+}
+
+std::deque<std::string> fields(std::string first, std::string last = "")
+{
+    return {first, "", "", "", "", "", "", "", "", "", last};
+}
+
+TEST(RecordFraming, NumbersAreTheClosingSeparatorsLessOne)
+{
+    std::deque<std::string> lines = {"--1"};
+    for (auto& l : fields("A", "-x12"))  // a value that begins with "-" stays a field
+        lines.push_back(l);
+    lines.push_back("--9");
+    for (auto& l : fields("B"))
+        lines.push_back(l);
+    lines.push_back("--3");
+    std::vector<FramedRecord> records = frame(lines);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].fields[0], "A");
+    EXPECT_EQ(records[0].fields[10], "-x12");
+    EXPECT_EQ(records[0].number, 8);
+    EXPECT_EQ(records[0].first_line, 2u);
+    EXPECT_EQ(records[0].closing_line, 13u);
+    EXPECT_EQ(records[1].number, 2);
+    EXPECT_EQ(records[1].line_count, 11u);
+}
+
+TEST(RecordFraming, ShortAndUnclosedRecordsAreTakenAsTheyStand)
+{
+    std::vector<FramedRecord> records = frame({"--1", "A", "B", "--2", "C"});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].line_count, 2u);
+    EXPECT_EQ(records[0].number, 1);
+    EXPECT_EQ(records[1].closing_line, 0u);
+    EXPECT_EQ(records[1].number, 2);  // the record its opening separator opens
+    EXPECT_TRUE(frame({"--1"}).empty());
+    EXPECT_TRUE(frame({}).empty());
+}
+
+// ---- The vCard writer -----------------------------------------------------------------
+
+TEST(VcardWriter, FoldsAt75OctetsWithoutSplittingACharacter)
+{
+    std::array<std::string, field_count> record;
+    std::string cp;
+    char32_t missing = 0;
+    ASSERT_TRUE(cp852_from_utf8(std::string(30, 'a') + "ččččččččččččččččččččččččččččččččččč;,\\", cp, missing));
+    record[field_notes] = cp;
+    std::string out;
+    append_vcard(out, record);
+    std::size_t start = 0;
+    std::string unfolded;
+    while (start < out.size()) {
+        std::size_t end = out.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 75u);
+        std::string line = out.substr(start, end - start);
+        std::size_t at = 0;
+        char32_t character = 0;
+        while (at < line.size())
+            ASSERT_TRUE(next_utf8(line, at, character)) << "a character split at a fold";
+        unfolded += line[0] == ' ' ? line.substr(1) : "\n" + line;
+        start = end + 2;
+    }
+    EXPECT_NE(unfolded.find("\nNOTE:" + std::string(30, 'a') + "ččččččččččččččččččččččččččččččččččč\\;\\,\\\\\n"),
+              std::string::npos)
+        << unfolded;
+}
+
+}  // namespace
