@@ -9,14 +9,15 @@
 #include <unistd.h>
 
 #include "platform/dos_files/dos_files.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 // ---- Lines ------------------------------------------------------------------------
 
 struct ReadCase {
-    const char* title;
+    const char* name;
     std::string bytes;
     std::vector<std::string> lines;  // every line read before the end shows
 };
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"crlf_split_by_the_buffer", repeat('a', 4095) + "\r\nb", {repeat('a', 255), "b"}},
         ReadCase{"ctrl_z_after_the_buffer", repeat('a', 10) + "\r\n" + repeat('b', 4090) + "\r\n\x1a" "c",
                  {repeat('a', 10), repeat('b', 255)}}),
-    CaseTitle());
+    CaseName());
 
 // ---- End of the file ---------------------------------------------------------------
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/linux_pc/linux_pc.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/pc/tone_segments.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct Step {
 };
 
 struct Melody {
-    const char* title;
+    const char* name;
     std::vector<Step> steps;
 };
 
@@ -79,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Melody{"two_tones", {{1200, 200}, {1800, 200}}},
                       Melody{"low_click", {{100, 100}}},
                       Melody{"three_tones", {{1000, 200}, {2000, 300}, {500, 100}}}),
-    CaseTitle());
+    CaseName());
 
 }  // namespace
