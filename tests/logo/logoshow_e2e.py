@@ -136,6 +136,7 @@ def logo_in_palette_colours(session, run, window):
     colours, places = set(), set()
     end = time.monotonic() + 2.0
     while time.monotonic() < end:
+        run.check_running("the logo to move")
         capture = session.capture(window)
         if lit_pixels(capture):
             seconds = time.monotonic() - run.started
