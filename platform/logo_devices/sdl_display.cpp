@@ -80,6 +80,7 @@ private:
 
     bool video_started = false;
     SDL_Window* window = nullptr;
+    bool window_shown = false;
     int scale = 1;
     Uint32 mapped_palette[16] = {};
 };
@@ -105,8 +106,10 @@ bool SdlDisplay::open_window(int width, int height)
     if (window != nullptr)
         SDL_DestroyWindow(window);
     scale = choose_scale(width, height);
+    // Hidden until the first drawing is in it (see show()).
     window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                              height * scale, SDL_WINDOW_SHOWN);
+                              height * scale, SDL_WINDOW_HIDDEN);
+    window_shown = false;
     if (window == nullptr)
         return false;
     SDL_StopTextInput();
@@ -158,6 +161,14 @@ void SdlDisplay::show(const Framebuffer& framebuffer, const ChangedArea& area)
     if (window == nullptr || is_area_empty(area))
         return;
     write_pixels(framebuffer, area);
+    if (!window_shown) {
+        // The window appears with the first drawing already in it: once it is
+        // on the desktop, it shows the picture, never an empty black screen.
+        SDL_ShowWindow(window);
+        window_shown = true;
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
     SDL_Rect rect{area.left * scale, area.top * scale, (area.right - area.left + 1) * scale,
                   (area.bottom - area.top + 1) * scale};
     SDL_UpdateWindowSurfaceRects(window, &rect, 1);
@@ -188,6 +199,7 @@ void SdlDisplay::close()
     if (window != nullptr)
         SDL_DestroyWindow(window);
     window = nullptr;
+    window_shown = false;
     if (video_started)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started = false;

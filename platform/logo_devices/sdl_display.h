@@ -5,9 +5,11 @@
 #include "platform/bgi/display_device.h"
 
 // `end_program` is called with exit code 0 when the window's close button is
-// pressed. The window opens when the graphics layer sets a mode; without a
-// display to show it on (SDL falling back to its offscreen or dummy video
-// driver without being asked for it) setting the mode fails.
+// pressed. The window is made when the graphics layer sets a mode, and is
+// mapped on the desktop once the first drawing is shown in it (what waits for
+// the window waits for the picture); without a display to show it on (SDL
+// falling back to its offscreen or dummy video driver without being asked for
+// it) setting the mode fails.
 DisplayDevice* open_sdl_display(void (*end_program)(int exit_code));
 
 // Handles the window's waiting events and tells whether a keystroke has been

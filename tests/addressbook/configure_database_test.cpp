@@ -5,10 +5,10 @@
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/signal_melodies.h"
 
 namespace {
 
-using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
 const char* const ok_line = "O.K.   Konfiguracny subor bol ulozeny.";
 
 class ConfigureTest : public ScreenTest {
@@ -34,7 +34,7 @@ TEST_F(ConfigureTest, EmptyDirectoryUsesTheCurrentOne)
     for (int row = 1; row <= 9; ++row)
         EXPECT_EQ(screen_row(row), rows[row - 1]) << "row " << row;
     EXPECT_EQ(read_file("konfig.dtb"), "B.ktk\r\n\r\n7\r\n");
-    EXPECT_EQ(machine.melody(), (Melody{{1200, 200}, {1800, 200}}));
+    EXPECT_EQ(machine.melody(), short_chime);
     EXPECT_EQ(read_key(), '3');
     EXPECT_EQ(book.database_name, "B.ktk");
     EXPECT_EQ(book.record_count, 7);
@@ -109,7 +109,7 @@ TEST_F(ConfigureTest, SecondSaveThatFailsIsReportedInPlaceOfOk)
     EXPECT_EQ(configure_database(), Screen::main_screen);
     EXPECT_EQ(screen_row(8), "");
     EXPECT_EQ(screen_row(9), "Konfiguracny subor sa nepodarilo ulozit!");
-    EXPECT_EQ(machine.melody(), (Melody{{1200, 200}, {1800, 200}, {2000, 500}}));
+    EXPECT_EQ(machine.melody(), in_turn({short_chime, error_tone}));
     EXPECT_EQ(read_file("db/konfig.dtb"), "B.ktk\r\ndb\r\n7\r\n");
     EXPECT_EQ(read_key(), '4');
 }
@@ -132,7 +132,7 @@ TEST_F(ConfigureTest, EmptyNameIsRefusedWithoutAskingForTheDirectory)
     EXPECT_THROW(configure_database(), ScriptExhausted);
     EXPECT_EQ(screen_row(5), "");
     EXPECT_EQ(screen_row(6), "Databaza musi mat svoje meno!");
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 500}, {2000, 500}}));
+    EXPECT_EQ(machine.melody(), in_turn({error_tone, error_tone}));
 }
 
 TEST_F(ConfigureTest, DirectoryThatCannotBeReachedStartsOver)
@@ -159,7 +159,7 @@ TEST_F(ConfigureTest, MissingDatabaseOffersCreation)
     EXPECT_EQ(configure_database(), Screen::create_database);
     EXPECT_EQ(screen_row(8), "Databaza B.ktk v zadanej ceste neexistuje!");
     EXPECT_EQ(screen_row(9), "Chcete vytvorit databazu v zadanej ceste? 1-Ano/2-Nie");
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 500}}));
+    EXPECT_EQ(machine.melody(), error_tone);
     EXPECT_FALSE(key_available());  // "1" was read
     EXPECT_EQ(current_folder(), "db");
     EXPECT_FALSE(file_exists("db/konfig.dtb"));
@@ -186,7 +186,7 @@ TEST_F(ConfigureTest, NameEndingInKtkGetsASecondOne)
     ASSERT_EQ(machine.snapshots.size(), 1u);
     EXPECT_TRUE(machine.snapshots[0].ends_with("Databaza B.ktk.ktk v zadanej ceste neexistuje!\n"
                                                "Chcete vytvorit databazu v zadanej ceste? 1-Ano/2-Nie"));
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 500}}));
+    EXPECT_EQ(machine.melody(), error_tone);
 }
 
 TEST_F(ConfigureTest, ParentDirectoryClimbsTwice)

@@ -5,11 +5,10 @@
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/signal_melodies.h"
 
 namespace {
 
-using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
-const Melody created_chime = {{1000, 200}, {2000, 300}, {500, 100}};
 
 class CreateDatabaseTest : public ScreenTest {};
 
@@ -30,9 +29,7 @@ TEST_F(CreateDatabaseTest, CreatesFolderDatabaseAndConfiguration)
     EXPECT_EQ(current_folder(), "KART");
     EXPECT_EQ(book.record_count, 1);
     EXPECT_EQ(book.record_count_text, "1");
-    Melody both = created_chime;
-    both.insert(both.end(), created_chime.begin(), created_chime.end());
-    EXPECT_EQ(machine.melody(), both);
+    EXPECT_EQ(machine.melody(), in_turn({created_chime, created_chime}));
     EXPECT_EQ(read_key(), '2');  // the key that ended the wait is the next menu choice
 }
 
@@ -55,7 +52,7 @@ TEST_F(CreateDatabaseTest, EmptyNameIsRefusedAndEnterLeftPendingRefusesItAgain)
     EXPECT_THROW(create_database(), ScriptExhausted);
     EXPECT_EQ(screen_row(4), "Meno databazy:");
     EXPECT_EQ(screen_row(5), "Databaza bez mena sa neda vytvorit!");
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 500}, {2000, 500}}));
+    EXPECT_EQ(machine.melody(), in_turn({error_tone, error_tone}));
     EXPECT_EQ(book.database_name, "");
 }
 
@@ -80,7 +77,7 @@ TEST_F(CreateDatabaseTest, FolderThatCannotBeMadeStartsOver)
     EXPECT_EQ(book.database_dir, "no\\such\\place");
     // The screen started over: the name is asked for again, after the key.
     EXPECT_EQ(screen_row(4), "Meno databazy: x");
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 500}}));
+    EXPECT_EQ(machine.melody(), error_tone);
     EXPECT_EQ(current_folder(), ".");
 }
 
@@ -156,7 +153,7 @@ TEST_F(CreateDatabaseTest, ConfigurationThatCannotBeWrittenIsReported)
     EXPECT_EQ(create_database(), Screen::main_screen);
     EXPECT_EQ(screen_row(2), "Databaza A.ktk bola vytvorena.");
     EXPECT_EQ(screen_row(3), "Konfiguracny subor sa nepodarilo ulozit!");
-    EXPECT_EQ(machine.melody(), (Melody{{1000, 200}, {2000, 300}, {500, 100}, {2000, 500}}));
+    EXPECT_EQ(machine.melody(), in_turn({created_chime, error_tone}));
     EXPECT_EQ(book.record_count, 1);
     EXPECT_EQ(read_key(), '3');
 }

@@ -12,7 +12,8 @@
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
 #include "platform/dos_files/file_system_calls.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(ExitTest, CtrlBreakDiscardsWaitingKeysAndWritesCaretC)
 // plays on, and the next screen write ends the program, so that nothing
 // after the melody is drawn.
 struct BreakInMelodyCase {
-    const char* title;
+    const char* name;
     const char* keys;              // typed at once
     std::uint64_t break_at_ms;     // during the melody
     const char* last_line;         // the line before "^C"
@@ -184,6 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
                                         "KARTOTEKA - adresar osob"},
                       BreakInMelodyCase{"exit_chime", "5", 2'500, "Aktualizujem konfiguracny subor.",
                                         "dakuje za pouzitie"}),
-    CaseTitle());
+    CaseName());
 
 }  // namespace

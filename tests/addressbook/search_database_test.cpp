@@ -7,10 +7,10 @@
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/signal_melodies.h"
 
 namespace {
 
-using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
 const char* const not_found = "Polozka nebola najdena v ziadnom zazname (okrem uz prezretych, ak boli).";
 const char* const question = "Hladat dalej? (A)no/(N)ie:";
 
@@ -51,8 +51,7 @@ TEST_F(SearchTest, FindsTheRecordByAWholeValueInAnyCase)
         EXPECT_EQ(screen_row(row), rows[row - 1]) << "row " << row;
     EXPECT_EQ(console_screen().cursor_row, 12);
     EXPECT_EQ(console_screen().cursor_column, 27);
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300},
-                                        {1200, 200}, {1800, 200}}));
+    EXPECT_EQ(machine.melody(), in_turn({success_chime, short_chime}));
     EXPECT_FALSE(key_available());
     EXPECT_EQ(book.data_file.mode, TextFileMode::closed);
     EXPECT_EQ(book.search_term, "kral");
@@ -72,7 +71,7 @@ TEST_F(SearchTest, MissingDatabaseIsReportedBelowTheTerm)
     EXPECT_EQ(screen_row(5), "Novak");
     EXPECT_EQ(screen_row(6), "NOVAK");
     EXPECT_EQ(screen_row(7), "Databazu A.ktk sa neda otvorit!");
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 500}}));
+    EXPECT_EQ(machine.melody(), error_tone);
 }
 
 TEST_F(SearchTest, TermsThatAreNoWholeLineAreNotFound)
@@ -84,7 +83,7 @@ TEST_F(SearchTest, TermsThatAreNoWholeLineAreNotFound)
         machine.forget_tones();
         EXPECT_EQ(search_database(), Screen::main_screen) << term;
         EXPECT_EQ(screen_row(1), not_found) << term;
-        EXPECT_EQ(machine.melody(), (Melody{{2000, 500}})) << term;
+        EXPECT_EQ(machine.melody(), error_tone) << term;
         EXPECT_EQ(read_key(), '3');  // the key that dismissed the message is the next choice
         EXPECT_EQ(book.data_file.mode, TextFileMode::closed);
     }

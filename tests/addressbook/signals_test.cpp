@@ -5,21 +5,21 @@
 #include "addressbook/signals.h"
 #include "platform/console/console.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/signal_melodies.h"
 
 namespace {
 
-using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
 
 class SignalsTest : public ScreenTest {};
 
 TEST_F(SignalsTest, EachMelodyPlaysItsStepsBackToBackAndFallsSilent)
 {
     const std::pair<void (*)(), Melody> cases[] = {
-        {play_short_chime, {{1200, 200}, {1800, 200}}},
-        {play_created_chime, {{1000, 200}, {2000, 300}, {500, 100}}},
-        {play_success_chime, {{2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300}}},
-        {play_error_tone, {{2000, 500}}},
-        {play_low_click, {{100, 100}}},
+        {play_short_chime, short_chime},
+        {play_created_chime, created_chime},
+        {play_success_chime, success_chime},
+        {play_error_tone, error_tone},
+        {play_low_click, low_click},
     };
     for (const auto& [play, melody] : cases) {
         machine.forget_tones();
@@ -76,7 +76,7 @@ TEST_F(SignalsTest, FailureIdiomShowsTheLineSoundsTheToneAndWaits)
     machine.type("k");
     show_failure("Chyba!");
     EXPECT_EQ(screen_row(1), "Chyba!");
-    EXPECT_EQ(machine.melody(), (Melody{{2000, 500}}));
+    EXPECT_EQ(machine.melody(), error_tone);
     EXPECT_EQ(read_key(), 'k');
 }
 

@@ -5,19 +5,9 @@
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/signal_melodies.h"
 
 namespace {
-
-using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
-const Melody short_chime = {{1200, 200}, {1800, 200}};
-const Melody error_tone = {{2000, 500}};
-const Melody success_chime = {{2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300}};
-
-Melody then(Melody first, const Melody& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 
 struct Outcome {
     const char* name;
@@ -60,7 +50,7 @@ TEST_P(StartUpOutcome, ShowsItsLinesAndHandsOver)
     EXPECT_EQ(screen_row(3), c.row3);
     EXPECT_EQ(screen_row(4), c.row4);
     EXPECT_EQ(screen_row(5), "");
-    EXPECT_EQ(machine.melody(), then(short_chime, c.waits_for_key ? error_tone : success_chime));
+    EXPECT_EQ(machine.melody(), in_turn({short_chime, c.waits_for_key ? error_tone : success_chime}));
     EXPECT_EQ(book.database_name, c.name_after);
     EXPECT_EQ(book.database_dir, c.dir_after);
     EXPECT_EQ(book.record_count, c.count_after);

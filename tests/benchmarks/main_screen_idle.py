@@ -20,8 +20,7 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from pty_harness import PtyProgram  # noqa: E402
+from pty_harness import PtyProgram
 
 MENU_LAST_ROW = b"5 - Ukoncenie programu"
 SETTLE_SECONDS = 1.5   # the main screen's chime, then the clock loop

@@ -3,7 +3,8 @@ byte it writes to the terminal, with the time it came.
 
 Where tmux shows what a program drew, this shows what it sent: how many bytes
 an idle screen costs, which sequences went out, and what happens when the
-terminal goes away.
+terminal goes away. A wait for output fails at once when the program has
+ended without writing what was waited for.
 
 Python 3 standard library only.
 """
@@ -76,22 +77,40 @@ class PtyProgram:
     def wait_for_output(self, text, timeout=10):
         """Waits until `text` (bytes) has been written; returns all output."""
         deadline = time.monotonic() + timeout
-        while text not in (output := self.output()):
+        while True:
+            ended = self._has_ended()
+            if text in (output := self.output()):
+                return output
+            if ended:
+                raise AssertionError(f"{self._end_report()} before writing {text!r}")
             if time.monotonic() > deadline:
                 raise AssertionError(f"timed out waiting for {text!r}; output ends {output[-300:]!r}")
             time.sleep(0.02)
-        return output
 
     def wait_for_quiet(self, quiet_seconds=0.3, timeout=10):
-        """Waits until nothing has been written for `quiet_seconds`."""
+        """Waits until the running program has written nothing for `quiet_seconds`."""
         deadline = time.monotonic() + timeout
         size, since = len(self.output()), time.monotonic()
         while time.monotonic() - since < quiet_seconds:
+            if self._has_ended():
+                raise AssertionError(f"{self._end_report()} instead of waiting quietly")
             if time.monotonic() > deadline:
-                raise AssertionError("the program kept writing")
+                raise AssertionError(f"the program kept writing; output ends {self.output()[-300:]!r}")
             time.sleep(0.02)
             if (now := len(self.output())) != size:
                 size, since = now, time.monotonic()
+
+    def _has_ended(self):
+        """True once the program has ended and what it wrote has been read."""
+        if self.process.poll() is None:
+            return False
+        # The reader stops at the end of the terminal's output.
+        self._reader.join(timeout=2)
+        return True
+
+    def _end_report(self):
+        return (f"the program ended with exit code {self.process.returncode}; "
+                f"output ends {self.output()[-300:]!r}")
 
     # ---- Input and the terminal ----
 

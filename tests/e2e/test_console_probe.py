@@ -3,7 +3,7 @@ tmux arrive as the PC's key words, the screen shows the right characters and
 colours, the terminal is left usable with the last screen on it, and an idle
 screen costs no output.
 
-    python3 test_console_probe.py --probe build/tests/terminal/console_probe
+    PYTHONPATH=tests/e2e python3 test_console_probe.py --probe build/tests/terminal/console_probe
 """
 
 import argparse
@@ -15,9 +15,8 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pty_harness import PtyProgram  # noqa: E402
-from tmux_harness import TmuxSession  # noqa: E402
+from pty_harness import PtyProgram
+from tmux_harness import TmuxSession
 
 PROBE = None  # set from the command line
 

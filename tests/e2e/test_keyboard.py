@@ -12,8 +12,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession  # noqa: E402
+from tmux_harness import TmuxSession
 
 PROGRAM = None
 

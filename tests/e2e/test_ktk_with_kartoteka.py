@@ -11,9 +11,8 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import test_kartoteka  # noqa: E402
-from test_kartoteka import AddressBookTest, dos_lines  # noqa: E402
+import test_kartoteka
+from test_kartoteka import AddressBookTest, dos_lines
 
 KTK = None
 CARD = b"BEGIN:VCARD\r\nVERSION:4.0\r\nN:Kral;Eva;;;\r\nEND:VCARD\r\n"

@@ -12,8 +12,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_harness import TmuxSession  # noqa: E402
+from tmux_harness import TmuxSession
 
 PROGRAM = None
 

@@ -5,8 +5,9 @@ configuration, no status line) with one pane of the given size, runs the
 command there in the given directory and environment, sends it keys and reads
 back the pane as characters and PC colour numbers. The command's exit code and
 `stty -a` from just before and just after it are recorded; the pane then stays
-open, so the program's last screen can still be read. Closing the session
-always kills the server.
+open, so the program's last screen can still be read. A wait for the screen
+fails at once when the command has ended and its last screen does not show
+what was waited for. Closing the session always kills the server.
 
     with TmuxSession(["./kartoteka"], cwd=book_dir) as session:
         session.wait_for_text("Vyber")
@@ -164,6 +165,9 @@ class TmuxSession:
         self.height = height
         self.directory = tempfile.mkdtemp(prefix="tmux-harness-")
         self._status_file = os.path.join(self.directory, "exit-status")
+        # Written once the pane's shell has run `after_exit` too: from then on
+        # the screen no longer changes.
+        self._settled_file = os.path.join(self.directory, "settled")
         self._tmux_env = {k: v for k, v in os.environ.items() if not k.startswith("TMUX")}
         self._tmux_env.update(TMUX_TMPDIR=self.directory, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self._config = os.path.join(self.directory, "tmux.conf")
@@ -200,6 +204,7 @@ class TmuxSession:
             f"stty -a > {shlex.quote(self.path('stty-after'))}\n"
             f"echo $code > {status}.new && mv {status}.new {status}\n"
             f"{after_exit}\n"
+            f": > {shlex.quote(self._settled_file)}\n"
             # Keeps the pane, and with it the last screen, until the end.
             "exec sleep 100000\n")
 
@@ -236,12 +241,18 @@ class TmuxSession:
         return self._tmux("display-message", "-p", "-t", "harness", format_text).strip()
 
     def wait_for(self, condition, timeout=10, what="the screen"):
-        """Waits until condition(screen) is true; returns that screen."""
+        """Waits until condition(screen) is true; returns that screen. Fails
+        at once when the command has ended without its last screen showing it."""
         deadline = time.monotonic() + timeout
         while True:
+            # Known before the capture, so that the capture is the last screen.
+            settled = self.has_ended()
             screen = self.capture()
             if condition(screen):
                 return screen
+            if settled:
+                raise AssertionError(f"the command ended with exit code {self.exit_code()} before "
+                                     f"{what} showed; its last screen:\n{str(screen).rstrip()}")
             if time.monotonic() > deadline:
                 raise AssertionError(f"timed out waiting for {what}; the screen:\n{screen}")
             time.sleep(0.03)
@@ -262,6 +273,10 @@ class TmuxSession:
                 return int(status.read().strip())
         except FileNotFoundError:
             return None
+
+    def has_ended(self):
+        """True once the command has ended and what runs after it is done."""
+        return os.path.exists(self._settled_file)
 
     def wait_for_exit(self, timeout=10):
         deadline = time.monotonic() + timeout

@@ -5,20 +5,23 @@ completed with the values typed so far, every database stays whole with no
 stored record lost or altered, and "konfig.dtb" holds the old three lines or
 the new three. After SIGTERM the terminal is as it was and "^C" is shown.
 
-    python3 test_break_signals.py --program build-test/bin/kartoteka [-k sigterm]
+    PYTHONPATH=tests/e2e:tests/faults python3 test_break_signals.py \
+        --program build-test/bin/kartoteka [-k sigterm]
 """
 
 import os
 import signal
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import book_session  # noqa: E402
-from book_files import (CONFIG_NAME, FIELD_COUNT, HORVATH, KRALOVA, NOVAK,  # noqa: E402
+import book_driver
+from book_driver import Kartoteka
+from book_files import (CONFIG_NAME, FIELD_COUNT, HORVATH, KRALOVA, NOVAK,
                         assert_config, assert_database, database_bytes, make_book,
                         make_folder, stored, write_file)
-from book_session import FAREWELL, KEY_WAIT_AFTER_RECORD, MAIN_MENU, Kartoteka  # noqa: E402
+from book_screens import (CONFIG_SAVED, CONFIGURATION_NAME, CONFIGURATION_PATH, CREATION_FOLDER,
+                          CREATION_NAME, CREATION_OFFER, FAREWELL, FOLDER_EXISTS,
+                          KEY_WAIT_AFTER_RECORD, LABELS, MAIN_MENU, NOT_FOUND, NO_CONFIGURATION,
+                          QUESTION, SAVING_CONFIG, SEARCH_TERM, database_created)
 
 BOOK = [stored(NOVAK), stored(KRALOVA)]
 EMPTY_RECORD = [""] * FIELD_COUNT
@@ -57,31 +60,31 @@ HORVATH_LINES = [line(value) for value in HORVATH]
 RECORD_THEN_EXIT = ["2", *HORVATH_LINES, ("wait", KEY_WAIT_AFTER_RECORD), "5"]
 
 CASES = [
-    Case("start_up_key_wait", [], "Konfiguracny subor neexistuje!",
+    Case("start_up_key_wait", [], NO_CONFIGURATION,
          records=None, config=None, with_book=False),
     Case("main_screen", [], MAIN_MENU),
-    Case("creation_name", ["1"], "Meno databazy: "),
-    Case("creation_directory", ["1", line("NOVA")], "Meno (pod)adresara databazy: "),
-    Case("creation_done", ["1", line("NOVA"), line("{folder}")], "Databaza NOVA.ktk bola vytvorena.",
+    Case("creation_name", ["1"], CREATION_NAME),
+    Case("creation_directory", ["1", line("NOVA")], CREATION_FOLDER),
+    Case("creation_done", ["1", line("NOVA"), line("{folder}")], database_created("NOVA.ktk"),
          config=[["NOVA.ktk", "{folder}", "1"]], created={"NOVA.ktk": []}),
     # The break comes while the chime plays, before or after the two files
     # are written.
-    Case("creation_chime", ["1", line("NOVA"), line("{folder}")], "preskakujem jeho vytvaranie",
+    Case("creation_chime", ["1", line("NOVA"), line("{folder}")], FOLDER_EXISTS,
          config=["old", ["NOVA.ktk", "{folder}", "1"]], created={"NOVA.ktk": []}),
-    Case("record_first_field", ["2"], "Meno: ", records=BOOK + [EMPTY_RECORD]),
-    Case("record_mid_record", ["2", *HORVATH_LINES[:3]], "Mesto: ",
+    Case("record_first_field", ["2"], LABELS[0], records=BOOK + [EMPTY_RECORD]),
+    Case("record_mid_record", ["2", *HORVATH_LINES[:3]], LABELS[3],
          records=BOOK + [HORVATH_TYPED_THREE]),
     Case("record_key_wait", ["2", *HORVATH_LINES], KEY_WAIT_AFTER_RECORD,
          records=BOOK + [stored(HORVATH)]),
-    Case("search_term", ["3"], "Napiste lubovolnu jednu informaciu"),
-    Case("search_question", ["3", line("kralova")], "Hladat dalej? (A)no/(N)ie:"),
-    Case("search_not_found", ["3", line("nikto")], "Polozka nebola najdena"),
-    Case("configuration_name", ["4"], "Napiste meno databazy"),
-    Case("configuration_directory", ["4", line("INA")], "Napiste cestu k databaze"),
-    Case("configuration_offer", ["4", line("CHYBA"), line("{folder}")], "Chcete vytvorit databazu"),
-    Case("configuration_saved", ["4", line("INA"), line("{folder}")], "O.K.   Konfiguracny subor bol ulozeny.",
+    Case("search_term", ["3"], SEARCH_TERM),
+    Case("search_question", ["3", line("kralova")], QUESTION),
+    Case("search_not_found", ["3", line("nikto")], NOT_FOUND),
+    Case("configuration_name", ["4"], CONFIGURATION_NAME),
+    Case("configuration_directory", ["4", line("INA")], CONFIGURATION_PATH),
+    Case("configuration_offer", ["4", line("CHYBA"), line("{folder}")], CREATION_OFFER),
+    Case("configuration_saved", ["4", line("INA"), line("{folder}")], CONFIG_SAVED,
          config=[["INA.ktk", "{folder}", "3"]], others={"INA.ktk": [stored(HORVATH)]}),
-    Case("exit_message", RECORD_THEN_EXIT, "Aktualizujem konfiguracny subor.",
+    Case("exit_message", RECORD_THEN_EXIT, SAVING_CONFIG,
          records=BOOK + [stored(HORVATH)], config=[["ADRESY.ktk", "{folder}", "4"]]),
     Case("exit_farewell", RECORD_THEN_EXIT, FAREWELL,
          records=BOOK + [stored(HORVATH)], config=[["ADRESY.ktk", "{folder}", "4"]]),
@@ -174,4 +177,4 @@ for screen_case in CASES:
 
 
 if __name__ == "__main__":
-    book_session.run_tests()
+    book_driver.run_tests()

@@ -5,28 +5,26 @@ middle of a record. The program's message where there is one, never a false
 success, keys still answered, every database whole with no stored record
 lost or altered, "konfig.dtb" the old three lines or the new three.
 
-    python3 test_files_gone.py --program build-test/bin/kartoteka
+    PYTHONPATH=tests/e2e:tests/faults python3 test_files_gone.py --program build-test/bin/kartoteka
 """
 
 import os
 import shutil
 import stat
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import book_session  # noqa: E402
-from book_files import (CONFIG_NAME, HORVATH, KRALOVA, NOVAK,  # noqa: E402
+import book_driver
+from book_driver import Kartoteka
+from book_files import (CONFIG_NAME, HORVATH, KRALOVA, NOVAK,
                         assert_config, assert_database, leftovers, make_book, make_folder,
                         read_file, restore_and_remove, stored, write_file)
-from book_session import FAREWELL, KEY_WAIT_AFTER_RECORD, MAIN_MENU, Kartoteka  # noqa: E402
+from book_screens import (CONFIG_FAILED, CONFIG_SAVED, CONFIGURATION_NAME, CREATION_NAME,
+                          KEY_WAIT_AFTER_RECORD, LABELS, MAIN_MENU, PATH_INVALID, QUESTION,
+                          RECORD_FAILED, SEARCH_TERM, cannot_append, cannot_open, database_created)
 
 BOOK = [stored(NOVAK), stored(KRALOVA)]
-CANNOT_APPEND = "Do databazy ADRESY.ktk sa neda zapisat!"
-CANNOT_OPEN = "Databazu ADRESY.ktk sa neda otvorit!"
-RECORD_FAILED = "Zaznam sa nepodarilo cely zapisat do databazy!"
-CONFIG_FAILED = "Konfiguracny subor sa nepodarilo ulozit!"
-SAVING_CONFIG = "Aktualizujem konfiguracny subor."
+CANNOT_APPEND = cannot_append("ADRESY.ktk")
+CANNOT_OPEN = cannot_open("ADRESY.ktk")
 
 
 # ---- Faults made from outside ---------------------------------------------------
@@ -54,15 +52,6 @@ def remove_entry(path):
         os.rmdir(path)
     else:
         os.remove(path)
-
-
-def leave(test, book, config_saved):
-    book.wait_for_text(MAIN_MENU)
-    book.press("5")
-    screen = book.wait_for_text(FAREWELL)
-    test.assertIn(SAVING_CONFIG, screen)
-    test.assertEqual(CONFIG_FAILED in screen, not config_saved, str(screen))
-    test.assertEqual(book.wait_for_end(), 0)
 
 
 def start_book(test):
@@ -95,18 +84,18 @@ class DatabaseSpoiledBetweenScreens(unittest.TestCase):
                 spoil(folder)
                 book.press("2")
                 screen = book.wait_for_text(CANNOT_APPEND)
-                self.assertNotIn("Meno: ", str(screen), "fields asked for although nothing can be stored")
+                self.assertNotIn(LABELS[0], str(screen), "fields asked for although nothing can be stored")
                 book.press("3")  # ends the key wait and is the next menu choice
-                book.wait_for_text("Napiste lubovolnu")
+                book.wait_for_text(SEARCH_TERM)
                 book.type_line("kralova")
                 if readable:
-                    screen = book.wait_for_text("Hladat dalej?")
+                    screen = book.wait_for_text(QUESTION)
                     self.assertEqual(screen.row(2), "Priezvisko: KRALOVA".ljust(80))
                     book.press("n")
                 else:
                     book.wait_for_text(CANNOT_OPEN)
                     book.press("x")
-                leave(self, book, config_saved)
+                book.leave(self, config_saved)
                 database = os.path.join(folder, "ADRESY.ktk")
                 if records is not None:
                     assert_database(self, database, records)
@@ -140,17 +129,17 @@ class DatabaseSpoiledMidRecord(unittest.TestCase):
             with self.subTest(title):
                 folder, old_config, book = start_book(self)
                 book.press("2")
-                book.wait_for_text("Meno: ")
+                book.wait_for_text(LABELS[0])
                 for value in HORVATH[:3]:
                     book.type_line(value)
-                book.wait_for_text("Mesto: ")
+                book.wait_for_text(LABELS[3])
                 spoil(folder)
                 for value in HORVATH[3:]:
                     book.type_line(value)
                 screen = book.wait_for_text(KEY_WAIT_AFTER_RECORD)
                 self.assertEqual(RECORD_FAILED in screen, lost, str(screen))
                 book.press("x")
-                leave(self, book, config_saved=where is not None)
+                book.leave(self, config_saved=where is not None)
                 if where is None:
                     self.assertFalse(os.path.exists(folder), "the removed folder came back")
                     continue
@@ -187,7 +176,7 @@ class ConfigurationNotWritable(unittest.TestCase):
             with self.subTest(spoil.__name__):
                 self.start()
                 spoil(self.config)
-                leave(self, self.book, config_saved=False)
+                self.book.leave(self, config_saved=False)
                 if spoil is make_read_only:
                     self.assertEqual(read_file(self.config), self.old_bytes)
                 else:
@@ -197,25 +186,25 @@ class ConfigurationNotWritable(unittest.TestCase):
         self.start()
         make_read_only(self.config)
         self.book.press("1")
-        self.book.wait_for_text("Meno databazy: ")
+        self.book.wait_for_text(CREATION_NAME)
         self.book.type_line("NOVA")
         self.book.type_line(self.folder)
         screen = self.book.wait_for_text(CONFIG_FAILED)
-        self.assertIn("Databaza NOVA.ktk bola vytvorena.", screen)
+        self.assertIn(database_created("NOVA.ktk"), screen)
         self.assertEqual(read_file(self.config), self.old_bytes)
         assert_database(self, os.path.join(self.folder, "NOVA.ktk"), [])
         self.book.press("x")
-        leave(self, self.book, config_saved=False)
+        self.book.leave(self, config_saved=False)
         self.assertEqual(read_file(self.config), self.old_bytes)
 
     def test_configuration_first_save(self):
         self.start()
         make_read_only(self.config)
         self.book.press("4")
-        self.book.wait_for_text("Napiste meno databazy")
+        self.book.wait_for_text(CONFIGURATION_NAME)
         self.book.type_line("ADRESY")
         self.book.type_line(self.folder)
-        screen = self.book.wait_for_text("Cesta k databaze je neplatna!")
+        screen = self.book.wait_for_text(PATH_INVALID)
         self.assertNotIn("O.K.", str(screen))
         self.assertEqual(read_file(self.config), self.old_bytes)
         # Writable again: the same answers go through; the key that ended
@@ -225,9 +214,9 @@ class ConfigurationNotWritable(unittest.TestCase):
         self.book.wait_for_screen(lambda s: s.row(5).startswith("A "), "the name asked for anew")
         self.book.type_line("DRESY")
         self.book.type_line(self.folder)
-        self.book.wait_for_text("O.K.   Konfiguracny subor bol ulozeny.")
+        self.book.wait_for_text(CONFIG_SAVED)
         self.book.press("x")
-        leave(self, self.book, config_saved=True)
+        self.book.leave(self, config_saved=True)
         assert_config(self, self.config, self.old_config)
 
     def test_configuration_second_save(self):
@@ -243,7 +232,7 @@ class ConfigurationNotWritable(unittest.TestCase):
                 write_file(inner_config, self.old_bytes)
                 spoil(inner_config)
                 self.book.press("4")
-                self.book.wait_for_text("Napiste meno databazy")
+                self.book.wait_for_text(CONFIGURATION_NAME)
                 self.book.type_line("ADRESY")
                 self.book.type_line("sub")
                 screen = self.book.wait_for_text(CONFIG_FAILED)
@@ -255,18 +244,18 @@ class ConfigurationNotWritable(unittest.TestCase):
                 # "4" ends the key wait and is the next menu choice: back to
                 # the first folder.
                 self.book.press("4")
-                self.book.wait_for_text("Napiste meno databazy")
+                self.book.wait_for_text(CONFIGURATION_NAME)
                 self.book.type_line("ADRESY")
                 self.book.type_line(self.folder)
-                self.book.wait_for_text("O.K.   Konfiguracny subor bol ulozeny.")
+                self.book.wait_for_text(CONFIG_SAVED)
                 self.book.press("x")
                 self.book.wait_for_text(MAIN_MENU)
                 os.chmod(inner_config, 0o755)
                 remove_entry(inner_config)
-        leave(self, self.book, config_saved=True)
+        self.book.leave(self, config_saved=True)
         assert_config(self, self.config, self.old_config)
         assert_database(self, os.path.join(sub, "ADRESY.ktk"), BOOK)
 
 
 if __name__ == "__main__":
-    book_session.run_tests()
+    book_driver.run_tests()

@@ -6,28 +6,24 @@ every save of "konfig.dtb": the program's message, never a false "O.K.",
 keys still answered, "konfig.dtb" the old three lines or the new three,
 every database whole with no stored record lost or altered.
 
-    python3 test_full_disk.py --program build-test/bin/kartoteka
+    PYTHONPATH=tests/e2e:tests/faults python3 test_full_disk.py --program build-test/bin/kartoteka
 """
 
 import os
 import signal
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import book_session  # noqa: E402
-import tiny_disk  # noqa: E402
-from book_files import (CONFIG_NAME, HORVATH, KRALOVA, NOVAK, assert_config,  # noqa: E402
+import book_driver
+import tiny_disk
+from book_driver import Kartoteka
+from book_files import (CONFIG_NAME, HORVATH, KRALOVA, NOVAK, assert_config,
                         assert_database, database_bytes, leftovers, make_book, make_folder,
                         records_filling, stored, write_file)
-from book_session import FAREWELL, KEY_WAIT_AFTER_RECORD, MAIN_MENU, Kartoteka  # noqa: E402
+from book_screens import (CONFIG_FAILED, CONFIG_SAVED, CONFIGURATION, CONFIGURATION_NAME,
+                          CREATION_NAME, KEY_WAIT_AFTER_RECORD, LABELS, MAIN_MENU, PATH_INVALID,
+                          RECORD_FAILED, database_created, database_not_created, old_database_kept)
 
 BOOK = [stored(NOVAK), stored(KRALOVA)]
-RECORD_FAILED = "Zaznam sa nepodarilo cely zapisat do databazy!"
-CONFIG_FAILED = "Konfiguracny subor sa nepodarilo ulozit!"
-CONFIG_SAVED = "O.K.   Konfiguracny subor bol ulozeny."
-PATH_INVALID = "Cesta k databaze je neplatna!"
-SAVING_CONFIG = "Aktualizujem konfiguracny subor."
 # Room for a few bytes but for no "konfig.dtb" and no database's first line.
 TINY_LIMIT = 3
 
@@ -40,20 +36,10 @@ def record_bytes(values, number):
 def enter_record(book, values):
     """From the main screen or a key wait: "2", the values; gives the echo screen."""
     book.press("2")
-    book.wait_for_text("Meno: ")
+    book.wait_for_text(LABELS[0])
     for value in values:
         book.type_line(value)
     return book.wait_for_text(KEY_WAIT_AFTER_RECORD)
-
-
-def leave(test, book, config_saved=True):
-    """Exit from the main screen: the save's outcome as said, code 0."""
-    book.wait_for_text(MAIN_MENU)
-    book.press("5")
-    screen = book.wait_for_text(FAREWELL)
-    test.assertIn(SAVING_CONFIG, screen)
-    test.assertEqual(CONFIG_FAILED in screen, not config_saved, str(screen))
-    test.assertEqual(book.wait_for_end(), 0)
 
 
 # ---- File-size limits ---------------------------------------------------------------
@@ -89,7 +75,7 @@ class FileSizeLimit(unittest.TestCase):
         self.assertNotIn(RECORD_FAILED, screen)
         assert_database(self, self.database, BOOK + [stored(HORVATH)])
         book.press("x")  # no menu choice: the main screen stays
-        leave(self, book)
+        book.leave(self)
         assert_config(self, self.config, ["ADRESY.ktk", self.folder, "4"])
 
     def test_break_mid_record_keeps_none_of_it(self):
@@ -98,10 +84,10 @@ class FileSizeLimit(unittest.TestCase):
         book.wait_for_text(MAIN_MENU)
         book.set_file_size_limit(os.path.getsize(self.database) + 10)
         book.press("2")
-        book.wait_for_text("Meno: ")
+        book.wait_for_text(LABELS[0])
         for value in HORVATH[:3]:
             book.type_line(value)
-        book.wait_for_text("Mesto: ")
+        book.wait_for_text(LABELS[3])
         book.send_signal(signal.SIGTERM)
         self.assertEqual(book.wait_for_end(), 255)
         assert_database(self, self.database, BOOK)
@@ -111,7 +97,7 @@ class FileSizeLimit(unittest.TestCase):
         book = Kartoteka(self, self.folder)
         book.wait_for_text(MAIN_MENU)
         book.set_file_size_limit(TINY_LIMIT)
-        leave(self, book, config_saved=False)
+        book.leave(self, config_saved=False)
         assert_config(self, self.config, self.old_config)
         assert_database(self, self.database, BOOK)
 
@@ -122,10 +108,10 @@ class FileSizeLimit(unittest.TestCase):
         book.wait_for_text(MAIN_MENU)
         book.set_file_size_limit(TINY_LIMIT)
         book.press("1")
-        book.wait_for_text("Meno databazy: ")
+        book.wait_for_text(CREATION_NAME)
         book.type_line("NOVA")
         book.type_line(self.folder)
-        screen = book.wait_for_text("Databazu NOVA.ktk sa nepodarilo vytvorit!")
+        screen = book.wait_for_text(database_not_created("NOVA.ktk"))
         self.assertNotIn("bola vytvorena", str(screen))
         assert_database(self, existing, [stored(HORVATH)])
         assert_config(self, self.config, self.old_config)
@@ -134,16 +120,16 @@ class FileSizeLimit(unittest.TestCase):
         # With room again the key that ended the message starts the name.
         book.set_file_size_limit(1 << 20)
         book.press("N")
-        book.wait_for_text("Meno databazy: N")
+        book.wait_for_text(CREATION_NAME + "N")
         book.type_line("OVA")
         book.type_line(self.folder)
-        book.wait_for_text("Databaza NOVA.ktk bola vytvorena.")
-        book.wait_for_text("Povodna databaza bola odlozena do suboru NOVA.ktk.bak.")
+        book.wait_for_text(database_created("NOVA.ktk"))
+        book.wait_for_text(old_database_kept("NOVA.ktk.bak"))
         assert_database(self, existing, [])
         assert_database(self, existing + ".bak", [stored(HORVATH)])
         assert_config(self, self.config, ["NOVA.ktk", self.folder, "1"])
         book.press("x")
-        leave(self, book)
+        book.leave(self)
 
     def test_creation_that_cannot_save_the_configuration(self):
         book = Kartoteka(self, self.folder)
@@ -151,15 +137,15 @@ class FileSizeLimit(unittest.TestCase):
         # Room for the new database's first line, not for "konfig.dtb".
         book.set_file_size_limit(len(b"--1\r\n"))
         book.press("1")
-        book.wait_for_text("Meno databazy: ")
+        book.wait_for_text(CREATION_NAME)
         book.type_line("NOVA")
         book.type_line(self.folder)
         screen = book.wait_for_text(CONFIG_FAILED)
-        self.assertIn("Databaza NOVA.ktk bola vytvorena.", screen)
+        self.assertIn(database_created("NOVA.ktk"), screen)
         assert_database(self, os.path.join(self.folder, "NOVA.ktk"), [])
         assert_config(self, self.config, self.old_config)
         book.press("x")
-        leave(self, book, config_saved=False)
+        book.leave(self, config_saved=False)
         assert_config(self, self.config, self.old_config)
         assert_database(self, self.database, BOOK)
 
@@ -169,7 +155,7 @@ class FileSizeLimit(unittest.TestCase):
         book.wait_for_text(MAIN_MENU)
         book.set_file_size_limit(TINY_LIMIT)
         book.press("4")
-        book.wait_for_text("Napiste meno databazy")
+        book.wait_for_text(CONFIGURATION_NAME)
         book.type_line("INA")
         book.type_line(self.folder)
         screen = book.wait_for_text(PATH_INVALID)
@@ -178,7 +164,7 @@ class FileSizeLimit(unittest.TestCase):
 
         book.set_file_size_limit(1 << 20)
         book.press("I")
-        book.wait_for_screen(lambda s: s.row(5).startswith("I") and "Konfiguracia" in s.row(1),
+        book.wait_for_screen(lambda s: s.row(5).startswith("I") and CONFIGURATION in s.row(1),
                              "the configuration screen anew")
         book.type_line("NA")
         book.type_line(self.folder)
@@ -186,7 +172,7 @@ class FileSizeLimit(unittest.TestCase):
         new_config = ["INA.ktk", self.folder, "3"]
         assert_config(self, self.config, new_config)
         book.press("x")
-        leave(self, book)
+        book.leave(self)
         assert_config(self, self.config, new_config)
         assert_database(self, self.database, BOOK)
 
@@ -211,7 +197,7 @@ class TinyDiskFull(unittest.TestCase):
         book.wait_for_text(MAIN_MENU)
         self.assertIn(RECORD_FAILED, enter_record(book, HORVATH))
         book.press("x")
-        leave(self, book, config_saved=False)
+        book.leave(self, config_saved=False)
         assert_database(self, os.path.join(self.folder, "ADRESY.ktk"), records)
         assert_config(self, os.path.join(self.folder, CONFIG_NAME), old_config)
         self.assertEqual(leftovers(self.folder), [])
@@ -229,7 +215,7 @@ class TinyDiskFull(unittest.TestCase):
         book = Kartoteka(self, self.folder)
         book.wait_for_text(MAIN_MENU)
         book.press("4")
-        book.wait_for_text("Napiste meno databazy")
+        book.wait_for_text(CONFIGURATION_NAME)
         book.type_line("INA")
         book.type_line("sub")
         screen = book.wait_for_text(CONFIG_FAILED)
@@ -241,11 +227,11 @@ class TinyDiskFull(unittest.TestCase):
         # The program goes on at the main screen, in the full directory:
         # exit's save fails there too and says so.
         book.press("x")
-        leave(self, book, config_saved=False)
+        book.leave(self, config_saved=False)
         assert_config(self, os.path.join(self.folder, CONFIG_NAME), old_config)
         assert_database(self, os.path.join(sub, "INA.ktk"), [stored(HORVATH)])
 
 
 if __name__ == "__main__":
     tiny_disk.tiny_disks_available()
-    book_session.run_tests()
+    book_driver.run_tests()

@@ -4,7 +4,7 @@ through the address book's own save (konfig_saver): after every kill the
 file holds exactly one of the two complete three-line versions, and the
 temporary files that killed saves leave behind do not disturb later saves.
 
-    python3 test_kill_during_save.py --saver build-test/tests/faults/konfig_saver
+    PYTHONPATH=tests/faults python3 test_kill_during_save.py --saver build-test/tests/faults/konfig_saver
 
 KILL_TRIALS (default 1200) and KILL_SEED change the number of trials and
 the seed of the random moments.
@@ -13,15 +13,14 @@ the seed of the random moments.
 import argparse
 import os
 import random
+import select
 import signal
 import subprocess
 import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from book_files import (CONFIG_NAME, config_bytes, leftovers, make_folder,  # noqa: E402
-                        read_file, write_file)
+from book_files import CONFIG_NAME, config_bytes, leftovers, make_folder, read_file, write_file
 
 SAVER = None  # set from the command line
 TRIALS = int(os.environ.get("KILL_TRIALS", "1200"))
@@ -35,13 +34,15 @@ VERSIONS = [
 CALIBRATION_SAVES = 200
 # Kills land anywhere in the first few saves after the loop has started.
 SAVES_SPANNED = 4
+START_TIMEOUT = 30
 
 
 def saves_for(folder, count):
     """Runs `count` saves to the end; gives the microseconds they took."""
     result = subprocess.run([SAVER, folder, str(count)], capture_output=True, text=True, timeout=60)
     if result.returncode != 0:
-        raise AssertionError(f"{count} saves in {folder} failed with exit code {result.returncode}")
+        raise AssertionError(f"{count} saves in {folder} failed with exit code {result.returncode}; "
+                             f"its errors end: {result.stderr[-300:]!r}")
     return int(result.stdout)
 
 
@@ -50,9 +51,12 @@ def kill_while_saving(folder, delay):
     save, and gives the exit status."""
     saver = subprocess.Popen([SAVER, folder], stdout=subprocess.PIPE)
     try:
-        started = saver.stdout.read(1)
+        # The saver says "r" once it runs; it ending says nothing.
+        ready, _, _ = select.select([saver.stdout], [], [], START_TIMEOUT)
+        started = saver.stdout.read(1) if ready else b""
         if started != b"r":
-            saver.wait(timeout=10)
+            if saver.poll() is None:
+                raise AssertionError(f"the saves did not start within {START_TIMEOUT} s")
             raise AssertionError(f"the saves did not start (exit code {saver.returncode})")
         time.sleep(delay)
         saver.send_signal(signal.SIGKILL)

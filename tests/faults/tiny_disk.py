@@ -25,7 +25,8 @@ def _enter_private_namespace():
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.unshare(CLONE_NEWNS) != 0:
         return f"no mount namespace of our own: {os.strerror(ctypes.get_errno())}"
-    made_private = subprocess.run(["mount", "--make-rprivate", "/"], capture_output=True, text=True)
+    made_private = subprocess.run(["mount", "--make-rprivate", "/"], capture_output=True, text=True,
+                                  timeout=60)
     if made_private.returncode != 0:
         return f"mounts cannot be made private: {made_private.stderr.strip()}"
     return None
@@ -45,10 +46,10 @@ def tiny_disks_available():
 def mount_tiny_disk(test, folder, size_kib=64):
     """Mounts an empty tmpfs of `size_kib` KiB on `folder` for the test."""
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kib}k,mode=0755", "tmpfs", folder],
-                             capture_output=True, text=True)
+                             capture_output=True, text=True, timeout=60)
     if mounted.returncode != 0:
         test.skipTest(f"cannot mount a tmpfs: {mounted.stderr.strip()}")
-    test.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True)
+    test.addCleanup(subprocess.run, ["umount", "-l", folder], capture_output=True, timeout=60)
 
 
 def fill_disk(folder, name="zaplnene.bin"):

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos_files/dos_files.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

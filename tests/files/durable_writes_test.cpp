@@ -11,7 +11,8 @@
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_system_calls.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(DurableWrites, AFailedCallKeepsTheOldFileAndIsAWriteFault)
 // ---- A folder that takes no new file ------------------------------------------------
 
 struct InPlaceCase {
-    const char* title;
+    const char* name;
     std::string before;
     std::string line;
 };
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InPlaceCase{"shorter", "ADRESY.ktk\r\nC:\\KART\r\n120\r\n", "A"},
                       InPlaceCase{"longer", "A\r\n", std::string(5000, 'n')},
                       InPlaceCase{"empty_before", "", "new"}),
-    CaseTitle());
+    CaseName());
 
 TEST_F(DurableWrites, AFailedFlushInPlaceIsAWriteFault)
 {

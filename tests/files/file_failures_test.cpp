@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "platform/dos_files/dos_files.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int rename_file_to(std::string_view name)
 }
 
 struct CodeCase {
-    const char* title;
+    const char* name;
     int (*operation)(std::string_view);
     const char* path;
     int code;
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"rename_over_directory", rename_file_to, "dir", dos_file_exists},
         CodeCase{"rename_into_missing_dir", rename_file_to, "nodir\\new.txt", dos_path_not_found},
         CodeCase{"rename_other_drive", rename_file_to, "B:new.txt", dos_invalid_drive}),
-    CaseTitle());
+    CaseName());
 
 TEST_F(FileFailures, RenameWithoutReplacingMovesOnlyToAFreeName)
 {

@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 #include "platform/dos_files/dos_files.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr rlim_t size_limit = 3000;
 constexpr int lines_written = 200;
 
 struct FullDiskCase {
-    const char* title;
+    const char* name;
     int (*open)(TextFile&);
 };
 
@@ -95,6 +96,6 @@ TEST_P(FullDisk, ShowsAsWriteFault)
 INSTANTIATE_TEST_SUITE_P(CreateAndAppend, FullDisk,
                          ::testing::Values(FullDiskCase{"create", create_text_file},
                                            FullDiskCase{"append", open_text_file_for_appending}),
-                         CaseTitle());
+                         CaseName());
 
 }  // namespace

@@ -10,14 +10,15 @@
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 // ---- Lines ------------------------------------------------------------------------
 
 struct ReadCase {
-    const char* title;
+    const char* name;
     std::string bytes;
     std::vector<std::string> lines;  // every line read before the end shows
 };
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a", repeat('b', 255)}},
         ReadCase{"ctrl_z_after_the_buffer", repeat('a', 10) + "\r\n" + repeat('b', block - 6) + "\r\n\x1a" "c",
                  {repeat('a', 10), repeat('b', 255)}}),
-    CaseTitle());
+    CaseName());
 
 // ---- End of the file ---------------------------------------------------------------
 

@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 
 #include "platform/dos_files/dos_files.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ TEST_F(WritingFiles, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn)
 }
 
 struct DeniedCase {
-    const char* title;
     const char* name;
+    const char* path;
     int (*open)(TextFile&);
 };
 
@@ -127,7 +128,7 @@ TEST_P(DeniedTargets, GiveAccessDeniedAndStayUntouched)
     chmod("locked", 0555);
 
     TextFile file;
-    assign_text_file(file, GetParam().name);
+    assign_text_file(file, GetParam().path);
     EXPECT_EQ(GetParam().open(file), dos_access_denied);
     EXPECT_EQ(file.mode, TextFileMode::closed);
     EXPECT_EQ(close_text_file(file), dos_access_denied);
@@ -144,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DeniedCase{"append_to_directory", "folder", open_text_file_for_appending},
                       DeniedCase{"read_directory", "folder", open_text_file_for_reading},
                       DeniedCase{"create_in_locked_directory", "locked\\new.txt", create_text_file}),
-    CaseTitle());
+    CaseName());
 
 // ---- Appending ---------------------------------------------------------------------
 
 struct AppendCase {
-    const char* title;
+    const char* name;
     std::string before;
     std::optional<std::string> line;  // none: opened and closed only
     std::string after;
@@ -187,6 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"ctrl_z_just_before_last_128", a9 + "\x1a" + b128, "X", a9 + "\x1a" + b128 + "X\r\n"},
         AppendCase{"open_and_close_still_cuts", "--1\r\n\x1a", std::nullopt, "--1\r\n"},
         AppendCase{"open_and_close_changes_nothing_else", "--1\r\n", std::nullopt, "--1\r\n"}),
-    CaseTitle());
+    CaseName());
 
 }  // namespace

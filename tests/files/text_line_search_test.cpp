@@ -7,17 +7,18 @@
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 struct FindCase {
-    const char* title;
+    const char* name;
     std::string bytes;
     std::string wanted;
     int matches;  // how many times the line is found before the end
 
-    friend void PrintTo(const FindCase& c, std::ostream* out) { *out << c.title; }
+    friend void PrintTo(const FindCase& c, std::ostream* out) { *out << c.name; }
 };
 
 constexpr std::size_t block = text_block_size;
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                          bytes += "XNOVAK\r\nNOVAKX\r\n";
                      return bytes + "NOVAK\r\n";
                  }(), "NOVAK", 1}),
-    CaseTitle());
+    CaseName());
 
 // A file that failed to open reads one empty line, then is at its end.
 TEST_F(InScratchFolder, AFileThatFailedFindsOnlyTheEmptyLine)

@@ -14,7 +14,7 @@
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/file_lock.h"
 #include "platform/dos_files/line_survey.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/console/console.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_text.h"
+#include "tests/support/signal_melodies.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ constexpr char cannot_open[] = "Databazu A.ktk sa neda otvorit!";
 constexpr std::size_t longest_term = 126;
 
 using Record = std::array<std::string, field_count>;
-using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
-
-// The program's signals as (hertz, milliseconds).
-const Melody success_chime = {{2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300}};
-const Melody short_chime = {{1200, 200}, {1800, 200}};
-const Melody error_tone = {{2000, 500}};
 
 // ---- The reference search ----------------------------------------------------------
 

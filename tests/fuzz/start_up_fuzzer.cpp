@@ -28,6 +28,7 @@
 #include "platform/console/console.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_text.h"
+#include "tests/support/signal_melodies.h"
 
 namespace fs = std::filesystem;
 
@@ -36,8 +37,6 @@ namespace {
 constexpr char config_name[] = "konfig.dtb";
 constexpr std::size_t directory_length = 127;
 constexpr std::size_t file_name_length = 79;
-
-using Melody = std::vector<std::pair<unsigned, std::uint64_t>>;
 
 enum class Outcome { no_config, no_name, bad_directory, bad_database, in_order };
 
@@ -153,11 +152,7 @@ void check_state_taken(const Expectation& expected)
 // The short chime at the start, then the error tone or the success chime.
 void check_signals(const ScriptedMachine& machine, bool in_order)
 {
-    Melody melody = {{1200, 200}, {1800, 200}};
-    if (in_order)
-        melody.insert(melody.end(), {{2000, 200}, {1000, 200}, {500, 200}, {1500, 200}, {3000, 300}});
-    else
-        melody.push_back({2000, 500});
+    Melody melody = in_turn({short_chime, in_order ? success_chime : error_tone});
     check(machine.melody() == melody, "start-up sounded other signals than its outcome's");
 }
 

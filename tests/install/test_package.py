@@ -19,12 +19,10 @@ import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "logo"))
-from tmux_harness import TmuxSession  # noqa: E402
-from x11_session import XSession  # noqa: E402
-import logoshow_e2e  # noqa: E402
+
+from tmux_harness import TmuxSession
+from x11_session import XSession
+import logoshow_e2e
 
 OPTIONS = None
 PACKAGE_NAME = "kartoteka"

@@ -11,7 +11,8 @@
 #include "ktk/csv_reader.h"
 #include "ktk/text_codes.h"
 #include "ktk/vcard_reader.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::string cp852(const std::string& utf8)
 // ---- vCards ---------------------------------------------------------------------------
 
 struct VcardCase {
-    std::string title;
+    std::string name;
     std::string text;
     // Expected stored fields by number (UTF-8, as stored).
     std::vector<std::pair<int, std::string>> fields;
@@ -101,10 +102,10 @@ const VcardCase vcard_cases[] = {
      {{0, "JAN"}, {1, "KOVáč"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, VcardForms, testing::ValuesIn(vcard_cases), CaseTitle());
+INSTANTIATE_TEST_SUITE_P(Forms, VcardForms, testing::ValuesIn(vcard_cases), CaseName());
 
 struct BadCase {
-    std::string title;
+    std::string name;
     std::string format;
     std::string text;
     std::string error;  // the whole line on stderr
@@ -156,7 +157,7 @@ const BadCase bad_cases[] = {
      "ktk: in:2: field \"Poznamky\": 200 characters; the address book takes at most 126"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(bad_cases), CaseTitle());
+INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(bad_cases), CaseName());
 
 // ---- CSV ---------------------------------------------------------------------------------
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 
 #include "platform/bgi/bgi_graphics.h"
-#include "tests/logo/case_name.h"
 #include "tests/logo/lit_box.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -50,14 +50,11 @@ class BgiGraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Test processes run side by side: each directory gets a random name.
-        static std::mt19937_64 names{std::random_device{}()};
         ended_with.reset();
-        directory = fs::temp_directory_path() / ("logo-bgi-test-" + std::to_string(names()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
+        directory = make_scratch_folder("logo-bgi-test-");
+        ASSERT_FALSE(directory.empty());
     }
-    void TearDown() override { fs::remove_all(directory); }
+    void TearDown() override { remove_scratch_folder(directory); }
 
     void copy_built(const char* name) { fs::copy_file(fs::path(LOGO_FILES_DIR) / name, directory / name); }
     void write_file(const char* name, const std::string& text)

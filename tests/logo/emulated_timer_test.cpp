@@ -8,7 +8,7 @@
 
 #include "logoshow/timer_delay.h"
 #include "platform/logo_pc/emulated_timer.h"
-#include "tests/logo/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace {
 

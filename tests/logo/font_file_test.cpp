@@ -7,7 +7,7 @@
 
 #include "platform/bgi/driver_file.h"
 #include "platform/bgi/stroked_font.h"
-#include "tests/logo/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace {
 

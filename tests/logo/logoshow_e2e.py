@@ -1,7 +1,7 @@
 """End-to-end tests of the real logoshow program in a window of a private
 X server (Xvfb).
 
-    python3 logoshow_e2e.py LOGOSHOW FILES_DIR CASE
+    PYTHONPATH=tests/logo python3 logoshow_e2e.py LOGOSHOW FILES_DIR CASE
 
 FILES_DIR holds the built EGAVGA.BGI and SIMP.CHR; each case copies what it
 needs into a fresh directory and starts the program there.
@@ -18,8 +18,7 @@ import termios
 import time
 import fcntl
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_session import XSession, write_png  # noqa: E402
+from x11_session import XSession, end_report, write_png
 
 ERROR_LINE = b"BGI Error: Graphics not initialized (use InitGraph)\n"
 # Colours 33 to 46 show in palette entries 1 to 14 (colour 32 is entry 0).
@@ -59,8 +58,14 @@ class Run:
         try:
             out, _ = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Check(f"the program did not end within {timeout} s")
+            self.process.kill()
+            raise Check(f"the program did not end within {timeout} s; after a kill "
+                        f"{end_report(self.process)}")
         return self.process.returncode, out or b""
+
+    def check_running(self, waiting_for):
+        if self.process.poll() is not None:
+            raise Check(f"{end_report(self.process)} while waiting for {waiting_for}")
 
     def close(self):
         if self.process.poll() is None:
@@ -87,6 +92,7 @@ def wait_for_drawing(session, window, run, timeout=WINDOW_TIMEOUT):
     """The first capture that shows the logo, and the seconds since the start."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        run.check_running("a drawing")
         capture = session.capture(window)
         if lit_pixels(capture):
             return capture, time.monotonic() - run.started
@@ -131,6 +137,7 @@ def logo_in_palette_colours(session, run, window):
     colours, places = set(), set()
     end = time.monotonic() + 2.0
     while time.monotonic() < end:
+        run.check_running("the logo to move")
         capture = session.capture(window)
         if lit_pixels(capture):
             seconds = time.monotonic() - run.started
@@ -211,7 +218,7 @@ def case_terminal_key_stays_unread(logoshow, files_dir):
         before = termios.tcgetattr(slave)
         run = Run(logoshow, files_dir, ["EGAVGA.BGI", "SIMP.CHR"], session,
                   stdin=slave, stdout=slave, stderr=slave, preexec_fn=take_terminal)
-        window = session.wait_for_window("logoshow", WINDOW_TIMEOUT)
+        window = session.wait_for_window("logoshow", WINDOW_TIMEOUT, run.process)
         wait_for_drawing(session, window, run)
         os.write(master, b"k")
         code, _ = run.finish()
@@ -267,7 +274,7 @@ def with_session(logoshow, files_dir, files, body):
     run = None
     try:
         run = Run(logoshow, files_dir, files, session)
-        window = session.wait_for_window("logoshow", WINDOW_TIMEOUT)
+        window = session.wait_for_window("logoshow", WINDOW_TIMEOUT, run.process)
         body(session, run, window)
     finally:
         if run:

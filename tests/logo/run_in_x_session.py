@@ -1,16 +1,14 @@
 """Runs a command with DISPLAY set to a private X server (Xvfb).
 
-    python3 run_in_x_session.py COMMAND [ARGUMENT...]
+    PYTHONPATH=tests/logo python3 run_in_x_session.py COMMAND [ARGUMENT...]
 
 The command's output passes through; its exit code is the script's.
 """
 
-import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_session import XSession  # noqa: E402
+from x11_session import XSession
 
 
 def main():

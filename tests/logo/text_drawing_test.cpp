@@ -7,8 +7,8 @@
 
 #include "platform/bgi/bitmap_font.h"
 #include "platform/bgi/stroked_font.h"
-#include "tests/logo/case_name.h"
 #include "tests/logo/lit_box.h"
+#include "tests/support/case_name.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "logoshow/timer_delay.h"
 #include "tests/logo/logo_doubles.h"
-#include "tests/logo/case_name.h"
+#include "tests/support/case_name.h"
 
 namespace {
 

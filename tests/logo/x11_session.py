@@ -7,11 +7,16 @@ found and keys sent with xdotool, pixels read with xwd.
 """
 
 import os
+import select
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 import zlib
+
+
+START_TIMEOUT = 30
 
 
 class XSession:
@@ -19,23 +24,36 @@ class XSession:
 
     def __init__(self, width=1024, height=768):
         read_end, write_end = os.pipe()
+        self._server_errors = tempfile.TemporaryFile()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-ac", "-nolisten", "tcp",
              "-screen", "0", f"{width}x{height}x24"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self._server_errors)
         os.close(write_end)
+        # Xvfb writes its display number once it takes connections.
         number = b""
-        deadline = time.monotonic() + 30
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
+        deadline = time.monotonic() + START_TIMEOUT
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([pipe], [], [], left)[0]:
+                    break
                 chunk = pipe.read(1)
                 if not chunk:
                     break
                 number += chunk
         if not number.strip():
+            code = self.server.poll()
             self.close()
-            raise RuntimeError("Xvfb did not start")
+            state = f"ended with exit code {code}" if code is not None else \
+                f"gave no display number within {START_TIMEOUT} s"
+            raise RuntimeError(f"Xvfb {state}; its errors end:\n{self.server_errors()}")
         self.display = ":" + number.decode().strip()
+
+    def server_errors(self):
+        """The tail of what Xvfb wrote to its standard error."""
+        self._server_errors.seek(0)
+        return tail(self._server_errors.read())
 
     def environment(self):
         env = dict(os.environ)
@@ -56,19 +74,29 @@ class XSession:
             except subprocess.TimeoutExpired:
                 self.server.kill()
                 self.server.wait()
+        self._server_errors.close()
 
     # ---- Windows ----
 
-    def wait_for_window(self, name, timeout=30):
-        """The id of the first window called exactly `name`, once mapped."""
+    def wait_for_window(self, name, timeout=30, program=None):
+        """The id of the first window called exactly `name`, once mapped.
+        With `program` (a Popen) the wait fails at once when it has ended."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while True:
+            ended = program is not None and program.poll() is not None
             found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$")
             ids = found.stdout.split()
             if found.returncode == 0 and ids:
                 return int(ids[0])
+            if ended:
+                raise AssertionError(f"no window {name!r}: {end_report(program)}")
+            if self.server.poll() is not None:
+                raise AssertionError(f"no window {name!r}: the X server ended with exit code "
+                                     f"{self.server.returncode}; its errors end:\n{self.server_errors()}")
+            if time.monotonic() > deadline:
+                running = "" if program is None else "; the program is still running"
+                raise AssertionError(f"no window {name!r} within {timeout} s{running}")
             time.sleep(0.1)
-        raise AssertionError(f"no window {name!r} within {timeout} s")
 
     def press_key(self, window, key="space"):
         self.run("xdotool", "windowfocus", "--sync", str(window))
@@ -98,6 +126,29 @@ class XSession:
             connection.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
             # A request with a reply makes sure the event went out.
             intern_atom(connection, b"WM_PROTOCOLS")
+
+
+# ---- Reports ----
+
+def tail(data, lines=20):
+    """The last lines of a program's output, as text."""
+    text = data.decode(errors="replace") if isinstance(data, bytes) else (data or "")
+    return "\n".join(text.rstrip("\n").split("\n")[-lines:])
+
+
+def end_report(program):
+    """How an ended program (a Popen) ended: its exit code and the tail of
+    what it wrote to pipes it was given."""
+    try:
+        out, errors = program.communicate(timeout=5)
+    except (subprocess.TimeoutExpired, ValueError):
+        out, errors = None, None
+    report = f"the program ended with exit code {program.returncode}"
+    if out:
+        report += f"; its output ends:\n{tail(out)}"
+    if errors:
+        report += f"\nits errors end:\n{tail(errors)}"
+    return report
 
 
 def receive(connection, size):

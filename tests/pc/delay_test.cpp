@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "platform/linux_pc/linux_pc.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ double cpu_ms()
 }
 
 struct DriverCase {
-    const char* title;
+    const char* name;
     const char* driver;  // SDL_AUDIODRIVER
 };
 
@@ -73,7 +74,7 @@ TEST_P(Delay, OfZeroReturnsAndShortOnesAddUp)
 INSTANTIATE_TEST_SUITE_P(Drivers, Delay,
                          ::testing::Values(DriverCase{"playing_into_nothing", "dummy"},
                                            DriverCase{"no_audio_device", "no_such_driver"}),
-                         CaseTitle());
+                         CaseName());
 
 // ---- Quiet start -------------------------------------------------------------------
 
@@ -110,6 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Drivers, QuietStart,
                          ::testing::Values(DriverCase{"alsa_without_a_card", "alsa"},
                                            DriverCase{"unknown_driver", "no_such_driver"},
                                            DriverCase{"dummy", "dummy"}),
-                         CaseTitle());
+                         CaseName());
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/linux_pc/linux_pc.h"
 #include "platform/linux_pc/system_facts.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/linux_pc/square_wave.h"
-#include "tests/files/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/pc/tone_segments.h"
 
 namespace {

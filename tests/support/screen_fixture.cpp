@@ -2,22 +2,20 @@
 #include "tests/support/screen_fixture.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "addressbook/book_state.h"
 #include "platform/console/console.h"
 #include "platform/console/pc.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 void ScreenTest::SetUp()
 {
     previous_directory_ = fs::current_path();
-    std::random_device random;
-    folder = fs::temp_directory_path() / ("kartoteka-test-" + std::to_string(random()));
-    fs::create_directories(folder);
-    folder = fs::canonical(folder);
+    folder = make_scratch_folder("kartoteka-test-");
+    ASSERT_FALSE(folder.empty());
     fs::current_path(folder);
     reset_book_state();
     use_pc_device(&machine);
@@ -31,9 +29,7 @@ void ScreenTest::TearDown()
     use_terminal_device(nullptr);
     use_pc_device(nullptr);
     fs::current_path(previous_directory_);
-    std::error_code ignored;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder, ignored);
+    remove_scratch_folder(folder);
 }
 
 void ScreenTest::write_file(const fs::path& name, std::string_view bytes)

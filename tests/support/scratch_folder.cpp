@@ -1,31 +1,30 @@
 // ---- Scratch folders and file helpers for tests ---------------------------------
-#include "tests/files/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-void InScratchFolder::SetUp()
+fs::path make_scratch_folder(std::string_view prefix)
 {
-    previous_directory = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "dos-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    fs::current_path(folder);
+    std::string pattern = (fs::temp_directory_path() / prefix).string() + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a scratch folder " << pattern;
+        return {};
+    }
+    return fs::canonical(pattern);
 }
 
-void InScratchFolder::TearDown()
+void remove_scratch_folder(const fs::path& folder)
 {
-    fs::current_path(previous_directory);
+    if (folder.empty())
+        return;
     std::error_code ignored;
-    // Read-only entries that a test made must not keep the folder alive.
+    // Read-only or unreadable folders that a test made must not keep the
+    // folder alive.
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
          it.increment(ignored)) {
@@ -33,6 +32,21 @@ void InScratchFolder::TearDown()
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(folder, ignored);
+}
+
+void InScratchFolder::SetUp()
+{
+    previous_directory = fs::current_path().string();
+    fs::path made = make_scratch_folder("dos-test-");
+    ASSERT_FALSE(made.empty());
+    folder = made.string();
+    fs::current_path(folder);
+}
+
+void InScratchFolder::TearDown()
+{
+    fs::current_path(previous_directory);
+    remove_scratch_folder(folder);
 }
 
 // ---- Files -------------------------------------------------------------------------
