@@ -40,11 +40,27 @@ void on_break_signal(int)
     note_break_request();
 }
 
+sigset_t break_signal_set()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, signal_number);
+    return signals;
+}
+
+void block_break_signals(bool blocked)
+{
+    sigset_t signals = break_signal_set();
+    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr);
+}
+
 // Before ncurses starts, so that it leaves these signals alone; a crash
 // signal or an uncaught exception gives the terminal back as it is now.
 void install_signal_handlers(std::FILE* output)
 {
     catch_signals({SIGINT, SIGTERM, SIGHUP}, on_break_signal);
+    block_break_signals(false);
     guard_terminal(fileno(output));
 }
 
@@ -111,11 +127,8 @@ private:
 bool NcursesTerminal::wait_for_input(int wait_ms, bool until_break)
 {
     constexpr long ns_per_ms = 1000000L;
-    sigset_t break_signals;
+    sigset_t break_signals = break_signal_set();
     sigset_t previous;
-    sigemptyset(&break_signals);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&break_signals, signal_number);
     pthread_sigmask(SIG_BLOCK, &break_signals, &previous);
     int ready = 0;
     pollfd input = {input_fd_, POLLIN, 0};
@@ -213,6 +226,10 @@ void NcursesTerminal::close()
         leave_cursor_at(output_, std::min(painter_.shown.cursor_row, LINES - 1),
                         std::min(painter_.shown.cursor_column, COLS - 1));
     delscreen(screen_);
+    // The break signals have done their work: the program is ending with its
+    // exit code decided. A late one (a hang-up brings more than one) must not
+    // end it by the default action once the handlers from before are back.
+    block_break_signals(true);
     release_terminal_guard();
 }
 

@@ -4,24 +4,21 @@ tmux entering a record while ktk imports; neither loses the other's records.
     python3 test_ktk_with_kartoteka.py --program build/bin/kartoteka --ktk build/bin/ktk
 """
 
-import argparse
-import os
 import subprocess
-import sys
 import time
-import unittest
 
-import test_kartoteka
+import book_driver
+from book_screens import KEY_WAIT_AFTER_RECORD, LABELS, RECORD_ENTRY
 from test_kartoteka import AddressBookTest, dos_lines
 
-KTK = None
 CARD = b"BEGIN:VCARD\r\nVERSION:4.0\r\nN:Kral;Eva;;;\r\nEND:VCARD\r\n"
 
 
 class ImportDuringRecordEntry(AddressBookTest):
 
     def ktk(self, *args, timeout=60):
-        result = subprocess.run([KTK, *args], cwd=self.folder, capture_output=True, timeout=timeout)
+        result = subprocess.run([book_driver.TOOLS["ktk"], *args], cwd=self.folder, capture_output=True,
+                                timeout=timeout)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 
     def test_import_waits_for_record_entry_and_both_records_stay(self):
@@ -29,13 +26,12 @@ class ImportDuringRecordEntry(AddressBookTest):
         self.write("ADRESY.ktk", first)
         self.write("konfig.dtb", dos_lines(b"ADRESY.ktk", b"", b"2"))
         self.write("eva.vcf", CARD)
-        session = self.start()
-        self.main_screen(session)
-        session.send_keys("2")
-        session.wait_for_text("Meno:")
-        session.send_text("Peter")
-        session.send_keys("Enter")
-        session.wait_for_text("Priezvisko:")
+        book = self.start()
+        book.wait_for_main_screen()
+        book.press("2")
+        book.wait_for_text(RECORD_ENTRY)
+        book.type_line("Peter")
+        book.wait_for_text(LABELS[1].rstrip())
 
         # Record entry holds the database: ktk waits its 10 s and gives up.
         start = time.monotonic()
@@ -46,19 +42,18 @@ class ImportDuringRecordEntry(AddressBookTest):
         self.assertGreaterEqual(waited, 10)
 
         # The record is finished; then the import goes through, numbered after it.
-        session.send_text("Horvath")
-        session.send_keys("Enter")
-        for label in test_kartoteka.LABELS[2:]:
-            session.wait_for(lambda screen, label=label: screen.find(label.rstrip()) is not None,
-                             what=f"the label {label!r}")
-            session.send_keys("Enter")
-        session.wait_for_text("Stlacte nieco...")
+        book.type_line("Horvath")
+        for label in LABELS[2:]:
+            book.wait_for_screen(lambda screen, label=label: screen.find(label.rstrip()) is not None,
+                                 f"the label {label!r}")
+            book.press("Enter")
+        book.wait_for_text(KEY_WAIT_AFTER_RECORD)
         self.assertEqual(self.ktk("import", "ADRESY.ktk", "--from", "vcard", "eva.vcf")[0], 0)
         # The next record follows the imported one, whatever the counter said.
-        session.send_keys("2")
-        self.type_record(session, ["Zuzana"])
-        session.send_keys("5")
-        self.assertEqual(session.wait_for_exit(timeout=10), 0)
+        book.press("2")
+        book.type_record(["Zuzana"])
+        book.press("5")
+        self.assertEqual(book.wait_for_end(timeout=10), 0)
         self.assertEqual(self.read("ADRESY.ktk"),
                          first + dos_lines(b"PETER", b"HORVATH", *[b""] * 9, b"--3",
                                            b"EVA", b"KRAL", *[b""] * 9, b"--4",
@@ -67,16 +62,5 @@ class ImportDuringRecordEntry(AddressBookTest):
         self.assertEqual(code, 0, out)
 
 
-def main():
-    global KTK
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--ktk", required=True)
-    arguments, rest = parser.parse_known_args()
-    test_kartoteka.PROGRAM = os.path.abspath(arguments.program)
-    KTK = os.path.abspath(arguments.ktk)
-    unittest.main(argv=[sys.argv[0]] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    book_driver.run_tests("--ktk")
