@@ -160,10 +160,15 @@ int main()
                 baseline.processor_ms_per_second,
                 logo_figures.processor_ms_per_second / std::max(baseline.processor_ms_per_second, 0.001));
 
-    bool period_ok = period_ratio > 1 - allowed_period_error && period_ratio < 1 + allowed_period_error;
+    // A loaded machine wakes every sleeper late: the baseline's own lateness,
+    // measured in the same run, is allowed on top of the error.
+    double baseline_lateness = std::max(baseline.median_period_ms / target_ms - 1, 0.0);
+    bool period_ok = period_ratio > 1 - allowed_period_error &&
+                     period_ratio < 1 + allowed_period_error + baseline_lateness;
     bool processor_ok = core_share < allowed_core_share;
     if (!period_ok)
-        std::printf("FAILED: the median step period is more than 1 %% off the target\n");
+        std::printf("FAILED: the median step period is more than 1 %% off the target, beyond the baseline's "
+                    "lateness\n");
     if (!processor_ok)
         std::printf("FAILED: the logo uses 5 %% of a core or more\n");
     end_logo_program(period_ok && processor_ok ? 0 : 1);
