@@ -41,16 +41,17 @@ SCREEN_TIMEOUT = 15
 
 class Kartoteka:
     """One run of the program started in `folder`; `env`: variables added for
-    it; `file_size_limit`: bytes no file of the program may grow beyond."""
+    it; `file_size_limit`: bytes no file of the program may grow beyond;
+    `after_exit`: shell text the pane runs once the program has ended."""
 
-    def __init__(self, test, folder, env=None, file_size_limit=None):
+    def __init__(self, test, folder, env=None, file_size_limit=None, after_exit=""):
         self.scratch = tempfile.mkdtemp(prefix="kartoteka-run-")
         test.addCleanup(shutil.rmtree, self.scratch, True)
         self.status_path = os.path.join(self.scratch, "status")
         self.pid_path = os.path.join(self.scratch, "pid")
         limit = "-" if file_size_limit is None else str(file_size_limit)
         command = [sys.executable, RECORDER, self.status_path, self.pid_path, limit, PROGRAM]
-        self.session = TmuxSession(command, cwd=folder, env=env or {})
+        self.session = TmuxSession(command, cwd=folder, env=env or {}, after_exit=after_exit)
         test.addCleanup(self.close)
         self.hung_up = False
         self.pid = self._wait_for_pid()

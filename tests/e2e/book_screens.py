@@ -17,6 +17,7 @@ MAIN_MENU_ROW = 20
 # ---- Start-up -------------------------------------------------------------------
 
 NO_CONFIGURATION = "Konfiguracny subor neexistuje!"
+START_UP_DONE = "Inicializacia prebehla v poriadku."
 
 # ---- Creating a database -----------------------------------------------------------
 

@@ -1,80 +1,51 @@
 """The address book's keyboard on a real terminal, in tmux: the keypad at a
 prompt, a Ctrl-C typed while a melody plays, keys typed ahead during one.
 
-    python3 test_keyboard.py --program build/bin/kartoteka
+    PYTHONPATH=tests/e2e python3 test_keyboard.py --program build/bin/kartoteka
 """
 
-import argparse
-import os
-import shutil
-import sys
-import tempfile
 import time
-import unittest
 
-from tmux_harness import TmuxSession
+import book_driver
+from book_screens import (CREATION_FOLDER, CREATION_NAME, FAREWELL, MAIN_MENU, NO_CONFIGURATION,
+                          RECORD_ENTRY, SAVING_CONFIG, START_UP_DONE, TITLE, database_created,
+                          folder_created)
+from test_kartoteka import AddressBookTest
 
-PROGRAM = None
-
-MENU_LAST_ROW = "5 - Ukoncenie programu"
-START_UP_DONE = "Inicializacia prebehla v poriadku."
-FAREWELL = "dakuje za pouzitie programu"
-SAVING = "Aktualizujem konfiguracny subor."
-NAME_PROMPT = "Meno databazy:"
-FOLDER_PROMPT = "Meno (pod)adresara databazy:"
 CONFIG = b"ADRESY.ktk\r\n\r\n 7\r\n"
 
 
-class KeyboardTest(unittest.TestCase):
-    """Each test has a folder of its own, where the program is started."""
-
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="kartoteka-keys-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-
-    def write(self, name, data):
-        with open(os.path.join(self.folder, name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(os.path.join(self.folder, name), "rb") as f:
-            return f.read()
-
-    def start(self):
-        session = TmuxSession([PROGRAM], cwd=self.folder)
-        self.addCleanup(session.close)
-        return session
+class KeyboardTest(AddressBookTest):
 
     def start_with_database(self):
         self.write("konfig.dtb", CONFIG)
         self.write("ADRESY.ktk", b"--1\r\n")
         return self.start()
 
-    def assert_ended_by_break(self, session):
-        self.assertEqual(session.wait_for_exit(), 255, str(session.capture()))
-        screen = session.capture()
+    def assert_ended_by_break(self, book):
+        self.assertEqual(book.wait_for_end(), 255, str(book.capture()))
+        screen = book.capture()
         self.assertIn("^C", screen)
-        self.assertEqual(session.stty("after"), session.stty("before"))
+        self.assertEqual(book.terminal_settings("after"), book.terminal_settings("before"))
         return screen
 
 
 class Keypad(KeyboardTest):
 
     def test_keypad_digits_and_enter_at_a_prompt(self):
-        session = self.start()
-        session.wait_for_text("Konfiguracny subor neexistuje!")
+        book = self.start()
+        book.wait_for_text(NO_CONFIGURATION)
         # The key that ends the message stays for the prompt: Esc clears nothing.
-        session.send_keys("Escape")
-        session.wait_for_text(NAME_PROMPT)
+        book.press("Escape")
+        book.wait_for_text(CREATION_NAME.rstrip())
         # Ctrl-J is an ignored control key at a prompt, not Enter.
-        session.send_keys("KP1", "C-j", "KP2", "KPEnter")
-        session.wait_for_text(FOLDER_PROMPT)
-        session.send_keys("KP0", "KP.", "KP5", "KPEnter")
-        screen = session.wait_for_text("Databaza 12.ktk bola vytvorena.")
-        self.assertIn("Zadany (pod)adresar 0.5 bol vytvoreny.", screen)
+        book.press("KP1", "C-j", "KP2", "KPEnter")
+        book.wait_for_text(CREATION_FOLDER.rstrip())
+        book.press("KP0", "KP.", "KP5", "KPEnter")
+        screen = book.wait_for_text(database_created("12.ktk"))
+        self.assertIn(folder_created("0.5"), screen)
         self.assertEqual(self.read("0.5/konfig.dtb"), b"12.ktk\r\n0.5\r\n1\r\n")
         self.assertEqual(self.read("0.5/12.ktk"), b"--1\r\n")
-
 
 
 class BreakDuringMelody(KeyboardTest):
@@ -82,23 +53,22 @@ class BreakDuringMelody(KeyboardTest):
     screen write: nothing after the melody is drawn."""
 
     def test_ctrl_c_during_the_start_up_chime(self):
-        session = self.start_with_database()
-        session.wait_for_text(START_UP_DONE)
-        session.send_keys("C-c")
-        screen = self.assert_ended_by_break(session)
+        book = self.start_with_database()
+        book.wait_for_text(START_UP_DONE)
+        book.press("C-c")
+        screen = self.assert_ended_by_break(book)
         self.assertIn(START_UP_DONE, screen)
-        self.assertNotIn("KARTOTEKA - adresar osob", screen)
-        self.assertNotIn(MENU_LAST_ROW, screen)
+        self.assertNotIn(TITLE, screen)
+        self.assertNotIn(MAIN_MENU, screen)
 
     def test_ctrl_c_during_the_exit_chime(self):
-        session = self.start_with_database()
-        session.wait_for(lambda s: s.row(20).rstrip() == MENU_LAST_ROW, timeout=15,
-                         what="the main screen")
-        session.send_keys("5")
-        session.wait_for_text(SAVING)
-        session.send_keys("C-c")
-        screen = self.assert_ended_by_break(session)
-        self.assertEqual(screen.row(1).rstrip(), SAVING)
+        book = self.start_with_database()
+        book.wait_for_main_screen()
+        book.press("5")
+        book.wait_for_text(SAVING_CONFIG)
+        book.press("C-c")
+        screen = self.assert_ended_by_break(book)
+        self.assertEqual(screen.row(1).rstrip(), SAVING_CONFIG)
         self.assertEqual(screen.row(2).rstrip(), "^C")
         self.assertNotIn(FAREWELL, screen)
         # The configuration had been saved before the chime.
@@ -112,24 +82,15 @@ class KeysTypedDuringMelody(KeyboardTest):
         # moment after the Esc: the main screen then takes Esc (no menu key)
         # and "2", which opens record entry. Taken as one Alt+2 they would
         # leave the main screen as it is.
-        session = self.start_with_database()
-        session.wait_for_text(START_UP_DONE)
-        session.send_keys("Escape")
+        book = self.start_with_database()
+        book.wait_for_text(START_UP_DONE)
+        book.press("Escape")
         time.sleep(0.15)
-        session.send_keys("2")
-        session.wait_for(lambda s: s.row(1).rstrip() == "Zapis do databazy", what="record entry")
-        session.send_keys("C-c")
-        self.assert_ended_by_break(session)
-
-
-def main():
-    global PROGRAM
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    arguments, rest = parser.parse_known_args()
-    PROGRAM = os.path.abspath(arguments.program)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        book.press("2")
+        book.wait_for_screen(lambda s: s.row(1).rstrip() == RECORD_ENTRY, "record entry")
+        book.press("C-c")
+        self.assert_ended_by_break(book)
 
 
 if __name__ == "__main__":
-    main()
+    book_driver.run_tests()
