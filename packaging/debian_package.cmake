@@ -8,7 +8,7 @@ set(KARTOTEKA_PACKAGE_CONTACT "Kartoteka maintainers <maintainers@kartoteka.inva
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kartoteka)
 set(CPACK_PACKAGE_CONTACT ${KARTOTEKA_PACKAGE_CONTACT})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "address book for the text screen, with the maker's logo")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "address book for the text screen, its command-line tool and the maker's logo")
 # The description's lines, an empty one between paragraphs, then a line for
 # each program, its man page's NAME line, which Debian shows as it is (two
 # leading spaces).
