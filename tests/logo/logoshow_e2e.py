@@ -206,6 +206,41 @@ def expect_bgi_error(run):
 
 def case_terminal_key_stays_unread(logoshow, files_dir):
     """A key typed in the starting terminal ends the logo and is left there."""
+
+    def body(session, run, window, master, slave, before):
+        os.write(master, b"k")
+        code, _ = run.finish()
+        check(code == 0, f"exit code {code} after a key in the terminal")
+        after = termios.tcgetattr(slave)
+        check(after[3] == before[3], "the terminal's local modes are given back")
+        raw = list(after)
+        raw[3] &= ~(termios.ICANON | termios.ECHO)
+        termios.tcsetattr(slave, termios.TCSANOW, raw)
+        ready, _, _ = select.select([slave], [], [], 5)
+        check(ready, "the key is no longer waiting in the terminal")
+        check(os.read(slave, 16) == b"k", "the key waiting in the terminal is the one typed")
+
+    with_terminal_session(logoshow, files_dir, body)
+
+
+def case_crash_gives_the_terminal_back(logoshow, files_dir):
+    """A fault signal while the logo runs: the terminal's modes come back and
+    the program ends by that signal."""
+
+    def body(session, run, window, master, slave, before):
+        check(termios.tcgetattr(slave)[3] & termios.ICANON == 0, "the logo takes the terminal's keys")
+        run.process.send_signal(signal.SIGSEGV)
+        code, _ = run.finish()
+        check(code == -signal.SIGSEGV, f"ended with {code}, not by SIGSEGV")
+        check(termios.tcgetattr(slave)[3] == before[3], "the terminal's local modes are given back")
+
+    with_terminal_session(logoshow, files_dir, body)
+
+
+def with_terminal_session(logoshow, files_dir, body):
+    """The logo started on a pseudo-terminal of its own as its controlling
+    terminal; `body` gets the terminal's two ends and its modes from before,
+    once the logo is drawn."""
     master, slave = os.openpty()
 
     def take_terminal():
@@ -220,47 +255,7 @@ def case_terminal_key_stays_unread(logoshow, files_dir):
                   stdin=slave, stdout=slave, stderr=slave, preexec_fn=take_terminal)
         window = session.wait_for_window("logoshow", WINDOW_TIMEOUT, run.process)
         wait_for_drawing(session, window, run)
-        os.write(master, b"k")
-        code, _ = run.finish()
-        check(code == 0, f"exit code {code} after a key in the terminal")
-        after = termios.tcgetattr(slave)
-        check(after[3] == before[3], "the terminal's local modes are given back")
-        raw = list(after)
-        raw[3] &= ~(termios.ICANON | termios.ECHO)
-        termios.tcsetattr(slave, termios.TCSANOW, raw)
-        ready, _, _ = select.select([slave], [], [], 5)
-        check(ready, "the key is no longer waiting in the terminal")
-        check(os.read(slave, 16) == b"k", "the key waiting in the terminal is the one typed")
-    finally:
-        if run:
-            run.close()
-        session.close()
-        os.close(master)
-        os.close(slave)
-
-
-def case_crash_gives_the_terminal_back(logoshow, files_dir):
-    """A fault signal while the logo runs: the terminal's modes come back and
-    the program ends by that signal."""
-    master, slave = os.openpty()
-
-    def take_terminal():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    session = XSession()
-    run = None
-    try:
-        before = termios.tcgetattr(slave)
-        run = Run(logoshow, files_dir, ["EGAVGA.BGI", "SIMP.CHR"], session,
-                  stdin=slave, stdout=slave, stderr=slave, preexec_fn=take_terminal)
-        window = session.wait_for_window("logoshow", WINDOW_TIMEOUT)
-        wait_for_drawing(session, window, run)
-        check(termios.tcgetattr(slave)[3] & termios.ICANON == 0, "the logo takes the terminal's keys")
-        run.process.send_signal(signal.SIGSEGV)
-        code, _ = run.finish()
-        check(code == -signal.SIGSEGV, f"ended with {code}, not by SIGSEGV")
-        check(termios.tcgetattr(slave)[3] == before[3], "the terminal's local modes are given back")
+        body(session, run, window, master, slave, before)
     finally:
         if run:
             run.close()
