@@ -285,6 +285,22 @@ class Import(Folder):
                 self.assertEqual(db.read_bytes(), before)
                 self.assertFalse([e for e in self.entries() if e.endswith(".tmp")])
 
+    def test_new_records_follow_the_text_of_the_database(self):
+        eva = ["EVA", "B"] + [""] * 9
+        vcf = self.file("in.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:EVA B\r\nEND:VCARD\r\n")
+        sound = database([KOVAC])
+        cases = [
+            ("no_line_end", sound[:-2]),
+            ("two_ctrl_z", sound + b"\x1aX\x1a\r\n--2\r\n"),  # cut at the first
+            ("ctrl_z_127_bytes_from_the_end", sound + b"\x1a" + b"X" * 120 + b"\r\n--2\r\n"),
+        ]
+        for title, before in cases:
+            with self.subTest(title):
+                db = self.file("A.ktk", before)
+                code, _, err = run("import", db, "--from", "vcard", vcf)
+                self.assertEqual((code, err), (0, ""))
+                self.assertEqual(db.read_bytes(), database([KOVAC, eva]))
+
     def test_database_that_cannot_be_written_is_left_alone(self):
         vcf = self.file("in.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEND:VCARD\r\n")
         db = self.file("A.ktk", database([KOVAC]))
@@ -347,6 +363,8 @@ class CheckAndRepair(Folder):
             ("bare_lf", database([r("A\nB")]), ["2: a line feed without a carriage return"]),
             ("lf_only", database([r("A")]).replace(b"\r\n", b"\n"), ["1: 13 line feeds", "1: the first line"]),
             ("ctrl_z", database([r("A")]) + b"\x1a", ["14: a Ctrl-Z (byte 26)"]),
+            ("ctrl_z_in_a_line", database([r("A")]) + b"ABC\x1aTAIL",
+             ["14: a Ctrl-Z (byte 26)", "14: the last record has 1 lines"]),
         ]
         for title, data, expected in cases:
             with self.subTest(title):
@@ -386,11 +404,44 @@ class CheckAndRepair(Folder):
 
     def test_repair_cuts_a_trailing_ctrl_z_and_adds_a_missing_last_separator(self):
         r = record_lines
-        sound = database([r("A"), r("B")])
-        db = self.file("A.ktk", sound[:-5] + b"\x1a")
-        code, out, _ = run("repair", db)
-        self.assertEqual(code, 0, out)
-        self.assertEqual(db.read_bytes(), sound)
+        sound = database([r("A"), r("B", "POZN")])
+        no_separator = sound[:-len("--3\r\n")]
+        no_line_end = sound[:-len("\r\n--3\r\n")]
+        cases = [
+            ("ctrl_z", no_separator + b"\x1a", sound),
+            ("no_line_end", no_line_end, sound),
+            ("ctrl_z_ends_the_last_line", no_line_end + b"\x1a", sound),
+            ("two_ctrl_z", no_separator + b"\x1aX\x1aY", sound),  # cut at the first
+            ("ctrl_z_127_bytes_from_the_end", sound + b"\x1a" + b"X" * 127, sound),
+            ("ctrl_z_128_bytes_from_the_end", sound + b"\x1a" + b"X" * 128, None),  # never read, so kept
+        ]
+        for title, damaged, repaired in cases:
+            with self.subTest(title):
+                db = self.file("A.ktk", damaged)
+                code, out, _ = run("repair", db)
+                self.assertEqual(code, 0 if repaired else 1, out)
+                self.assertEqual(db.read_bytes(), repaired or damaged)
+                self.assertEqual(run("check", db)[0], 0 if repaired else 1)
+                for entry in self.entries():
+                    (self.folder / entry).unlink()
+
+    def test_repair_through_a_symbolic_link_keeps_the_old_bytes(self):
+        r = record_lines
+        (self.folder / "real").mkdir()
+        (self.folder / "links").mkdir()
+        damaged = b"--0\r\n" + database([r("A")])[5:]
+        target = self.file("real/A.ktk", damaged)
+        link = self.folder / "links" / "L.ktk"
+        link.symlink_to("../real/A.ktk")
+        code, out, err = run("repair", link)
+        self.assertEqual((code, err), (0, ""))
+        kept = out.splitlines()[-1].rsplit(" ", 1)[-1]
+        # The backup named lies beside the link or beside the file it points to.
+        backups = [folder / kept for folder in (link.parent, target.parent) if (folder / kept).exists()]
+        self.assertEqual(len(backups), 1, out)
+        self.assertEqual(backups[0].read_bytes(), damaged)
+        self.assertTrue(link.is_symlink())
+        self.assertEqual(target.read_bytes(), database([r("A")]))
 
     def test_repair_leaves_a_file_with_a_record_of_the_wrong_length(self):
         r = record_lines
