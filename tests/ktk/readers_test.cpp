@@ -90,6 +90,13 @@ const VcardCase vcard_cases[] = {
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C5=A0tef=C3=A1nik;J=\r\n=C3=A1n\r\n"
      "TEL;HOME;VOICE:02 111\r\nTEL;WORK:02 222\r\nNOTE;QUOTED-PRINTABLE:a=3Db\r\nEND:VCARD\r\n",
      {{0, "JáN"}, {1, "ŠTEFáNIK"}, {6, "02 111"}, {8, "02 222"}, {10, "A=B"}}},
+    {"Version21QuotedPrintableNoteOfTwoLines",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kral;Jan\r\n"
+     "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:prv=C3=BD=0D=0Adruh=C3=BD\r\nEND:VCARD\r\n",
+     {{0, "JAN"}, {1, "KRAL"}, {10, "PRVý DRUHý"}}},
+    {"Version30FoldedWithATabAndACapitalEscape",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kr\r\n\t\xc3\xa1l;Jan;;;\r\nNOTE:a\\Nb\r\nEND:VCARD\r\n",
+     {{0, "JAN"}, {1, "KRáL"}, {10, "A B"}}},
     {"Version21CharsetLatin2AndBase64Photo",
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-2:\xa9tef\xe1nik;Jozef\r\n"
      "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\nSkZJRgAB\r\n\r\nTITLE:Pilot\r\nEND:VCARD\r\n",
@@ -165,13 +172,17 @@ TEST_F(ReaderTest, CsvColumnsAreMatchedByNameInAnyCaseAndMissingOnesAreEmpty)
 {
     std::string error;
     std::vector<StoredRecord> records = import(
-        "csv", "poznamky, PRIEZVISKO ,Meno\n\"ma \"\"psa\"\"\",Nov\xc3\xa1k,\"Jan,\r\nPeter\"\n\n,,Eva\n", error);
-    ASSERT_EQ(records.size(), 2u) << error;
+        "csv",
+        "poznamky, PRIEZVISKO ,Meno\n\"ma \"\"psa\"\"\",Nov\xc3\xa1k,\"Jan,\r\nPeter\"\n\n,,Eva\n"
+        "\"pes \"\"A\"\"\nB\",,Ivan\n",  // a doubled quote that ends a line inside the field
+        error);
+    ASSERT_EQ(records.size(), 3u) << error;
     EXPECT_EQ(records[0][field_first_name], "JAN, PETER");
     EXPECT_EQ(utf8_from_cp852(records[0][field_surname]), "NOVáK");
     EXPECT_EQ(records[0][field_notes], "MA \"PSA\"");
     EXPECT_EQ(records[0][field_town], "");
     EXPECT_EQ(records[1][field_first_name], "EVA");
+    EXPECT_EQ(records[2][field_notes], "PES \"A\" B");
 }
 
 TEST_F(ReaderTest, EmptyVcardFileHoldsNoContact)

@@ -195,6 +195,18 @@ class Export(Folder):
         rows = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
         self.assertEqual(rows, [FIELD_NAMES, KOVAC, NOVAKOVA, LONGEST])
 
+    def test_a_line_feed_inside_a_field_stays_inside_its_value(self):
+        # The address book's reader ends a line at CR only: an LF is part of the field.
+        db = self.file("A.ktk", database([["A\nB"] + [""] * 9 + ["X\nY"]]))
+        vcf = self.folder / "out.vcf"
+        self.assertEqual(run("export", db, "--to", "vcard", "-o", vcf)[0], 0)
+        self.assertNotIn(b"\n", vcf.read_bytes().replace(b"\r\n", b""))
+        card = debian_python(VOBJECT_READ, vcf)[0]
+        self.assertEqual((card["given"], card["note"]), ("A\nB", ["X\nY"]))
+        raw = subprocess.run([KTK, "export", db, "--to", "csv"], capture_output=True).stdout
+        rows = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
+        self.assertEqual([(row[0], row[10]) for row in rows[1:]], [("A\nB", "X\nY")])
+
     def test_relative_names_are_taken_from_where_ktk_starts(self):
         (self.folder / "db").mkdir()
         (self.folder / "out").mkdir()
