@@ -136,6 +136,8 @@ TEST(VcardWriter, FoldsAt75OctetsWithoutSplittingACharacter)
     char32_t missing = 0;
     ASSERT_TRUE(cp852_from_utf8(std::string(30, 'a') + "ččččččččččččččččččččččččččččččččččč;,\\", cp, missing));
     record[field_notes] = cp;
+    record[field_street] = std::string(126, 's');  // an address line folded twice, all ASCII
+    record[field_town] = std::string(126, 't');
     std::string out;
     append_vcard(out, record);
     std::size_t start = 0;

@@ -154,13 +154,14 @@ print(json.dumps(cards))
 
 class Export(Folder):
     def test_vcard_read_back_by_vobject_with_every_field(self):
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST]))
+        surname_only = ["", "HORVáTH"] + [""] * 9
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST, surname_only]))
         out = self.folder / "out.vcf"
         self.assertEqual(run("export", db, "--to", "vcard", "-o", out)[0], 0)
         text = out.read_bytes()
         self.assertTrue(all(len(line) <= 75 for line in text.split(b"\r\n")), "a line over 75 octets")
         cards = debian_python(VOBJECT_READ, out)
-        self.assertEqual(len(cards), 3)
+        self.assertEqual(len(cards), 4)
         kovac = cards[0]
         self.assertEqual((kovac["fn"], kovac["given"], kovac["family"]), ("JáN KOVáč", "JáN", "KOVáč"))
         self.assertEqual((kovac["street"], kovac["city"], kovac["code"], kovac["country"]),
@@ -172,6 +173,7 @@ class Export(Folder):
         self.assertEqual(cards[1]["tel"], {})
         self.assertEqual((cards[2]["given"], cards[2]["note"]), (LONGEST[0], [LONGEST[10]]))
         self.assertEqual(cards[2]["bday"], [])  # 123 is no birth number
+        self.assertEqual((cards[3]["fn"], cards[3]["family"]), ("HORVáTH", "HORVáTH"))
 
     def test_vcard_read_by_abook_lists_every_contact(self):
         db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST]))
@@ -220,12 +222,15 @@ class Export(Folder):
         self.assertEqual((self.folder / "konfig.dtb").read_bytes(), b"A.ktk\r\ndb\r\n3\r\n")
 
     def test_json_holds_names_and_numbers(self):
-        db = self.file("A.ktk", database([KOVAC, EMPTY], first=7))
+        # The last record's separator gives no number; its note holds a control character.
+        unnumbered = "".join(line + "\r\n" for line in ["A"] + [""] * 9 + ["N\x1fX", "--99999"]).encode()
+        db = self.file("A.ktk", database([KOVAC, EMPTY], first=7) + unnumbered)
         code, out, _ = run("export", db, "--to", "json")
         self.assertEqual(code, 0)
-        objects = json.loads(out)
-        self.assertEqual([o["Cislo zaznamu"] for o in objects], [7, 8])
+        objects = json.loads(out)  # strict: a raw control character fails
+        self.assertEqual([o["Cislo zaznamu"] for o in objects], [7, 8, None])
         self.assertEqual([objects[0][name] for name in FIELD_NAMES], KOVAC)
+        self.assertEqual(objects[2]["Poznamky"], "N\x1fX")
 
     def test_output_file_is_replaced_whole_and_never_the_database(self):
         db = self.file("A.ktk", database([KOVAC]))
