@@ -93,12 +93,14 @@ class CommandLine(Folder):
         self.assertEqual(len(blocks[1].splitlines()), 12)
 
     def test_find_takes_every_word_in_any_field_without_case_or_accents(self):
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY]))
+        zima = ["PETER", "ZIMA"] + [""] * 9
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY, zima]))
         cases = [
             (["kovac", "zilina"], 0, ["Record 1"]),
             (["NOVÁKOVÁ"], 0, ["Record 2"]),
             (["ucitel", "nitra"], 1, []),  # the words in two records, not one
-            (["a"], 0, ["Record 1", "Record 2"]),
+            (["a"], 0, ["Record 1", "Record 2", "Record 4"]),
+            (["zima"], 0, ["Record 4"]),
             (["ñ"], 1, []),
         ]
         for words, expected_code, titles in cases:
@@ -374,6 +376,8 @@ class CheckAndRepair(Folder):
             ("no_opening", database([r("A")])[5:], ["1: the first line is \"A\""]),
             ("repeated", database([r("A"), r("B")])[:-5] + b"--2\r\n", ["25: separator \"--2\" repeats the number of line 13"]),
             ("jump", database([r("A"), r("B")])[:-5] + b"--9\r\n", ["25: separator \"--9\" out of sequence"]),
+            ("dash_separator", database([r("A"), r("B")]).replace(b"\r\n--2\r\n", b"\r\n-2\r\n"),
+             ["13: separator \"-2\" is not written as", "25: separator \"--3\" out of sequence"]),
             ("short", "--1\r\nA\r\nB\r\n--2\r\n".encode(), ["2: the record of lines 2 to 3 has 2 lines"]),
             ("minus_field", database([r("A", "-x12"), r("B")]), ["12: field \"Poznamky\" \"-x12\" begins with \"-\""]),
             ("long_line", database([r("A" * 300)]), ["2: 300 characters"]),
