@@ -353,6 +353,8 @@ class FullDatabase(Folder):
         one = self.file("one.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A B\r\nEND:VCARD\r\n")
         self.assertEqual(run("import", db, "--from", "vcard", one)[0], 0)
         self.assertTrue(db.read_bytes().endswith(b"\r\nA\r\nB\r\n" + b"\r\n" * 9 + b"--0\r\n"))
+        code, out, _ = run("check", db)
+        self.assertEqual((code, out.splitlines()[-1]), (0, "%s: 65535 records, no problems" % db))
 
 
 # ---- check and repair -------------------------------------------------------------------------
@@ -363,10 +365,14 @@ def record_lines(first, notes=""):
 
 class CheckAndRepair(Folder):
     def check(self, data, *extra):
+        """Each finding as "LINE: TEXT", with 0 for the file as a whole."""
         db = self.file("A.ktk", data)
         code, out, err = run("check", db, *extra)
-        return code, [line.split(": ", 1)[0].split(":")[-1] + ": " + line.split(": ", 1)[1]
-                      for line in out.splitlines()[:-1]], err
+        findings = []
+        for line in out.splitlines()[:-1]:
+            where, text = line.split(": ", 1)
+            findings.append((where.rsplit(":", 1)[1] if ":" in where else "0") + ": " + text)
+        return code, findings, err
 
     def test_check_lists_each_fault_with_its_line(self):
         r = record_lines
@@ -380,7 +386,10 @@ class CheckAndRepair(Folder):
              ["13: separator \"-2\" is not written as", "25: separator \"--3\" out of sequence"]),
             ("short", "--1\r\nA\r\nB\r\n--2\r\n".encode(), ["2: the record of lines 2 to 3 has 2 lines"]),
             ("minus_field", database([r("A", "-x12"), r("B")]), ["12: field \"Poznamky\" \"-x12\" begins with \"-\""]),
+            ("minus_number_field", database([r("A", "-12"), r("B")]), ["12: field \"Poznamky\" \"-12\" begins"]),
             ("long_line", database([r("A" * 300)]), ["2: 300 characters"]),
+            ("line_of_255", database([r("A" * 255)]), []),
+            ("empty", b"", ["0: the file is empty"]),
             ("bare_lf", database([r("A\nB")]), ["2: a line feed without a carriage return"]),
             ("lf_only", database([r("A")]).replace(b"\r\n", b"\n"), ["1: 13 line feeds", "1: the first line"]),
             ("ctrl_z", database([r("A")]) + b"\x1a", ["14: a Ctrl-Z (byte 26)"]),
