@@ -355,6 +355,9 @@ class FullDatabase(Folder):
         self.assertTrue(db.read_bytes().endswith(b"\r\nA\r\nB\r\n" + b"\r\n" * 9 + b"--0\r\n"))
         code, out, _ = run("check", db)
         self.assertEqual((code, out.splitlines()[-1]), (0, "%s: 65535 records, no problems" % db))
+        # Its last separator is --0: a counter past the 16-bit range, which reads as 0, is still wrong.
+        konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n65536\r\n")
+        self.assertEqual(run("check", db, "--konfig", konfig)[0], 1)
 
 
 # ---- check and repair -------------------------------------------------------------------------
@@ -432,12 +435,14 @@ class CheckAndRepair(Folder):
         run("repair", db)
         self.assertEqual((self.folder / "A.ktk.bak2").read_bytes(), damaged)
 
-    def test_repair_cuts_a_trailing_ctrl_z_and_adds_a_missing_last_separator(self):
+    def test_repair_mends_the_framing_and_keeps_every_other_byte(self):
         r = record_lines
         sound = database([r("A"), r("B", "POZN")])
         no_separator = sound[:-len("--3\r\n")]
         no_line_end = sound[:-len("\r\n--3\r\n")]
+        cr_only = b"--1\r" + sound[5:].replace(b"A\r\n", b"A\r")  # line ends of CR alone stay so
         cases = [
+            ("renumbered_with_cr_line_ends", b"--0\r" + cr_only[4:], cr_only),
             ("ctrl_z", no_separator + b"\x1a", sound),
             ("no_line_end", no_line_end, sound),
             ("ctrl_z_ends_the_last_line", no_line_end + b"\x1a", sound),
