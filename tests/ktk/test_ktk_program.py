@@ -83,11 +83,12 @@ class Folder(unittest.TestCase):
 
 class CommandLine(Folder):
     def test_list_shows_every_field_under_the_number_search_shows(self):
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA], first=4))
+        unnumbered = "".join(line + "\r\n" for line in EMPTY + ["--99999"]).encode()
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA], first=4) + unnumbered)
         code, out, err = run("list", db)
-        self.assertEqual((code, err), (0, ""))
+        self.assertEqual((code, err), (0, "ktk: warning: %s:37: the separator gives the record no number\n" % db))
         blocks = out.strip("\n").split("\n\n")
-        self.assertEqual([b.splitlines()[0] for b in blocks], ["Record 4", "Record 5"])
+        self.assertEqual([b.splitlines()[0] for b in blocks], ["Record 4", "Record 5", "Record ?"])
         self.assertIn("Priezvisko:             KOVáč", blocks[0])
         self.assertIn("Poznamky:               Má PSA", blocks[0])
         self.assertEqual(len(blocks[1].splitlines()), 12)
@@ -258,7 +259,7 @@ class Import(Folder):
                 new = self.file("new-%s.ktk" % form, b"--1\r\n")
                 code, printed, err = run("import", new, "--from", form, out)
                 self.assertEqual((code, err), (0, ""))
-                self.assertIn("4 contacts imported", printed)
+                self.assertIn("4 contacts imported into %s as records 1 to 4" % new, printed)
                 self.assertEqual(new.read_bytes(), original)
 
     def test_abook_vcards_are_imported(self):
