@@ -207,6 +207,7 @@ def csv_seeds():
     write("csv_import", "short_row", b"Meno,Mesto\nJan\n")
     write("csv_import", "bom", b"\xef\xbb\xbfMeno\r\nJan\r\n")
     write("csv_import", "header_only", header + b"\r\n")
+    write("csv_import", "values_that_break_framing", b"Meno,Priezvisko\r\n-,--4\r\nA\x1bB,x\r\n")
 
 
 def database_check_seeds():
