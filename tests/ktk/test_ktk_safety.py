@@ -91,6 +91,28 @@ class NoNewFiles(Folder):
         self.assertIn("nothing to repair", out)
 
 
+# ---- Copies left beside the database ------------------------------------------------------------
+
+class CopiesLeft(Folder):
+    def test_check_names_them_and_import_and_repair_remove_them(self):
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        stray = ".A.ktk.%d-1-2a-0.tmp" % ended.pid
+        db = self.file("A.ktk", base.database([base.KOVAC]))
+        vcf = self.file("in.vcf", ONE_VCARD)
+        for command in (["import", db, "--from", "vcard", vcf], ["repair", db]):
+            with self.subTest(command[0]):
+                self.file(stray, b"half a copy")
+                code, out, err = base.run("check", db)
+                self.assertEqual((code, err), (0, ""))
+                self.assertIn("a copy of it, %s (11 bytes), was left by a program stopped before its end" % stray,
+                              out)
+                code, _, err = base.run(*command)
+                self.assertEqual(code, 0, err)
+                self.assertIn("warning: %s: removed 1 copy of it" % db, err)
+                self.assertNotIn(stray, self.entries())
+
+
 # ---- Names as the kernel takes them ---------------------------------------------------------
 
 class LinkedFolders(Folder):
