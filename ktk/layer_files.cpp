@@ -36,11 +36,6 @@ bool layer_file_from_argument(std::string_view given, LayerFile& file)
     return true;
 }
 
-void close_layer_file(LayerFile& file)
-{
-    close_file_folder(file.folder);
-}
-
 bool is_plain_file(const LayerFile& file)
 {
     FileFacts facts;

@@ -15,14 +15,12 @@ struct LayerFile {
     std::string name;   // the name in that folder
 };
 
-// Splits a path given on the command line and opens its folder. False, after
+// Splits a path given on the command line and opens its folder, which stays
+// open while the command runs. False, after
 // reporting why, for a folder that cannot be opened or a name that the file
 // layer cannot take as it is (longer than 79 characters, with "\" or a drive
 // letter in it).
 bool layer_file_from_argument(std::string_view given, LayerFile& file);
-
-// Closes the file's folder.
-void close_layer_file(LayerFile& file);
 
 // True when the file is a plain file; false after reporting "cannot be read"
 // and why (no such file, a folder, a device or a pipe): ktk reads databases
