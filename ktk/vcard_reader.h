@@ -42,6 +42,9 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card);
 // "TYPE=home", "TYPE=home,voice", "TYPE=\"home,voice\"" or 2.1's bare "HOME".
 bool has_type(const VcardProperty& property, const std::string& type);
 
+// A quoted-printable value decoded ("=C3=A1" is the byte C3, then A1).
+std::string quoted_printable_decoded(const std::string& value);
+
 // A text value with its escapes taken out (\\, \n, \N, \, \; and \:).
 std::string vcard_text(const std::string& value);
 

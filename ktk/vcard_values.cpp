@@ -1,4 +1,4 @@
-// ---- The values of vCard properties: types, text escapes, components -----------------------
+// ---- The values of vCard properties: types, escapes, components, quoted-printable ---------
 #include <cctype>
 
 #include "ktk/vcard_reader.h"
@@ -12,7 +12,32 @@ std::string upper(std::string text)
     return text;
 }
 
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+std::string quoted_printable_decoded(const std::string& value)
+{
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '=' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 &&
+            hex_value(value[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(value[i]);
+        }
+    }
+    return out;
+}
 
 bool has_type(const VcardProperty& property, const std::string& type)
 {
