@@ -1,0 +1,87 @@
+// ---- Contacts made ready to store --------------------------------------------------------
+#include "ktk/import_preparing.h"
+
+#include <algorithm>
+
+#include "ktk/messages.h"
+#include "ktk/text_codes.h"
+#include "ktk/value_fitting.h"
+
+namespace {
+
+constexpr char note_separator[] = "; ";
+
+bool all_empty(const StoredRecord& stored)
+{
+    return std::all_of(stored.begin(), stored.end(), [](const std::string& value) { return value.empty(); });
+}
+
+// The stored values, each fitted where it must be; every change is listed.
+void fit_values(ImportPreparing& preparing, const Contact& contact, StoredRecord& stored)
+{
+    for (int field = 0; field < field_count; ++field) {
+        std::string fitted;
+        if (fit_value(contact.values[field], longest_stored_value, stored[field], fitted)) {
+            ++preparing.summary.changed;
+            report_change_at(preparing.shown, contact.lines[field], field_name(field), contact.values[field], fitted);
+        }
+    }
+}
+
+// How a leftover reads in Poznamky: an e-mail or web address as it is,
+// anything else after its name.
+std::string note_piece(const Leftover& left)
+{
+    bool plain = left.is_email || left.name == "URL";
+    return plain ? left.value : left.name + ": " + left.value;
+}
+
+// Appends to Poznamky what fits of what no field holds, e-mails first; what
+// does not fit stays in `contact.rest`.
+void put_rest_in_notes(ImportPreparing& preparing, Contact& contact, StoredRecord& stored)
+{
+    std::stable_partition(contact.rest.begin(), contact.rest.end(), [](const Leftover& left) { return left.is_email; });
+    std::vector<Leftover> still;
+    std::string& notes = stored[field_notes];
+    for (const Leftover& left : contact.rest) {
+        std::string piece;
+        std::string fitted;
+        std::string utf8 = note_piece(left);
+        bool refused = false;
+        if (preparing.options.fit)
+            fit_value(utf8, longest_stored_value, piece, fitted);
+        else
+            refused = !stored_value(utf8, piece).empty();
+        std::size_t room = notes.empty() ? 0 : std::string(note_separator).size();
+        if (refused || left.value.empty() || notes.size() + room + piece.size() > longest_stored_value ||
+            (notes.empty() && !piece.empty() && piece[0] == '-')) {
+            still.push_back(left);
+            continue;
+        }
+        notes += (notes.empty() ? "" : note_separator) + piece;
+    }
+    contact.rest = std::move(still);
+}
+
+}  // namespace
+
+Prepared prepare_contact(ImportPreparing& preparing, Contact& contact, StoredRecord& stored)
+{
+    if (preparing.options.fit)
+        fit_values(preparing, contact, stored);
+    else if (!store_contact(contact, preparing.shown, stored))
+        return Prepared::failed;
+    if (preparing.options.notes_get_the_rest)
+        put_rest_in_notes(preparing, contact, stored);
+    count_not_stored(preparing.summary, contact.rest);
+    if (all_empty(stored)) {
+        ++preparing.summary.empty;
+        return Prepared::skip;
+    }
+    if (!preparing.options.keep_duplicates && !preparing.keys.insert(key_of(stored)).second) {
+        ++preparing.summary.duplicates;
+        return Prepared::skip;
+    }
+    ++preparing.summary.imported;
+    return Prepared::store;
+}
