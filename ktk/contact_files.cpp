@@ -61,7 +61,7 @@ bool csv_rows(CsvReader& reader, const ContactInput& input, const ContactTake& t
             report_error_at(input.shown, reader.error_line, "", reader.error);
             return false;
         }
-        if (row.size() > columns.size()) {
+        if (row.size() != columns.size()) {
             report_error_at(input.shown, line, "",
                             std::to_string(row.size()) + " values in a row under a header of " +
                                 std::to_string(columns.size()) + " columns");

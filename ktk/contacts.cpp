@@ -160,7 +160,12 @@ void take_names(CardReading& reading)
                 reading.used[fn] = true;  // the same name, written whole
             return;
         }
+        // An empty N says that the card has no person's name: its FN is
+        // what it is shown by (a firm's name, or "Zaznam 5" of an export).
         reading.used[n] = true;
+        if (fn >= 0)
+            reading.used[fn] = true;
+        return;
     }
     if (fn < 0)
         return;
@@ -286,6 +291,10 @@ Contact contact_from_vcard(const Vcard& card)
     take_telephones(reading);
     take_text(reading, field_employment, {"TITLE", "ROLE", "ORG"});
     take_text(reading, field_birth_number, {"X-BIRTH-NUMBER"});
+    // The birthday that an export derives from the birth number.
+    int bday = first_index(card, "BDAY");
+    if (bday >= 0 && !contact.values[field_birth_number].empty())
+        reading.used[bday] = true;
     take_text(reading, field_notes, {"NOTE"});
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const VcardProperty& property = card.properties[i];

@@ -238,6 +238,17 @@ bool columns_from_header(const std::vector<std::string>& header, std::uint64_t l
         }
         columns.push_back(column);
     }
+    // A file without a header row (or not a contact list at all) would
+    // otherwise give contacts with nothing in them.
+    bool any_stored = false;
+    for (const CsvColumn& column : columns)
+        any_stored = any_stored || column.kind == ColumnKind::field || column.kind == ColumnKind::phone_slot ||
+                     column.kind == ColumnKind::name_part || column.kind == ColumnKind::full_name;
+    if (!any_stored) {
+        report_error_at(shown, line, "", "the header row names no column that a field takes (Meno, Priezvisko, ... "
+                                         "Poznamky, or the columns of another program's contacts)");
+        return false;
+    }
     return true;
 }
 
@@ -247,7 +258,7 @@ void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<s
     contact = Contact{};
     contact.line = line;
     contact.lines.fill(line);
-    auto value_of = [&](std::size_t i) { return i < row.size() ? trimmed(one_line(row[i])) : std::string(); };
+    auto value_of = [&](std::size_t i) { return i < row.size() ? one_line(row[i]) : std::string(); };
     auto label_of = [&](int slot, bool address) {
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (columns[i].kind == ColumnKind::slot_label && columns[i].slot == slot &&
@@ -265,7 +276,7 @@ void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<s
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const CsvColumn& column = columns[i];
         std::string value = value_of(i);
-        if (value.empty() || column.kind == ColumnKind::slot_label || column.kind == ColumnKind::housekeeping)
+        if (trimmed(value).empty() || column.kind == ColumnKind::slot_label || column.kind == ColumnKind::housekeeping)
             continue;
         switch (column.kind) {
         case ColumnKind::field: {

@@ -78,7 +78,7 @@ Prepared prepare_contact(ImportPreparing& preparing, Contact& contact, StoredRec
         ++preparing.summary.empty;
         return Prepared::skip;
     }
-    if (!preparing.options.keep_duplicates && !preparing.keys.insert(key_of(stored)).second) {
+    if (!preparing.options.keep_duplicates && !add_record_key(preparing.keys, key_of(stored))) {
         ++preparing.summary.duplicates;
         return Prepared::skip;
     }

@@ -1,7 +1,17 @@
 // ---- The summary of an import ------------------------------------------------------------
 #include "ktk/import_summary.h"
 
+#include "ktk/text_codes.h"
+
 namespace {
+
+// Names come from the input (a CSV header): nothing in them may steer the terminal.
+std::string visible(const std::string& text)
+{
+    std::string out;
+    append_visible_text(out, text);
+    return out;
+}
 
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
@@ -45,8 +55,8 @@ std::vector<std::string> summary_lines(const ImportSummary& summary, const std::
         std::string names = "not stored: ";
         bool first = true;
         for (const ImportSummary::NotStored& left : summary.not_stored) {
-            names += (first ? "" : ", ") + left.name + " \u00d7" + std::to_string(left.count) +
-                     (left.reason.empty() ? "" : " (" + left.reason + ")");
+            names += (first ? "" : ", ") + visible(left.name) + " \u00d7" + std::to_string(left.count) +
+                     (left.reason.empty() ? "" : " (" + visible(left.reason) + ")");
             first = false;
         }
         lines.push_back(names);

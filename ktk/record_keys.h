@@ -4,25 +4,24 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "ktk/contact_files.h"
 
-// Two 64-bit hashes of the values: two different records give the same key
-// with a chance far below that of a disk error.
-struct RecordKey {
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    bool operator==(const RecordKey& other) const { return first == other.first && second == other.second; }
+// A 64-bit hash of the values. Two different records share a key with a
+// chance of about n * n / 2^65 for n records: one in ten thousand million
+// for the 130,000 records of a full database and a full import. The keys
+// are held in a flat table of 8 bytes a slot, so that an import of 65,535
+// contacts holds about a megabyte of them.
+struct RecordKeys {
+    std::vector<std::uint64_t> slots;  // 0 for a free slot
+    std::size_t count = 0;
 };
 
-struct RecordKeyHash {
-    std::size_t operator()(const RecordKey& key) const { return static_cast<std::size_t>(key.first); }
-};
+std::uint64_t key_of(const StoredRecord& values);
 
-using RecordKeys = std::unordered_set<RecordKey, RecordKeyHash>;
-
-RecordKey key_of(const StoredRecord& values);
+// Adds the key; false when it was there already.
+bool add_record_key(RecordKeys& keys, std::uint64_t key);
 
 // Adds the key of every record of the database given on the command line.
 // False after reporting a file that cannot be read.
