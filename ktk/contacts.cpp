@@ -170,6 +170,13 @@ void take_names(CardReading& reading)
     if (fn < 0)
         return;
     std::string full = vcard_text(card.properties[fn].value);
+    // A card of an e-mail address alone shows it as its name: no person's name.
+    for (const VcardProperty& property : card.properties) {
+        if (property.name == "EMAIL" && vcard_text(property.value) == full) {
+            reading.used[fn] = true;
+            return;
+        }
+    }
     std::size_t blank = full.rfind(' ');
     if (blank == std::string::npos) {
         set(reading, field_surname, full, fn);
@@ -313,7 +320,7 @@ std::string stored_value(const std::string& utf8, std::string& stored)
 {
     char32_t missing = 0;
     if (!cp852_from_utf8(utf8, stored, missing))
-        return missing == 0xFFFD ? std::string("the value is not UTF-8")
+        return missing == 0xFFFD ? std::string("the value is not UTF-8 (--encoding names the file's character set)")
                                  : describe_character(missing) + " is not in code page 852";
     if (stored.size() > longest_stored_value)
         return std::to_string(stored.size()) + " characters; the address book takes at most 126";

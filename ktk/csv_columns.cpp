@@ -1,6 +1,7 @@
 // ---- The columns of CSV files, ours and other programs' ------------------------------
 #include "ktk/csv_columns.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -266,8 +267,11 @@ void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<s
                 return value_of(i);
         return std::string();
     };
+    // What no field holds, in the order of the columns.
+    std::vector<std::pair<std::size_t, Leftover>> left;
     auto leave = [&](std::size_t i, const std::string& value, const std::string& reason) {
-        contact.rest.push_back({columns[i].name, reason, value, folded_name(columns[i].name).find("mail") != std::string::npos});
+        left.emplace_back(i, Leftover{columns[i].name, reason, value,
+                                      folded_name(columns[i].name).find("mail") != std::string::npos});
     };
 
     std::vector<Candidate> candidates;
@@ -348,6 +352,9 @@ void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<s
                                        : "another address was kept";
         leave(candidate.column, candidate.value, reason);
     }
+    std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [column, leftover] : left)
+        contact.rest.push_back(std::move(leftover));
     for (const std::string& part : name_parts)
         contact.values[field_first_name] += (contact.values[field_first_name].empty() ? "" : " ") + part;
     if (contact.values[field_first_name].empty() && contact.values[field_surname].empty() && !full_name.empty()) {

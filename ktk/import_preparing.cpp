@@ -21,9 +21,23 @@ void fit_values(ImportPreparing& preparing, const Contact& contact, StoredRecord
 {
     for (int field = 0; field < field_count; ++field) {
         std::string fitted;
-        if (fit_value(contact.values[field], longest_stored_value, stored[field], fitted)) {
-            ++preparing.summary.changed;
-            report_change_at(preparing.shown, contact.lines[field], field_name(field), contact.values[field], fitted);
+        const std::string& before = contact.values[field];
+        if (!fit_value(before, longest_stored_value, stored[field], fitted))
+            continue;
+        ++preparing.summary.changed;
+        std::size_t characters = 0;
+        for (char c : before)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        if (characters > longest_stored_value && before.compare(0, fitted.size(), fitted) == 0) {
+            // Cut only: where it now ends tells more than where both begin.
+            std::size_t tail = fitted.size() > 30 ? fitted.size() - 30 : 0;
+            while (tail > 0 && (static_cast<unsigned char>(fitted[tail]) & 0xC0) == 0x80)
+                --tail;
+            report_error_at(preparing.shown, contact.lines[field], field_name(field),
+                            quoted_input(before) + " cut at a word's end to " + std::to_string(stored[field].size()) +
+                                " characters, ending " + quoted_input("..." + fitted.substr(tail)));
+        } else {
+            report_change_at(preparing.shown, contact.lines[field], field_name(field), before, fitted);
         }
     }
 }
