@@ -1,6 +1,8 @@
 // ---- Fitting values into what the address book stores --------------------------------
 #include "ktk/value_fitting.h"
 
+#include <algorithm>
+
 #include "book_files/database_format.h"
 #include "ktk/text_codes.h"
 #include "platform/codepage/charset_stream.h"
@@ -73,6 +75,13 @@ bool fit_value(const std::string& utf8, std::size_t room, std::string& stored, s
             if (static_cast<unsigned char>(c) >= 0x20)
                 stored.push_back(c);
     }
+    // What was dropped leaves no blanks at the ends that the value had not:
+    // search compares whole lines, and "SMILE " is not found as "smile".
+    if (utf8.empty() || utf8.back() != ' ')
+        while (!stored.empty() && stored.back() == ' ')
+            stored.pop_back();
+    if (utf8.empty() || utf8.front() != ' ')
+        stored.erase(0, std::min(stored.find_first_not_of(' '), stored.size()));
     if (!stored.empty() && stored[0] == '-') {
         cut_at_word(stored, room - 1);
         stored.insert(stored.begin(), ' ');
