@@ -35,14 +35,14 @@ const std::vector<ContactFormat>& contact_formats()
 {
     static const std::vector<ContactFormat> formats = {
         {"vcard", "vCards in one file (written as 4.0, or 3.0 with --vcard-version; read: 2.1, 3.0, 4.0)", nullptr,
-         write_vcard, nullptr, false, read_vcard_contacts},
+         write_vcard, nullptr, false, true, read_vcard_contacts},
         {"vdir", "a folder of vCards, one UID.vcf per contact, as khard and vdirsyncer read it", nullptr, write_vcard,
-         nullptr, true, nullptr},
+         nullptr, true, true, nullptr},
         {"csv", "CSV: written with a header of the 11 field names; read as spreadsheets, Google, Outlook and "
                 "Thunderbird write it",
-         append_csv_header, write_csv, nullptr, false, read_csv_contacts},
+         append_csv_header, write_csv, nullptr, false, false, read_csv_contacts},
         {"json", "a JSON array of objects keyed by the field names", append_json_start, write_json, append_json_end,
-         false, nullptr},
+         false, false, nullptr},
     };
     return formats;
 }

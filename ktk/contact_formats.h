@@ -43,6 +43,7 @@ struct ContactFormat {
     WriteRecord record;  // null: not written
     EndWriting end;
     bool one_file_per_record;  // written as a folder of files (-o FOLDER)
+    bool carries_uid;          // each record written with its UID
     ReadContacts read;         // null: not read
 };
 

@@ -39,7 +39,8 @@ int run_export(const CommandLine& line)
     std::uint64_t position = 0;
     FramedRecord record;
     while (next_database_record(reader, record)) {
-        ExportedRecord exported{record, record_uid(identities, record), ++position, line.vcard_version};
+        ExportedRecord exported{record, format->carries_uid ? record_uid(identities, record) : std::string(),
+                                ++position, line.vcard_version};
         format->record(output.pending, exported, first);
         first = false;
         pass_export_output(output);
