@@ -112,6 +112,14 @@ std::string form_not_read(const InputLines& input)
     return {};
 }
 
+// Gives up an input being opened: its conversion, if any, goes with it.
+bool refuse(InputLines& input)
+{
+    close_charset_stream(input.conversion);
+    input.converting = false;
+    return false;
+}
+
 }  // namespace
 
 bool open_input_lines(InputLines& input, const std::string& path, const std::string& shown, const std::string& charset)
@@ -135,11 +143,11 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
     input.buffer.assign(block_size, 0);
     std::string chosen = charset;
     if (!chosen.empty() && !start_converting(input, chosen))
-        return false;
+        return refuse(input);
     if (!fill(input) && input.failed) {
         report_error(shown, input.not_in_charset ? "is not in the character set " + quoted_input(chosen) + " (line 1)"
                                                  : std::string("cannot be read"));
-        return false;
+        return refuse(input);
     }
     // A UTF-16 file names itself by its byte order mark.
     const char* bytes = input.buffer.data();
@@ -147,18 +155,18 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
                       ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
     if (utf16_mark) {
         if (!start_converting(input, "UTF-16"))
-            return false;
+            return refuse(input);
         std::copy(input.buffer.begin(), input.buffer.begin() + static_cast<std::ptrdiff_t>(input.filled), input.raw.begin());
         if (!convert_raw(input, input.filled, input.filled < block_size)) {
             report_error(shown, "is not in the character set \"UTF-16\" (line 1)");
-            return false;
+            return refuse(input);
         }
         input.data_ended = false;
     }
     std::string refused = input.converting ? std::string() : form_not_read(input);
     if (!refused.empty()) {
         report_error(shown, refused);
-        return false;
+        return refuse(input);
     }
     return true;
 }
