@@ -3,45 +3,81 @@
 
 #include "ktk/commands.h"
 #include "ktk/contact_files.h"
+#include "ktk/contact_formats.h"
+#include "ktk/contact_store.h"
 #include "ktk/database_appending.h"
+#include "ktk/import_preparing.h"
 #include "ktk/layer_files.h"
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
 
+namespace {
+
+// Reads every contact of the input once, each checked as it is to be stored,
+// into the store; false after reporting.
+bool read_contacts(const CommandLine& line, ImportPreparing& preparing, ContactStore& store)
+{
+    const ContactFormat* format = find_contact_format(line.format);
+    if (format == nullptr || format->read == nullptr) {
+        report_error(line.format, "is no format that ktk reads");
+        return false;
+    }
+    auto keep = [&](Contact& contact) {
+        StoredRecord record;
+        Prepared prepared = prepare_contact(preparing, contact, record);
+        if (prepared != Prepared::store)
+            return prepared == Prepared::skip;
+        if (store.count == most_records) {
+            report_error(preparing.shown, "holds more than 65535 contacts, more than a database takes");
+            return false;
+        }
+        add_to_store(store, record);
+        return true;
+    };
+    return format->read({line.input, preparing.shown, line.encoding}, keep) && start_taking_from_store(store);
+}
+
+}  // namespace
+
 int run_import(const CommandLine& line)
 {
-    // Every contact is read and checked before the database is touched; the
-    // second reading writes them.
-    std::string path = absolute_from_argument(line.input).string();
-    std::uint64_t count = 0;
-    auto count_one = [&count](const StoredRecord&) {
-        ++count;
-        return true;
-    };
-    if (!for_each_contact(line.format, path, line.input, count_one))
+    // The whole input is read and checked before the database is touched.
+    ImportPreparing preparing;
+    preparing.shown = line.input == "-" ? "standard input" : line.input;
+    preparing.options = {line.fit, line.notes_get_the_rest, line.keep_duplicates};
+    // The records there already, so that a contact they hold is skipped.
+    if (!line.keep_duplicates && !read_record_keys(line.database, preparing.keys))
         return exit_failure;
+    ContactStore store;
+    if (!open_contact_store(store))
+        return exit_failure;
+    if (!read_contacts(line, preparing, store)) {
+        close_contact_store(store);
+        return exit_failure;
+    }
+    std::uint64_t count = store.count;
 
     DatabaseAppend append;
-    if (!open_database_for_appending(append, line.database, count))
+    if (!open_database_for_appending(append, line.database, count)) {
+        close_contact_store(store);
         return exit_failure;
+    }
+    StoredRecord record;
     std::uint64_t written = 0;
-    auto write_one = [&](const StoredRecord& record) {
-        if (++written > count)
-            return false;
+    while (written < count && take_from_store(store, record)) {
         append_stored_record(append, record);
-        return true;
-    };
-    bool whole = for_each_contact(line.format, path, line.input, write_one) && written == count;
-    if (!whole && written != count)
-        report_error(line.input, "changed while it was imported");
+        ++written;
+    }
+    bool whole = written == count && !store.failed;
+    close_contact_store(store);
+    if (!whole)
+        report_error(append.file.shown, "could not be written, and is as it was: the temporary store of the "
+                                        "contacts could not be read back");
     if (!close_database_append(append, whole))
         return exit_failure;
 
-    std::string report = std::to_string(count) + (count == 1 ? " contact" : " contacts") + " imported into " +
-                         append.file.shown;
-    if (count > 0)
-        report += " as record" + std::string(count == 1 ? " " : "s ") + std::to_string(append.first_number) +
-                  (count == 1 ? "" : " to " + std::to_string(static_cast<std::int16_t>(append.next_number - 2)));
-    print_text(report + "\n");
+    for (const std::string& text : summary_lines(preparing.summary, append.file.shown, append.first_number,
+                                                 static_cast<std::int16_t>(append.next_number - 2)))
+        report_note(text);
     return finish_output() ? exit_success : exit_failure;
 }

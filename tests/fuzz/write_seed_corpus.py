@@ -191,6 +191,11 @@ def vcard_seeds():
     write("vcard_import", "long_value", b"BEGIN:VCARD\nVERSION:4.0\nNOTE:" + b"x" * 130 + b"\nEND:VCARD\n")
     write("vcard_import", "not_in_852", b"BEGIN:VCARD\nVERSION:4.0\nFN:\xe2\x82\xac\nEND:VCARD\n")
     write("vcard_import", "empty", b"")
+    # Stands for a file of 4 MiB of small properties with no END: the reader
+    # must stop at what one contact may hold, not gather the file.
+    write("vcard_import", "large_no_end", b"REPEAT" + bytes([4]) + b"BEGIN:VCARD\r\n" + b"X-A:1\r\n" * 8)
+    write("vcard_import", "values_that_break_framing",
+          b"BEGIN:VCARD\r\nVERSION:4.0\r\nN:-;--4;;;\r\nNOTE:a\x1bb\r\nEND:VCARD\r\n")
 
 
 def csv_seeds():
@@ -202,6 +207,15 @@ def csv_seeds():
     write("csv_import", "short_row", b"Meno,Mesto\nJan\n")
     write("csv_import", "bom", b"\xef\xbb\xbfMeno\r\nJan\r\n")
     write("csv_import", "header_only", header + b"\r\n")
+    write("csv_import", "values_that_break_framing", b"Meno,Priezvisko\r\n-,--4\r\nA\x1bB,x\r\n")
+    # As spreadsheets and other programs write it: semicolons, Excel's "sep="
+    # line, UTF-16 with its mark, Google's numbered columns.
+    write("csv_import", "semicolons", b"Meno;Priezvisko;E-mail\r\n\"J;a\";Kr\xc3\xa1l;a@b\r\n")
+    write("csv_import", "excel_sep_line", b"sep=\t\r\nMeno\tMesto\r\nJan\tNitra\r\n")
+    write("csv_import", "utf16_mark", "Meno,Mesto\r\nJ\u00e1n,Nitra\r\n".encode("utf-16"))
+    write("csv_import", "google_columns",
+          b"First Name,Last Name,Phone 1 - Label,Phone 1 - Value,Address 1 - Label,Address 1 - City,"
+          b"Address 2 - Label,Address 2 - City\r\nJan,Kral,Mobile,0905 ::: 0907,Work,Nitra,Home,Trnava\r\n")
 
 
 def database_check_seeds():

@@ -120,6 +120,15 @@ const VcardCase vcard_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Forms, VcardForms, testing::ValuesIn(vcard_cases), CaseName());
 
+// `piece` `count` times over.
+std::string times(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
 struct BadCase {
     std::string name;
     std::string format;
@@ -157,28 +166,61 @@ const BadCase bad_cases[] = {
      "ktk: in:3: FN: the value is not UTF-8, and no CHARSET names its character set"},
     {"SurrogateInUtf8", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:\xed\xa0\x80\nEND:VCARD\n",
      "ktk: in:3: FN: the value is not UTF-8, and no CHARSET names its character set"},
-    {"CsvOverlongUtf8", "csv", "Meno\r\n\xe0\x81\x81\r\n", "ktk: in:2: field \"Meno\": the value is not UTF-8"},
+    {"CsvOverlongUtf8", "csv", "Meno\r\n\xe0\x81\x81\r\n", "ktk: in:2: field \"Meno\": the value is not UTF-8 (--encoding names the file's character set)"},
     {"CharacterCodePage852Lacks", "vcard", "BEGIN:VCARD\nVERSION:4.0\nN:Gonz\xc3\xa1lez;\xc3\x91o\xc3\xb1o;;;\nEND:VCARD\n",
      "ktk: in:3: field \"Meno\": \"\xc3\x91\" (U+00D1) is not in code page 852"},
     {"ValueLongerThanEntryTakes", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:A\nNOTE:" + std::string(127, 'x') + "\nEND:VCARD\n",
      "ktk: in:4: field \"Poznamky\": 127 characters; the address book takes at most 126"},
     {"CsvMissingQuote", "csv", "Meno,Priezvisko\r\nJan,\"Novak\r\nEva,Kral\r\n",
      "ktk: in:2: the quoted field begun on this line is not closed"},
-    {"CsvUnknownColumn", "csv", "Meno,E-mail\r\n",
-     "ktk: in:1: unknown column \"E-mail\"; the columns are Meno, Priezvisko, Ulica, Mesto, Stat, Psc, "
-     "Telefon domov, Zamestnanie, Telefon do zamestnania, Rodne cislo, Poznamky"},
     {"CsvColumnTwice", "csv", "Meno,meno\r\n", "ktk: in:1: the column \"meno\" comes twice"},
     {"CsvRowOfOtherLength", "csv", "Meno,Mesto\r\nJan,Nitra\r\nEva\r\n",
      "ktk: in:3: 1 values in a row under a header of 2 columns"},
     {"CsvTextAfterClosingQuote", "csv", "Meno\r\n\"Jan\"x\r\n", "ktk: in:2: a character after the closing quote of a field"},
     {"CsvEmpty", "csv", "",
-     "ktk: in: holds no header row (Meno, Priezvisko, Ulica, Mesto, Stat, Psc, Telefon domov, Zamestnanie, "
-     "Telefon do zamestnania, Rodne cislo, Poznamky)"},
+     "ktk: in: holds no header row (Meno, Priezvisko, ... Poznamky, or the columns of another program's "
+     "contacts)"},
     {"CsvValueTooLong", "csv", "Poznamky\r\n" + std::string(200, 'y') + "\r\n",
      "ktk: in:2: field \"Poznamky\": 200 characters; the address book takes at most 126"},
+    // What one contact may hold is bounded, so that memory stays small
+    // whatever the file: the reader stops once the bound is passed.
+    {"VcardOfMoreThanAMebibyte", "vcard", "BEGIN:VCARD\r\nVERSION:4.0\r\n" + times("X-A:1\r\n", 20000),
+     "ktk: in:1: the vCard begun here holds more than 1 MiB, more than any contact"},
+    {"FoldedLineOfMoreThanAMebibyte", "vcard",
+     "BEGIN:VCARD\r\nNOTE:a\r\n" + times(" " + std::string(999, 'y') + "\r\n", 1100) + "END:VCARD\r\n",
+     "ktk: in:2: a line of more than 1 MiB, more than any contact holds"},
+    {"QuotedPrintableOfMoreThanAMebibyte", "vcard",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;QUOTED-PRINTABLE:a=\r\n" + times(std::string(999, 'q') + "=\r\n", 1100),
+     "ktk: in:3: NOTE: a line of more than 1 MiB, more than any contact holds"},
+    {"PhysicalLineOfMoreThanAMebibyte", "vcard", "BEGIN:VCARD\r\nNOTE:" + std::string(1100000, 'n') + "\r\n",
+     "ktk: in:2: a line of more than 1 MiB, more than any contact holds"},
+    {"TooManyParameters", "vcard", "BEGIN:VCARD\r\nTEL" + times(";HOME", 101) + ":1\r\nEND:VCARD\r\n",
+     "ktk: in:2: TEL: more than 100 parameters"},
+    {"CsvQuoteNeverClosed", "csv", "Meno\r\n\"" + times(std::string(999, 'z') + "\r\n", 1100),
+     "ktk: in:2: the quoted field begun on this line runs on for more than 1 MiB; is its closing quote missing?"},
+    {"CsvLineOfMoreThanAMebibyte", "csv", "Meno\r\n" + std::string(1100000, 'm') + "\r\n",
+     "ktk: in:2: a line longer than any contact list holds"},
+    {"CsvRowOfTooManyValues", "csv", "Meno\r\n" + std::string(300, ','), "ktk: in:2: more than 256 values in a row"},
+    // Forms of text the reader does not take, named for what they are.
+    {"CsvWithCarriageReturnsOnly", "csv", "Meno\rJan\r", "ktk: in: line ends are CR only (as old Mac programs "
+                                                        "wrote them); save it with LF or CR LF line ends"},
+    {"VcardInUtf16", "vcard", std::string("B\0E\0G\0I\0N\0", 10), "ktk: in: UTF-16 text without its byte order mark; --encoding UTF-16LE (or UTF-16BE) reads it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(bad_cases), CaseName());
+
+TEST_F(ReaderTest, PicturesOfAnySizeAreLeftOutOfTheContact)
+{
+    // A photo folded over lines, and one on a single line, each of 2 MiB.
+    std::string folded = "PHOTO;ENCODING=b;TYPE=JPEG:" + times(std::string(74, 'Q') + "\r\n ", 28000) + "Q\r\n";
+    std::string flat = "PHOTO:data:image/jpeg;base64," + std::string(2 << 20, 'P') + "\r\n";
+    std::string error;
+    std::vector<StoredRecord> records = import(
+        "vcard", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kral;Eva;;;\r\n" + folded + flat + "NOTE:ok\r\nEND:VCARD\r\n", error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_surname], "KRAL");
+    EXPECT_EQ(records[0][field_notes], "OK");
+}
 
 // ---- CSV ---------------------------------------------------------------------------------
 
