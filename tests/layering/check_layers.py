@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every #include in the programs and the platform crosses only
-the seams listed below, and that the libraries of terminals, sound, windows
-and the operating system are included only where their devices live.
+the seams listed below, and that the libraries of terminals, sound, windows,
+HTTP, XML and the operating system are included only where their devices
+live.
 
 Usage: check_layers.py [--root REPO]; exit code 0 when every include is
 allowed, 1 with one line per offending include otherwise.
@@ -36,10 +37,15 @@ ALLOWED = {
     # ktk, the address book's files from the command line: the same file layer
     # and code page, and the width of the terminal it prints to.
     "platform/output_terminal": [],
+    # HTTP (libcurl) and XML (libxml2) for ktk's sync with a CardDAV server.
+    "platform/http": [],
+    "platform/xml": [],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/codepage/cp852.h", "platform/codepage/charsets.h",
-            "platform/output_terminal/output_terminal.h"],
+            "platform/output_terminal/output_terminal.h",
+            "platform/http/http_client.h", "platform/http/urls.h",
+            "platform/xml/xml_reader.h", "platform/xml/xml_writer.h"],
     # The logo's side.
     "platform/bgi": [],
     "platform/logo_pc": [],
@@ -55,6 +61,8 @@ ALLOWED = {
 SYSTEM = [
     (re.compile(r"^(n?curses|term|ncursesw/.*)\.h$"), {"platform/terminal"}),
     (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/linux_pc", "platform/logo_devices"}),
+    (re.compile(r"^curl/"), {"platform/http"}),
+    (re.compile(r"^libxml/"), {"platform/xml"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
      {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
       "platform/logo_devices", "platform/terminal_guard", "platform/output_terminal"}),
