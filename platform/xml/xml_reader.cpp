@@ -52,9 +52,25 @@ void on_error(void* user, xmlErrorPtr error)
         return;
     reader.failed = true;
     std::string message = error->message != nullptr ? error->message : "not well-formed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+    message = message.substr(0, message.find('\n'));
+    while (!message.empty() && message.back() == ' ')
         message.pop_back();
     reader.error = "line " + std::to_string(error->line) + ": " + message;
+}
+
+// libxml2 tells some faults (of the character encoding) only through its
+// generic channel, as text on standard error: they are kept quiet here and
+// found in the parser's error number instead.
+void ignore_message(void*, const char*, ...) {}
+
+// A fault the parser noted without calling our handler, as a failure.
+void take_noted_fault(XmlReader& reader)
+{
+    auto* context = static_cast<xmlParserCtxtPtr>(reader.context);
+    if (!reader.failed && context->errNo != XML_ERR_OK) {
+        reader.failed = true;
+        reader.error = "not well-formed XML (libxml2 error " + std::to_string(context->errNo) + ")";
+    }
 }
 
 void free_context(XmlReader& reader)
@@ -77,7 +93,7 @@ XmlReader::~XmlReader()
 
 bool start_xml_reader(XmlReader& reader, XmlHandlers handlers)
 {
-    static bool initialised = (xmlInitParser(), true);
+    static bool initialised = (xmlInitParser(), xmlSetGenericErrorFunc(nullptr, ignore_message), true);
     (void)initialised;
     free_context(reader);
     reader.handlers = std::move(handlers);
@@ -98,7 +114,10 @@ bool start_xml_reader(XmlReader& reader, XmlHandlers handlers)
         reader.error = "the XML library could not be started";
         return false;
     }
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // The answer is taken as UTF-8 whatever its declaration says: servers write
+    // UTF-8, and libxml2 switching encodings part way reads a piece differently
+    // depending on where the network cut it.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
     reader.context = context;
     return true;
 }
@@ -112,11 +131,8 @@ bool feed_xml_reader(XmlReader& reader, std::string_view piece)
     constexpr std::size_t largest_part = 1 << 20;
     while (!piece.empty() && !reader.failed) {
         std::size_t part = piece.size() < largest_part ? piece.size() : largest_part;
-        int result = xmlParseChunk(context, piece.data(), static_cast<int>(part), 0);
-        if (result != 0 && !reader.failed) {
-            reader.failed = true;
-            reader.error = "not well-formed XML";
-        }
+        xmlParseChunk(context, piece.data(), static_cast<int>(part), 0);
+        take_noted_fault(reader);
         piece.remove_prefix(part);
     }
     return !reader.failed;
@@ -127,8 +143,9 @@ bool finish_xml_reader(XmlReader& reader)
     if (reader.failed || reader.context == nullptr)
         return false;
     auto* context = static_cast<xmlParserCtxtPtr>(reader.context);
-    int result = xmlParseChunk(context, nullptr, 0, 1);
-    if ((result != 0 || context->wellFormed == 0) && !reader.failed) {
+    xmlParseChunk(context, nullptr, 0, 1);
+    take_noted_fault(reader);
+    if (context->wellFormed == 0 && !reader.failed) {
         reader.failed = true;
         reader.error = "the XML document is not whole";
     }
