@@ -166,23 +166,31 @@ Contact contact_from_vcard(const Vcard& card)
     return contact;
 }
 
-bool store_contact(const Contact& contact, const std::string& shown, std::array<std::string, field_count>& stored)
+bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field,
+                   std::string& why)
 {
-    for (int field = 0; field < field_count; ++field) {
+    for (field = 0; field < field_count; ++field) {
         char32_t missing = 0;
         if (!cp852_from_utf8(contact.values[field], stored[field], missing)) {
-            report_error_at(shown, contact.lines[field], field_name(field),
-                            missing == 0xFFFD ? std::string("the value is not UTF-8")
-                                              : describe_character(missing) + " is not in code page 852");
+            why = missing == 0xFFFD ? std::string("the value is not UTF-8")
+                                    : describe_character(missing) + " is not in code page 852";
             return false;
         }
         if (stored[field].size() > longest_stored_value) {
-            report_error_at(shown, contact.lines[field], field_name(field),
-                            std::to_string(stored[field].size()) +
-                                " characters; the address book takes at most 126");
+            why = std::to_string(stored[field].size()) + " characters; the address book takes at most 126";
             return false;
         }
         upper_case_stored(stored[field]);
     }
     return true;
+}
+
+bool store_contact(const Contact& contact, const std::string& shown, std::array<std::string, field_count>& stored)
+{
+    int field = 0;
+    std::string why;
+    if (stored_values(contact, stored, field, why))
+        return true;
+    report_error_at(shown, contact.lines[field], field_name(field), why);
+    return false;
 }

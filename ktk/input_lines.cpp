@@ -23,12 +23,19 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
     return true;
 }
 
+void open_input_text(InputLines& input, std::string text, const std::string& shown)
+{
+    input.shown = shown;
+    input.text.str(std::move(text));
+    input.from_text = true;
+}
+
 bool next_input_line(InputLines& input, std::string& line)
 {
     line.clear();
     if (input.too_long || input.failed)
         return false;
-    std::istream& stream = input.stream;
+    std::istream& stream = input.from_text ? static_cast<std::istream&>(input.text) : input.stream;
     int c = stream.get();
     if (c == std::char_traits<char>::eof()) {
         input.failed = stream.bad();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 // Longest line taken; a longer one is no text a contacts program writes.
@@ -12,6 +13,8 @@ constexpr std::size_t longest_input_line = 1 << 20;
 struct InputLines {
     std::string shown;       // the name given, for messages
     std::ifstream stream;
+    std::istringstream text;  // the lines of a text in memory (open_input_text)
+    bool from_text = false;
     std::uint64_t line_number = 0;   // of the line last read
     bool too_long = false;   // the last line read was longer than longest_input_line
     bool failed = false;     // a read failed
@@ -19,6 +22,9 @@ struct InputLines {
 
 // False after reporting when the file cannot be opened.
 bool open_input_lines(InputLines& input, const std::string& path, const std::string& shown);
+
+// Reads the lines of `text` instead of a file's (a card a server sent).
+void open_input_text(InputLines& input, std::string text, const std::string& shown);
 
 // The next line without its line end (a UTF-8 byte order mark before the
 // first is dropped); false at the end, after a failed read, or at a line too long.

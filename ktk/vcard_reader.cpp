@@ -311,6 +311,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
                 fail(reader, property.line, "\"END:VCARD\" is expected");
                 return VcardRead::failed;
             }
+            card.end_line = property.line;
             return VcardRead::card;
         }
         if (property.name == "BEGIN") {
@@ -326,6 +327,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
                 return VcardRead::failed;
             }
             card.version = version;
+            card.version_line = property.line;
             continue;
         }
         if (!is_base64(property) && !decode_value(reader, property))

@@ -93,3 +93,8 @@ void append_vcard(std::string& out, const std::array<std::string, field_count>& 
     append_property(out, "NOTE", fields[field_notes]);
     out += "END:VCARD\r\n";
 }
+
+void append_vcard_line(std::string& out, const std::string& line)
+{
+    append_line(out, line);
+}

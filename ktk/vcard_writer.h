@@ -10,3 +10,6 @@
 
 // Appends the vCard of a record whose fields are code page 852 texts.
 void append_vcard(std::string& out, const std::array<std::string, field_count>& fields);
+
+// Appends a content line, folded at 75 octets, and CR LF.
+void append_vcard_line(std::string& out, const std::string& line);

@@ -176,3 +176,12 @@ int link_file_without_replacing(std::string_view from, std::string_view to)
         return open_failure(new_path);
     return copy_to_new_name(old_path, new_path);
 }
+
+int make_file_private(TextFile& file)
+{
+    if (file.mode != TextFileMode::writing || file.descriptor < 0)
+        return dos_file_not_open;
+    if (fchmod(file.descriptor, S_IRUSR | S_IWUSR) != 0)
+        return dos_result_from_errno(errno);
+    return dos_ok;
+}

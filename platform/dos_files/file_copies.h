@@ -23,3 +23,8 @@ void abandon_text_file(TextFile& file);
 // flushed to disk. An existing `to` gives 80 and is left untouched; a missing
 // `from` gives 2.
 int link_file_without_replacing(std::string_view from, std::string_view to);
+
+// Makes a file just created (create_text_file) readable and writable by its
+// owner alone, before anything is written into it: the file that replaces
+// its target then keeps those permissions. Gives 0 or the DOS code.
+int make_file_private(TextFile& file);

@@ -1,0 +1,116 @@
+// ---- A server's card as a record, and a record as a new card ---------------------------------
+#include "ktk/card_projection.h"
+
+#include <cctype>
+
+#include "book_files/database_format.h"
+#include "ktk/contacts.h"
+#include "ktk/vcard_reader.h"
+#include "ktk/vcard_writer.h"
+#include "platform/codepage/charsets.h"
+
+namespace {
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool is_group(const Vcard& card)
+{
+    for (const VcardProperty& property : card.properties)
+        if ((property.name == "KIND" || property.name == "X-ADDRESSBOOKSERVER-KIND") &&
+            lower(vcard_text(property.value)) == "group")
+            return true;
+    return false;
+}
+
+// What a stored value holds that the address book's file cannot: a first "-"
+// makes search take the line for a separator, and a control character is no
+// text the entry screen takes.
+std::string framing_problem(const std::string& stored)
+{
+    if (!stored.empty() && stored[0] == '-')
+        return "begins with \"-\", which the address book takes for a separator";
+    for (char c : stored)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "holds a control character";
+    return {};
+}
+
+// The values as near as code page 852 comes, when they cannot be stored as they are.
+void approximate_values(const Contact& contact, StoredRecord& values)
+{
+    for (int field = 0; field < field_count; ++field) {
+        convert_charset(contact.values[field], "UTF-8", "CP852", true, values[field]);
+        upper_case_stored(values[field]);
+    }
+}
+
+}  // namespace
+
+bool project_card(const std::string& text, CardProjection& projection, std::string& why)
+{
+    projection = CardProjection{};
+    VcardReader reader;
+    open_input_text(reader.input, text, "card");
+    Vcard card;
+    VcardRead read = read_vcard(reader, card);
+    if (read != VcardRead::card) {
+        why = read == VcardRead::end ? "holds no vCard" : "line " + std::to_string(reader.error_line) + ": " + reader.error;
+        return false;
+    }
+    for (const VcardProperty& property : card.properties)
+        if (property.name == "UID" && projection.uid.empty())
+            projection.uid = vcard_text(property.value);
+    projection.is_group = is_group(card);
+    Contact contact = contact_from_vcard(card);
+    int field = 0;
+    std::string reason;
+    if (!stored_values(contact, projection.values, field, reason)) {
+        projection.problem = "field \"" + std::string(field_name(field)) + "\": " + reason;
+        approximate_values(contact, projection.values);
+        return true;
+    }
+    for (field = 0; field < field_count; ++field) {
+        reason = framing_problem(projection.values[field]);
+        if (!reason.empty()) {
+            projection.problem = "field \"" + std::string(field_name(field)) + "\": " + reason;
+            break;
+        }
+    }
+    return true;
+}
+
+std::string new_card_text(const StoredRecord& values, const std::string& uid)
+{
+    std::string card;
+    append_vcard(card, values);
+    std::string version = "VERSION:4.0\r\n";
+    std::size_t after = card.find(version);
+    if (card.find("\r\nUID:") == std::string::npos && after != std::string::npos) {
+        std::string line;
+        append_vcard_line(line, "UID:" + uid);
+        card.insert(after + version.size(), line);
+    }
+    return card;
+}
+
+std::uint64_t hash_of_values(const StoredRecord& values)
+{
+    // FNV-1a, 64 bits, over each value's length and bytes.
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const std::string& value : values) {
+        for (int shift = 0; shift < 32; shift += 8)
+            mix(static_cast<unsigned char>(value.size() >> shift));
+        for (char c : value)
+            mix(static_cast<unsigned char>(c));
+    }
+    return hash;
+}
