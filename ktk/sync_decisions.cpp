@@ -108,13 +108,10 @@ bool deletions_allowed(const DeletionCounts& counts, const SyncOptions& options,
     return true;
 }
 
-void hold_back_deletions(std::vector<PairDecision>& decisions, bool book_emptied, const std::string& why)
+void hold_back_deletion(PairDecision& decision, bool book_emptied, const std::string& why)
 {
-    for (PairDecision& decision : decisions) {
-        bool held = is_deletion(decision.action) || (book_emptied && decision.action == SyncAction::mark_deleted_there);
-        if (held) {
-            decision.action = SyncAction::skip;
-            decision.reason = why;
-        }
+    if (is_deletion(decision.action) || (book_emptied && decision.action == SyncAction::mark_deleted_there)) {
+        decision.action = SyncAction::skip;
+        decision.reason = why;
     }
 }

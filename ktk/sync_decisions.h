@@ -82,9 +82,9 @@ struct DeletionCounts {
 // the reason otherwise.
 bool deletions_allowed(const DeletionCounts& counts, const SyncOptions& options, std::string& why);
 
-// The guard applied: every deletion (and, for an emptied book, every mark
-// of a card deleted there) becomes a skip with the reason.
-void hold_back_deletions(std::vector<PairDecision>& decisions, bool book_emptied, const std::string& why);
+// The guard applied: a deletion (and, for an emptied book, a mark of a card
+// deleted there) becomes a skip with the reason.
+void hold_back_deletion(PairDecision& decision, bool book_emptied, const std::string& why);
 
 // True when the action deletes something, on either side.
 bool is_deletion(SyncAction action);

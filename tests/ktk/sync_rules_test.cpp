@@ -174,13 +174,15 @@ TEST(SyncDecisions, HeldBackDeletionsBecomeSkipsWithTheReason)
     decisions[2].action = SyncAction::mark_deleted_there;
     decisions[3].action = SyncAction::update_there;
     std::vector<PairDecision> emptied = decisions;
-    hold_back_deletions(decisions, false, "too many");
+    for (PairDecision& decision : decisions)
+        hold_back_deletion(decision, false, "too many");
     EXPECT_EQ(decisions[0].action, SyncAction::skip);
     EXPECT_EQ(decisions[0].reason, "too many");
     EXPECT_EQ(decisions[1].action, SyncAction::skip);
     EXPECT_EQ(decisions[2].action, SyncAction::mark_deleted_there);
     EXPECT_EQ(decisions[3].action, SyncAction::update_there);
-    hold_back_deletions(emptied, true, "emptied");
+    for (PairDecision& decision : emptied)
+        hold_back_deletion(decision, true, "emptied");
     EXPECT_EQ(emptied[2].action, SyncAction::skip);
     EXPECT_EQ(emptied[3].action, SyncAction::update_there);
 }
