@@ -135,7 +135,8 @@ int discover_address_books(DavClient& client, const std::string& url, std::vecto
             return dav_status;
         }
     }
-    if (found.is_book && found.home.empty() && found.principal.empty()) {
+    // The URL of an address book is that book.
+    if (found.is_book) {
         books.push_back({with_slash(url), found.name});
         return dav_ok;
     }

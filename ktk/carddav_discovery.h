@@ -1,7 +1,7 @@
 // Finding the user's address books as CardDAV clients do (RFC 6352 section
-// 7, RFC 6764): the URL given, else /.well-known/carddav, then
-// current-user-principal, its addressbook-home-set, and the address books
-// under that.
+// 7, RFC 6764): the URL given (an address book's URL is that book), else
+// /.well-known/carddav, then current-user-principal, its
+// addressbook-home-set, and the address books under that.
 #pragma once
 
 #include <string>

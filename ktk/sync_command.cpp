@@ -94,6 +94,7 @@ int attempt_sync(SyncRun& run, bool& again)
         save_state(run);
         return exit_failure;
     }
+    take_token_after_writes(run);
     switch (write_here(run)) {
     case LocalOutcome::written:
         return exit_success;

@@ -82,6 +82,12 @@ void plan_sync(SyncRun& run);
 // False after reporting a failure that stopped it (what went through is kept).
 bool write_server(SyncRun& run);
 
+// After the server's part: the token of the book as it is now, when the
+// changes since the listing are exactly the writes of this run; else no
+// token, so that the next run lists the whole book (a card written and
+// deleted by others meanwhile is then not missed).
+void take_token_after_writes(SyncRun& run);
+
 enum class LocalOutcome { written, database_changed, failed };
 
 // The database's part of the plan and the new state, under the database's

@@ -1,5 +1,6 @@
 // ---- The server's part: new cards, changed cards, deleted cards -------------------------------
 #include <random>
+#include <unordered_map>
 
 #include "ktk/card_requests.h"
 #include "ktk/card_update.h"
@@ -177,6 +178,43 @@ bool delete_there(SyncRun& run, PlannedChange& change)
 }
 
 }  // namespace
+
+void take_token_after_writes(SyncRun& run)
+{
+    std::unordered_map<std::string, std::string> written;  // key: the ETag it has now, "" when deleted
+    for (const PlannedChange& change : run.plan) {
+        if (!change.done || change.entry < 0)
+            continue;
+        const SyncEntry& entry = entry_of(run, change);
+        switch (change.decision.action) {
+        case SyncAction::upload:
+        case SyncAction::upload_again:
+        case SyncAction::update_there:
+        case SyncAction::update_both:
+            written[card_key(run.book, entry.href)] = entry.etag;
+            break;
+        case SyncAction::delete_there:
+            written[card_key(run.book, entry.href)] = "";
+            break;
+        default:
+            break;
+        }
+    }
+    if (written.empty() || run.new_token.empty())
+        return;
+    bool only_ours = true;
+    auto changed = [&](const CardVersion& version) {
+        auto place = written.find(card_key(run.book, version.href));
+        only_ours = only_ours && place != written.end() && place->second == version.etag;
+    };
+    auto removed = [&](const std::string& href) {
+        auto place = written.find(card_key(run.book, href));
+        only_ours = only_ours && place != written.end() && place->second.empty();
+    };
+    std::string after;
+    int result = read_changes(run.client, run.book, run.new_token, changed, removed, after);
+    run.new_token = result == dav_ok && only_ours ? after : std::string();
+}
 
 bool write_server(SyncRun& run)
 {

@@ -225,11 +225,11 @@ class Phone:
                                                              result.stderr[-3000:]))
         return result
 
-    def sync(self, check=True):
+    def sync(self, *options, check=True):
         """vdirsyncer discover (once) and sync."""
         if not self.status.exists():
             self._run(["vdirsyncer", "-c", str(self.config), "discover"], check=check)
-        return self._run(["vdirsyncer", "-c", str(self.config), "sync"], check=check)
+        return self._run(["vdirsyncer", "-c", str(self.config), "sync", *options], check=check)
 
     def khard(self, *args, check=True):
         return self._run(["khard", "-c", str(self.khard_config), *args], check=check)

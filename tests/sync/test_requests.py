@@ -214,6 +214,8 @@ class DiscoveryCase:
         self.assertEqual(self.probe("discover", self.server.url, second.rstrip("/").rsplit("/", 1)[-1])["chosen"],
                          second)
         self.assertIn('none is "nic"', self.probe("discover", self.server.url, "nic")["why"])
+        # A book's own URL is that book.
+        self.assertEqual([b["url"] for b in self.probe("discover", second)["books"]], [second])
 
 
 class RadicaleRequests(ServerCase, unittest.TestCase):
