@@ -67,6 +67,26 @@ std::vector<long> match_records(const std::vector<StoredRecord>& records, const 
             resembles(records[r], entries[place->second].base))
             take(r, place->second);
     }
+    // Moved and edited (a deletion before it renumbered the file, and the
+    // state was not written after): the nearest entry left that it resembles.
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (matched[r] >= 0)
+            continue;
+        long best = -1;
+        std::uint64_t best_distance = 0;
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            if (taken[e] || !resembles(records[r], entries[e].base))
+                continue;
+            std::uint64_t place = r + 1, at = entries[e].position;
+            std::uint64_t distance = place > at ? place - at : at - place;
+            if (best < 0 || distance < best_distance) {
+                best = static_cast<long>(e);
+                best_distance = distance;
+            }
+        }
+        if (best >= 0)
+            take(r, static_cast<std::size_t>(best));
+    }
     return matched;
 }
 

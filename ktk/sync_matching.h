@@ -3,7 +3,8 @@
 // a crash between two file replaces can leave the state one step behind. So
 // a record is paired with its state entry by its place and its hash, then by
 // its hash alone (a record moved by a deletion before it), then by its place
-// alone when it still resembles what was agreed (a record edited in place).
+// alone when it still resembles what was agreed (a record edited in place),
+// then by the nearest entry left that it resembles (moved and edited).
 #pragma once
 
 #include <cstdint>

@@ -112,6 +112,40 @@ void guard_deletions(SyncRun& run)
     }
 }
 
+// A record the state does not know that equals the server's card of an
+// entry left without its record is that entry's record (it was written here
+// from that card by a run that did not get to write the state).
+void pair_with_their_cards(const SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
+{
+    std::vector<const StoredRecord*> records, cards;
+    std::vector<long> record_of, entry_of;
+    for (std::size_t r = 0; r < record_entry.size(); ++r)
+        if (record_entry[r] < 0) {
+            records.push_back(&run.snapshot.records[r]);
+            record_of.push_back(static_cast<long>(r));
+        }
+    for (std::size_t e = 0; e < entry_record.size(); ++e) {
+        long c = run.entry_card[e];
+        if (entry_record[e] >= 0 || c < 0)
+            continue;
+        const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+        if (card.fetched && card.unreadable.empty()) {
+            cards.push_back(&card.projection.values);
+            entry_of.push_back(static_cast<long>(e));
+        }
+    }
+    if (records.empty() || cards.empty())
+        return;
+    std::vector<long> paired = adopt_cards(records, cards);
+    for (std::size_t i = 0; i < paired.size(); ++i) {
+        if (paired[i] < 0)
+            continue;
+        long r = record_of[i], e = entry_of[static_cast<std::size_t>(paired[i])];
+        record_entry[static_cast<std::size_t>(r)] = e;
+        entry_record[static_cast<std::size_t>(e)] = r;
+    }
+}
+
 }  // namespace
 
 void plan_sync(SyncRun& run)
@@ -123,6 +157,7 @@ void plan_sync(SyncRun& run)
     for (std::size_t r = 0; r < records.size(); ++r)
         if (record_entry[r] >= 0)
             entry_record[static_cast<std::size_t>(record_entry[r])] = static_cast<long>(r);
+    pair_with_their_cards(run, record_entry, entry_record);
     for (std::size_t e = 0; e < run.state.entries.size(); ++e)
         run.plan.push_back(decide_entry(run, static_cast<long>(e), entry_record[e]));
 

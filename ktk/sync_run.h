@@ -18,7 +18,8 @@
 struct ServerCard {
     std::string href;            // as the server gives it
     std::string etag;
-    std::string text;            // the vCard, once fetched
+    std::string text;            // the vCard, once fetched, where it may be changed
+    bool keep_text = false;      // its record changed here: an update may need the text
     bool fetched = false;
     std::string unreadable;      // why it could not be fetched or read
     CardProjection projection;   // once fetched and read

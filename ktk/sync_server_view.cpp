@@ -3,6 +3,7 @@
 
 #include "ktk/card_requests.h"
 #include "ktk/messages.h"
+#include "ktk/sync_matching.h"
 #include "ktk/sync_run.h"
 
 namespace {
@@ -51,9 +52,12 @@ void note_fetched(ServerCard& card, const FetchedCard& fetched)
         return;
     }
     std::string why;
-    card.text = fetched.text;
-    if (!project_card(card.text, card.projection, why))
+    if (!project_card(fetched.text, card.projection, why))
         card.unreadable = "the card is no vCard ktk reads: " + why;
+    // Only a card that may be changed keeps its text: a first sync of
+    // thousands of cards holds their records, not their vCards.
+    if (card.keep_text)
+        card.text = fetched.text;
 }
 
 }  // namespace
@@ -118,6 +122,12 @@ int see_server(SyncRun& run)
     auto differs_from_base = [](const SyncEntry& entry) {
         return entry.card_hash != hash_of_values(entry.base) || entry.state == EntryState::uploading;
     };
+    // The entries whose record changed here: their cards may be changed there.
+    std::vector<char> changed_here(entries.size(), 0);
+    std::vector<long> record_entry = match_records(run.snapshot.records, entries);
+    for (std::size_t r = 0; r < record_entry.size(); ++r)
+        if (record_entry[r] >= 0 && run.snapshot.records[r] != entries[static_cast<std::size_t>(record_entry[r])].base)
+            changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
     std::vector<char> listed(entries.size(), 0);
     for (const CardVersion& version : listing.versions) {
         auto known = entry_by_key.find(card_key(run.book, version.href));
@@ -127,8 +137,10 @@ int see_server(SyncRun& run)
         }
         std::size_t e = known->second;
         listed[e] = 1;
-        if (version.etag != entries[e].etag || differs_from_base(entries[e]))
+        if (version.etag != entries[e].etag || differs_from_base(entries[e])) {
             run.entry_card[e] = add_card(version.href, version.etag);
+            run.cards.back().keep_text = changed_here[e] != 0;
+        }
     }
     for (const std::string& href : listing.removed) {
         auto known = entry_by_key.find(card_key(run.book, href));
@@ -144,8 +156,10 @@ int see_server(SyncRun& run)
         bool absent = listing.full || entries[e].state != EntryState::agreed;
         if (absent)
             run.entry_gone[e] = 1;
-        else if (differs_from_base(entries[e]))
+        else if (differs_from_base(entries[e])) {
             run.entry_card[e] = add_card(entries[e].href, entries[e].etag);
+            run.cards.back().keep_text = changed_here[e] != 0;
+        }
     }
     if (!listing.full)
         for (std::size_t e = 0; e < entries.size(); ++e)

@@ -79,11 +79,16 @@ bool fetch_for_updates(SyncRun& run)
     std::vector<long> wanted;
     for (PlannedChange& change : run.plan) {
         SyncAction action = change.decision.action;
-        if ((action != SyncAction::update_there && action != SyncAction::update_both) || change.card >= 0)
+        if (action != SyncAction::update_there && action != SyncAction::update_both)
             continue;
-        const SyncEntry& entry = entry_of(run, change);
-        run.cards.push_back(listed_card(entry.href, entry.etag));
-        change.card = static_cast<long>(run.cards.size() - 1);
+        if (change.card >= 0 && !run.cards[static_cast<std::size_t>(change.card)].text.empty())
+            continue;
+        if (change.card < 0) {
+            const SyncEntry& entry = entry_of(run, change);
+            run.cards.push_back(listed_card(entry.href, entry.etag));
+            change.card = static_cast<long>(run.cards.size() - 1);
+        }
+        run.cards[static_cast<std::size_t>(change.card)].keep_text = true;
         wanted.push_back(change.card);
     }
     int result = fetch_server_cards(run, wanted);

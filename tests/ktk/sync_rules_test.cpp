@@ -218,7 +218,8 @@ TEST(SyncMatching, RecordsFindTheirEntries)
         {"the first deleted and the rest renumbered", {eva, ivo}, {1, 2}},
         {"edited in place", {jan, eva_moved, ivo}, {0, 1, 2}},
         {"typed anew in the place of a deleted one", {jan, nina, ivo}, {0, -1, 2}},
-        {"moved and edited: found by neither", {eva_moved, ivo}, {-1, 2}},
+        {"moved and edited", {eva_moved, ivo}, {1, 2}},
+        {"edited beyond likeness", {person("IVA", "NOVA", "ZILINA", "0905"), eva, ivo}, {-1, 1, 2}},
         {"two alike, one known", {jan, jan, eva, ivo}, {0, -1, 1, 2}},
         {"empty", {}, {}},
     };

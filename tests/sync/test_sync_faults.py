@@ -106,7 +106,8 @@ class Faults(SyncTest, unittest.TestCase):
         here = sorted((values[10], values[3]) for values in self.records())
         there = sorted(card_key(text) for text in server_cards(self.server, self.current_book()).values())
         self.assertEqual(here, there)
-        self.assertEqual(len(set(here)), len(here), "a person is doubled")
+        doubled = sorted({person for person in here if here.count(person) > 1})
+        self.assertEqual(doubled, [], "doubled; the state:\n%s" % self.state_file.read_text(errors="replace")[-4000:])
 
     def test_the_server_stopped_mid_sync_is_finished_by_the_next_run(self):
         proxy = Proxy(self.server.port)
@@ -170,25 +171,30 @@ class Faults(SyncTest, unittest.TestCase):
     def test_a_crash_between_the_database_and_the_state_loses_no_edit(self):
         # A run that rewrote the database but died before the state file was
         # replaced: the next run must neither undo the edit on the server nor
-        # double anything.
+        # double anything, also where a deletion before the edited record
+        # moved it up.
         people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(12)]
         self.write_records(people)
         self.sync()
         cards = server_cards(self.server, self.book)
-        href = sorted(cards)[3]
-        put_card(self.server, self.server.url.rstrip("/") + href,
-                 cards[href].replace("Mesto", "Tam").replace("MESTO", "TAM").replace("\n", "\r\n"))
+        by_note = {card_key(text)[0]: href for href, text in cards.items()}
+        edited = by_note["ID-07"]
+        put_card(self.server, self.server.url.rstrip("/") + edited,
+                 cards[edited].replace("MESTO", "TAM").replace("\r\n", "\n").replace("\n", "\r\n"))
+        delete_card(self.server, self.server.url.rstrip("/") + by_note["ID-02"])
         put_card(self.server, self.book + "novy.vcf", vcard("novy", "Nova Osoba", "Niekde", "id-new"))
         state_before = self.state_file.read_bytes()
-        out, _ = self.sync()
+        out, _ = self.sync("--apply-deletions")
         self.assertIn("updated here", out)
+        self.assertIn("deleted here", out)
         database_after = self.database.read_bytes()
         self.state_file.write_bytes(state_before)
-        out, _ = self.sync()
+        out, _ = self.sync("--apply-deletions")
         self.assertEqual(self.database.read_bytes(), database_after, out)
         self.assertNotIn("updated there", out)
         self.assertNotIn("uploaded", out)
         self.assert_same_book()
+        self.assertEqual(len(self.records()), 12)
 
     def test_a_full_disk_while_the_database_is_rewritten_leaves_it_as_it_was(self):
         reason = tiny_disk.tiny_disks_available()
@@ -256,8 +262,10 @@ class Faults(SyncTest, unittest.TestCase):
                 delete_card(self.server, self.server.url.rstrip("/") + chance.choice(hrefs))
 
             # ktk killed somewhere in its run, then run to the end.
+            killed_output = open(self.folder / "killed.txt", "w")
+            self.addCleanup(killed_output.close)
             process = subprocess.Popen([sync_fixture.KTK, "sync", str(self.database), "--apply-deletions",
-                                        "--prefer", "there"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        "--prefer", "there"], stdout=killed_output, stderr=subprocess.STDOUT,
                                        env=dict(os.environ, KTK_PASSWORD=self.server.password,
                                                 HOME=str(self.folder)))
             time.sleep(chance.uniform(0, run_time * 1.5))
@@ -266,11 +274,15 @@ class Faults(SyncTest, unittest.TestCase):
             with self.subTest(trial=trial, seed=seed):
                 # The run that finishes the work sets the window of the next kill.
                 start = time.monotonic()
-                self.sync("--apply-deletions", "--prefer", "there")
+                finishing, _ = self.sync("--apply-deletions", "--prefer", "there")
                 run_time = max(run_time, time.monotonic() - start)
                 out, _ = self.sync("--apply-deletions", "--prefer", "there")
                 self.assertIn("in step", out)
-                self.assert_same_book()
+                try:
+                    self.assert_same_book()
+                except AssertionError as failure:
+                    raise AssertionError("%s\nthe killed run:\n%s\nthe run after it:\n%s"
+                                         % (failure, (self.folder / "killed.txt").read_text(), finishing)) from None
 
 
 if __name__ == "__main__":
