@@ -162,7 +162,7 @@ class Radicale(Server):
 
     def requests_logged(self):
         """The requests the server has logged, as (method, path)."""
-        return REQUEST_LINE.findall(self.log_text())
+        return REQUEST_LINE.findall(self.log.read_text(errors="replace"))
 
 
 class Xandikos(Server):
