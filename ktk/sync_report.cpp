@@ -1,8 +1,11 @@
 // ---- What ktk sync tells: a line per change, and a summary ------------------------------------
+#include <cstdio>
+
 #include "book_files/field_table.h"
 #include "ktk/sync_run.h"
 #include "ktk/terminal_output.h"
 #include "ktk/text_codes.h"
+#include "platform/output_terminal/output_terminal.h"
 
 namespace {
 
@@ -125,6 +128,22 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
     default:
         break;
     }
+}
+
+void show_progress(const char* what, std::uint64_t done, std::uint64_t total)
+{
+    constexpr std::uint64_t few_hundred = 300;
+    constexpr std::uint64_t step = 50;
+    static const bool on_terminal = error_output_is_terminal();
+    if (!on_terminal || total <= few_hundred || (done % step != 0 && done != total))
+        return;
+    std::fflush(stdout);
+    if (done >= total)
+        std::fprintf(stderr, "\r\033[K");
+    else
+        std::fprintf(stderr, "\rktk sync: %s %llu of %llu", what, static_cast<unsigned long long>(done),
+                     static_cast<unsigned long long>(total));
+    std::fflush(stderr);
 }
 
 bool report_summary(const SyncRun& run)

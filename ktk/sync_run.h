@@ -109,5 +109,10 @@ void report_change(SyncRun& run, PlannedChange& change);
 // The summary line; true when the run finished with conflicts or skipped cards.
 bool report_summary(const SyncRun& run);
 
+// A progress line on standard error, redrawn in place, while `done` of
+// `total` requests are through; only on a terminal and for more than a few
+// hundred. `done` equal to `total` clears it.
+void show_progress(const char* what, std::uint64_t done, std::uint64_t total);
+
 // How a record or card is named in the output: its name, or its place.
 std::string shown_name(const StoredRecord& values);

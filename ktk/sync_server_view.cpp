@@ -87,10 +87,14 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
             by_key[card_key(run.book, card.href)] = wanted[i];
             batch.push_back(card.href);
         }
+        show_progress("fetching cards:", start, wanted.size());
         int result = fetch_cards(run.client, run.book, batch, take);
-        if (result != dav_ok)
+        if (result != dav_ok) {
+            show_progress("", wanted.size(), wanted.size());
             return result;
+        }
     }
+    show_progress("", wanted.size(), wanted.size());
     return dav_ok;
 }
 

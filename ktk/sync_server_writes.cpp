@@ -182,6 +182,12 @@ bool delete_there(SyncRun& run, PlannedChange& change)
     return true;
 }
 
+bool writes_on_server(SyncAction action)
+{
+    return action == SyncAction::upload || action == SyncAction::upload_again || action == SyncAction::update_there ||
+           action == SyncAction::update_both || action == SyncAction::delete_there;
+}
+
 }  // namespace
 
 void take_token_after_writes(SyncRun& run)
@@ -227,8 +233,13 @@ bool write_server(SyncRun& run)
         run.failed = true;
         return false;
     }
+    std::uint64_t total = 0, sent = 0;
+    for (const PlannedChange& change : run.plan)
+        total += writes_on_server(change.decision.action) ? 1 : 0;
     for (PlannedChange& change : run.plan) {
         bool going_on = true;
+        if (writes_on_server(change.decision.action))
+            show_progress("writing on the server:", ++sent, total);
         switch (change.decision.action) {
         case SyncAction::upload:
         case SyncAction::upload_again:
@@ -245,8 +256,11 @@ bool write_server(SyncRun& run)
             change.done = true;
             break;
         }
-        if (!going_on)
+        if (!going_on) {
+            show_progress("", total, total);
             return false;
+        }
     }
+    show_progress("", total, total);
     return true;
 }

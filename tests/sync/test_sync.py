@@ -56,6 +56,33 @@ class Scenarios(SyncTest):
         self.assertIn("in step, nothing to do", out)
         self.assertEqual(self.records(), PEOPLE)
 
+    def test_a_dry_run_tells_and_changes_nothing(self):
+        self.start_in_step(PEOPLE[:4])
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        self.write_records(PEOPLE[:5])
+        before = (self.database.read_bytes(), self.state_file.read_bytes())
+        out, _ = self.sync("--dry-run")
+        self.assertIn("dry run: uploaded: record 5, IVAN ČIERNY", out)
+        self.assertIn("dry run: updated here: NOVý KONTAKT", out)
+        self.assertIn("(dry run: nothing was changed)", out)
+        self.assertEqual((self.database.read_bytes(), self.state_file.read_bytes()), before)
+        self.assertEqual(len(self.phone_contacts()), 5)
+
+    def test_several_books_are_listed_and_nothing_is_done(self):
+        self.write_records(PEOPLE[:2])
+        self.make_second_book()
+        _, err = self.sync(expect=2, url=self.server.url)
+        self.assertIn("address books:", err)
+        self.assertIn("choose one with --book; nothing was changed", err)
+        self.assertFalse(self.state_file.exists())
+        out, _ = self.sync("--book", self.book.rstrip("/").rsplit("/", 1)[-1], url=self.server.url)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+
+    def make_second_book(self):
+        name = "druha" + self.book.rstrip("/").rsplit("/", 1)[-1]
+        self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
+
     def test_a_first_sync_again_after_the_state_is_lost_makes_no_duplicates(self):
         self.start_in_step()
         before = self.database.read_bytes()
