@@ -27,19 +27,6 @@ bool is_group(const Vcard& card)
     return false;
 }
 
-// What a stored value holds that the address book's file cannot: a first "-"
-// makes search take the line for a separator, and a control character is no
-// text the entry screen takes.
-std::string framing_problem(const std::string& stored)
-{
-    if (!stored.empty() && stored[0] == '-')
-        return "begins with \"-\", which the address book takes for a separator";
-    for (char c : stored)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return "holds a control character";
-    return {};
-}
-
 // The values as near as code page 852 comes, when they cannot be stored as they are.
 void approximate_values(const Contact& contact, StoredRecord& values)
 {
@@ -72,14 +59,6 @@ bool project_card(const std::string& text, CardProjection& projection, std::stri
     if (!stored_values(contact, projection.values, field, reason)) {
         projection.problem = "field \"" + std::string(field_name(field)) + "\": " + reason;
         approximate_values(contact, projection.values);
-        return true;
-    }
-    for (field = 0; field < field_count; ++field) {
-        reason = framing_problem(projection.values[field]);
-        if (!reason.empty()) {
-            projection.problem = "field \"" + std::string(field_name(field)) + "\": " + reason;
-            break;
-        }
     }
     return true;
 }

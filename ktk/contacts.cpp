@@ -180,6 +180,19 @@ bool stored_values(const Contact& contact, std::array<std::string, field_count>&
             why = std::to_string(stored[field].size()) + " characters; the address book takes at most 126";
             return false;
         }
+        // A line that begins with "-" closes a record for search, and a
+        // control character is nothing search can be given to find.
+        if (!stored[field].empty() && stored[field][0] == '-') {
+            why = "the value begins with \"-\", so the address book would take it for a separator line";
+            return false;
+        }
+        for (char c : stored[field]) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                why = "the value holds the control character " + describe_character(static_cast<unsigned char>(c)) +
+                      ", which the address book cannot show or find";
+                return false;
+            }
+        }
         upper_case_stored(stored[field]);
     }
     return true;

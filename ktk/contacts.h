@@ -27,12 +27,12 @@ Contact contact_from_vcard(const Vcard& card);
 
 // The 11 lines a contact is stored as: code page 852, the letters a to z
 // upper-cased. False, with the first field that cannot be stored and why,
-// for a value that cannot be (a character that code page 852 lacks, more
-// than 126 characters).
+// for a value that cannot be: a character that code page 852 lacks, more
+// than 126 characters, a "-" first (which search takes for a separator), a
+// control character.
 bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field,
                    std::string& why);
 
-// As stored_values, but false after reporting the value that cannot be stored (a
-// character that code page 852 lacks, more than 126 characters), naming
-// `shown`, its line and its field.
+// As stored_values, but false after reporting the value that cannot be
+// stored, naming `shown`, its line and its field.
 bool store_contact(const Contact& contact, const std::string& shown, std::array<std::string, field_count>& stored);

@@ -26,8 +26,10 @@ struct DatabaseAppend {
     bool lock_held_by_caller = false;  // the caller has `lock` already, and keeps it
 };
 
-// Locks the database (waiting up to 10 s, unless the caller holds the lock) and opens its copy for
-// `records_to_add` new records. False after reporting why not.
+// Locks the database (waiting up to 10 s, unless the caller holds the lock),
+// removes the copies left beside it and opens its copy for `records_to_add`
+// new records. False after reporting why not (a folder that takes no new
+// file among the reasons: the database itself is never written over).
 bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add);
 
 // Writes a record's 11 lines and its separator.
@@ -40,3 +42,8 @@ bool close_database_append(DatabaseAppend& append, bool keep);
 
 // Reports that the lock could not be had, or another failure of lock_file.
 void report_lock_failure(const LayerFile& file, int result);
+
+// Removes, with a warning, the copies of the database that a program stopped
+// before its end (killed, or the machine switched off) left beside it. For a
+// program that holds the database's lock.
+void remove_copies_left(const LayerFile& file);

@@ -43,9 +43,9 @@ struct FramedReader {
     }
 };
 
-bool open_framed(FramedReader& reader, const std::string& name)
+bool open_framed(FramedReader& reader, const std::string& name, const FileFolder& folder)
 {
-    int result = open_line_survey(reader.survey, name);
+    int result = open_line_survey(reader.survey, name, folder);
     if (result != dos_ok) {
         reader.why = "cannot be read (DOS error " + std::to_string(result) + ")";
         return false;
@@ -136,12 +136,13 @@ std::int16_t number_of(const std::string& separator)
 
 }  // namespace
 
-bool read_database_snapshot(const std::string& name, DatabaseSnapshot& snapshot, std::string& why)
+bool read_database_snapshot(const std::string& name, const FileFolder& folder, DatabaseSnapshot& snapshot,
+                            std::string& why)
 {
     snapshot = DatabaseSnapshot{};
     FramedReader reader;
     SurveyedLine line;
-    if (!open_framed(reader, name) || !read_opening(reader, line)) {
+    if (!open_framed(reader, name, folder) || !read_opening(reader, line)) {
         why = reader.why;
         return false;
     }
@@ -162,12 +163,13 @@ bool read_database_snapshot(const std::string& name, DatabaseSnapshot& snapshot,
     return true;
 }
 
-bool database_begins_with(const std::string& name, const DatabaseSnapshot& snapshot, std::uint64_t& records)
+bool database_begins_with(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
+                          std::uint64_t& records)
 {
     records = 0;
     FramedReader reader;
     SurveyedLine line;
-    if (!open_framed(reader, name) || !read_opening(reader, line))
+    if (!open_framed(reader, name, folder) || !read_opening(reader, line))
         return false;
     StoredRecord record;
     std::string separator;
@@ -180,23 +182,17 @@ bool database_begins_with(const std::string& name, const DatabaseSnapshot& snaps
     return holds && reader.why.empty();
 }
 
-int rewrite_database(const std::string& name, const DatabaseSnapshot& snapshot, const RecordChanges& changes,
-                     RewriteResult& result)
+int rewrite_database(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
+                     const RecordChanges& changes, RewriteResult& result)
 {
     result = RewriteResult{};
     FramedReader reader;
     SurveyedLine line;
-    if (!open_framed(reader, name) || !read_opening(reader, line))
+    if (!open_framed(reader, name, folder) || !read_opening(reader, line))
         return dos_disk_read_error;
     TextFile text;
-    assign_text_file(text, name);
+    assign_text_file(text, name, folder);
     int written = create_text_file(text);
-    if (written == dos_ok && text.in_place) {
-        // No copy can be made beside it: the file would be rewritten while
-        // its backup is no copy yet.
-        abandon_text_file(text);
-        return dos_access_denied;
-    }
     if (written != dos_ok)
         return written;
     bool renumber = !changes.removed.empty();
@@ -237,7 +233,11 @@ int rewrite_database(const std::string& name, const DatabaseSnapshot& snapshot, 
     result.last_number = last;
     int outcome = whole ? text.failure : dos_disk_read_error;
     if (outcome == dos_ok)
-        outcome = keep_under_backup_name(name, link_file_without_replacing, result.backup);
+        outcome = keep_under_backup_name(
+            name, [&folder](std::string_view from, std::string_view to) {
+                return copy_file_without_replacing(from, to, folder);
+            },
+            result.backup);
     if (outcome != dos_ok) {
         abandon_text_file(text);
         return outcome;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ktk/contact_files.h"
+#include "platform/dos_files/dos_files.h"
 
 struct DatabaseSnapshot {
     std::vector<StoredRecord> records;  // in file order; the first is at place 1
@@ -25,15 +26,17 @@ struct DatabaseSnapshot {
     std::int16_t last_number = 0;       // the last separator's number
 };
 
-// Reads the database `name` in the current directory. It must be framed as
+// Reads the database `name` in `folder`. It must be framed as
 // the address book writes it (a separator, then 11 field lines and a
 // separator for each record, CR LF line ends, no line over 255 characters,
 // no Ctrl-Z): false with `why` otherwise, or when it cannot be read.
-bool read_database_snapshot(const std::string& name, DatabaseSnapshot& snapshot, std::string& why);
+bool read_database_snapshot(const std::string& name, const FileFolder& folder, DatabaseSnapshot& snapshot,
+                            std::string& why);
 
 // Whether the file still begins with the bytes of the snapshot; `records`
 // gives how many it holds now (more when records were appended since).
-bool database_begins_with(const std::string& name, const DatabaseSnapshot& snapshot, std::uint64_t& records);
+bool database_begins_with(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
+                          std::uint64_t& records);
 
 struct RecordChanges {
     std::map<std::uint64_t, StoredRecord> replaced;  // by place
@@ -52,7 +55,7 @@ struct RewriteResult {
 
 // Writes the changes (the database must still begin with the snapshot's
 // bytes; records appended since are kept after them). Gives 0, or the DOS
-// code of the failure that left the database as it was; a folder that takes
-// no new file gives 5 and changes nothing.
-int rewrite_database(const std::string& name, const DatabaseSnapshot& snapshot, const RecordChanges& changes,
-                     RewriteResult& result);
+// code of the failure that left the database as it was (a folder that takes
+// no new file among them).
+int rewrite_database(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
+                     const RecordChanges& changes, RewriteResult& result);

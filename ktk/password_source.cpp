@@ -6,13 +6,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "ktk/layer_files.h"
 
 bool find_password(const std::string& password_file, std::string& password, std::string& why)
 {
     password.clear();
     if (!password_file.empty()) {
-        std::ifstream file(absolute_from_argument(password_file), std::ios::binary);
+        std::ifstream file(password_file, std::ios::binary);
         if (!file.is_open()) {
             why = password_file + ": cannot be read: " + std::strerror(errno);
             return false;

@@ -76,7 +76,7 @@ int attempt_sync(SyncRun& run, bool& again)
 {
     again = false;
     std::string why;
-    if (!read_database_snapshot(run.file.name, run.snapshot, why)) {
+    if (!read_database_snapshot(run.file.name, run.file.folder, run.snapshot, why)) {
         report_error(run.file.shown, why);
         return exit_failure;
     }
@@ -113,7 +113,7 @@ int attempt_sync(SyncRun& run, bool& again)
 int run_sync(const CommandLine& line)
 {
     SyncRun run;
-    if (!layer_file_from_argument(line.database, run.file) || !enter_folder_of(run.file) || !take_options(line, run))
+    if (!layer_file_from_argument(line.database, run.file) || !is_plain_file(run.file) || !take_options(line, run))
         return exit_failure;
     run.state_name = sync_state_name(run.file.name);
     if (run.state_name.empty()) {
@@ -121,7 +121,7 @@ int run_sync(const CommandLine& line)
         return exit_failure;
     }
     bool exists = false;
-    if (!read_sync_state(run.state_name, run.state_name, run.state, exists))
+    if (!read_sync_state(run.state_name, run.file.folder, run.state_name, run.state, exists))
         return exit_failure;
     if (!choose_book(line, run)) {
         close_dav_client(run.client);

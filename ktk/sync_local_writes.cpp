@@ -145,7 +145,7 @@ bool write_records(SyncRun& run, const RecordChanges& changes, std::uint64_t rec
     places.first_appended = records_now + 1;
     if (!changes.replaced.empty() || !changes.removed.empty()) {
         RewriteResult result;
-        int code = rewrite_database(run.file.name, run.snapshot, changes, result);
+        int code = rewrite_database(run.file.name, run.file.folder, run.snapshot, changes, result);
         if (code != dos_ok) {
             report_error(run.file.shown, "could not be rewritten, and is as it was: " + dos_error_text(code));
             return false;
@@ -184,12 +184,12 @@ bool follow_in_konfig(const SyncRun& run, std::int16_t last_number)
 bool save_state(SyncRun& run)
 {
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds);
+    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
     if (locked != dos_ok) {
         report_lock_failure(run.file, locked);
         return false;
     }
-    int result = write_sync_state(run.state_name, run.state);
+    int result = write_sync_state(run.state_name, run.file.folder, run.state);
     unlock_file(lock);
     if (result != dos_ok)
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
@@ -219,13 +219,14 @@ LocalOutcome write_here(SyncRun& run)
         }
     }
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds);
+    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
     if (locked != dos_ok) {
         report_lock_failure(run.file, locked);
         return LocalOutcome::failed;
     }
     std::uint64_t records_now = 0;
-    if (!database_begins_with(run.file.name, run.snapshot, records_now)) {
+    remove_copies_left(run.file);
+    if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now)) {
         unlock_file(lock);
         return LocalOutcome::database_changed;
     }
@@ -245,7 +246,7 @@ LocalOutcome write_here(SyncRun& run)
         if (change.done || change.decision.action == SyncAction::conflict || change.decision.action == SyncAction::skip)
             report_change(run, change);
     update_state(run, places);
-    int result = write_sync_state(run.state_name, run.state);
+    int result = write_sync_state(run.state_name, run.file.folder, run.state);
     unlock_file(lock);
     if (result != dos_ok) {
         report_error(run.state_name, "could not be written: " + dos_error_text(result));

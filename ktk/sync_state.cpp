@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "ktk/input_lines.h"
 #include "ktk/messages.h"
 #include "ktk/text_codes.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
+#include "platform/dos_files/line_survey.h"
 
 namespace {
 
@@ -259,26 +259,31 @@ bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& sta
     return true;
 }
 
-bool read_sync_state(const std::string& name, const std::string& shown, SyncState& state, bool& exists)
+bool read_sync_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                     bool& exists)
 {
     state = SyncState{};
-    TextFile probe;
-    assign_text_file(probe, name);
-    int opened = open_text_file_for_reading(probe);
-    close_text_file(probe);
+    LineSurvey survey;
+    int opened = open_line_survey(survey, name, folder);
     exists = opened != dos_file_not_found;
     if (!exists)
         return true;
-    InputLines input;
-    if (!open_input_lines(input, name, shown))
+    if (opened != dos_ok) {
+        report_error(shown, "cannot be read: " + dos_error_text(opened));
         return false;
+    }
     std::vector<std::string> lines;
-    std::string line;
-    while (next_input_line(input, line))
-        lines.push_back(line);
-    if (input.too_long || input.failed) {
-        report_error(shown, input.too_long ? "a line longer than a state file holds; remove the file to start anew"
-                                           : "cannot be read");
+    SurveyedLine line;
+    bool too_long = false;
+    while (!too_long && survey_next_line(survey, line)) {
+        too_long = line.length > line.bytes.size();
+        lines.push_back(std::move(line.bytes));
+    }
+    int failure = survey.failure;
+    close_line_survey(survey);
+    if (too_long || failure != 0) {
+        report_error(shown, too_long ? "a line longer than a state file holds; remove the file to start anew"
+                                     : "cannot be read: " + dos_error_text(failure));
         return false;
     }
     std::string why;
@@ -290,10 +295,10 @@ bool read_sync_state(const std::string& name, const std::string& shown, SyncStat
     return true;
 }
 
-int write_sync_state(const std::string& name, const SyncState& state)
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state)
 {
     TextFile file;
-    assign_text_file(file, name);
+    assign_text_file(file, name, folder);
     int result = create_text_file(file);
     if (result == dos_ok)
         result = make_file_private(file);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ktk/contact_files.h"
+#include "platform/dos_files/dos_files.h"
 
 enum class EntryState { agreed, deleted_there, uploading };
 
@@ -52,14 +53,15 @@ struct SyncState {
 // would be longer than the file layer takes.
 std::string sync_state_name(const std::string& database_name);
 
-// Reads the state file `name` in the current directory (`shown` in
-// messages). A missing file gives an empty state with `exists` false. False
-// after reporting a file that cannot be read or is damaged.
-bool read_sync_state(const std::string& name, const std::string& shown, SyncState& state, bool& exists);
+// Reads the state file `name` in `folder` (`shown` in messages). A missing
+// file gives an empty state with `exists` false. False after reporting a
+// file that cannot be read or is damaged.
+bool read_sync_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                     bool& exists);
 
 // Replaces the state file atomically, private to its owner. Gives 0 or the
 // file layer's code.
-int write_sync_state(const std::string& name, const SyncState& state);
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state);
 
 // The state as the file holds it, and back (for the tests and the reader).
 std::string sync_state_text(const SyncState& state);

@@ -5,6 +5,9 @@
 // standard output is no terminal (a pipe, a file).
 int output_terminal_columns();
 
+// True when standard output is a terminal.
+bool output_is_terminal();
+
 // True when standard error goes to a terminal (where a progress line may be
 // redrawn in place).
 bool error_output_is_terminal();

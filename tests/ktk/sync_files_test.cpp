@@ -66,13 +66,13 @@ SyncState sample_state()
 TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
 {
     SyncState state = sample_state();
-    ASSERT_EQ(write_sync_state("A.ktk.sync", state), 0);
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
     struct stat status {};
     ASSERT_EQ(stat("A.ktk.sync", &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     SyncState back;
     bool exists = false;
-    ASSERT_TRUE(read_sync_state("A.ktk.sync", "A.ktk.sync", back, exists));
+    ASSERT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
     EXPECT_TRUE(exists);
     EXPECT_EQ(sync_state_text(back), sync_state_text(state));
     ASSERT_EQ(back.entries.size(), 2u);
@@ -86,7 +86,7 @@ TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
 
     // An existing file replaced keeps being private, also one made readable before.
     chmod("A.ktk.sync", 0644);
-    ASSERT_EQ(write_sync_state("A.ktk.sync", state), 0);
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
     ASSERT_EQ(stat("A.ktk.sync", &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(folder_entries("."), std::vector<std::string>{"A.ktk.sync"});
@@ -96,7 +96,7 @@ TEST_F(SyncStateFile, AMissingFileIsAnEmptyState)
 {
     SyncState state;
     bool exists = true;
-    EXPECT_TRUE(read_sync_state("A.ktk.sync", "A.ktk.sync", state, exists));
+    EXPECT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", state, exists));
     EXPECT_FALSE(exists);
     EXPECT_TRUE(state.entries.empty());
 }

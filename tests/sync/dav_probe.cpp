@@ -20,7 +20,6 @@
 
 #include "ktk/card_requests.h"
 #include "ktk/carddav_discovery.h"
-#include "ktk/layer_files.h"
 #include "ktk/password_source.h"
 
 namespace {
@@ -72,7 +71,6 @@ std::string version_json(const std::string& href, const std::string& etag)
 
 int main(int argc, char** argv)
 {
-    remember_start_directory();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string user, password_file;
     bool insecure = false;
@@ -150,7 +148,7 @@ int main(int argc, char** argv)
         WriteOutcome outcome = WriteOutcome::done;
         std::string etag;
         if (command == "put") {
-            std::ifstream file(absolute_from_argument(args[3]), std::ios::binary);
+            std::ifstream file(args[3], std::ios::binary);
             std::string card((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             result = put_card(client, url, args[2], card, args.size() > 4 ? args[4] : "", outcome, etag);
             output.add("etag", json_text(etag));
