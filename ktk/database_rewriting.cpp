@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::size_t longest_line_read = 255;
-constexpr int lines_per_record = field_count + 1;
 
 struct Fingerprint {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
