@@ -140,6 +140,62 @@ class Scenarios(SyncTest):
         self.assertEqual(self.records()[4][3], "HUMENNé")
         self.assert_phone_holds_the_records()
 
+    def test_a_token_the_server_no_longer_knows_falls_back_to_a_listing(self):
+        self.start_in_step(PEOPLE[:3])
+        lines = self.state_file.read_bytes().split(b"\r\n")
+        self.state_file.write_bytes(b"\r\n".join(b"token\thttp://zabudnuty/1" if line.startswith(b"token\t") else line
+                                                for line in lines))
+        # A card written again as it was gets a new ETag: only a maybe, nothing changes.
+        self.edit_on_phone("Kráľová", yaml_line("Note", ""))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        self.assertNotIn("zabudnuty", self.state_file.read_text())
+        self.edit_on_phone("Kráľová", yaml_line("Note", "nová"))
+        out, _ = self.sync()
+        self.assertIn("updated here: record 2", out)
+
+    def test_records_appended_during_a_sync_stay_and_go_up_next_time(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        records = self.records()
+        records[0] = changed(records[0], town="Martin")
+        self.write_records(records)
+
+        # While ktk is on the network the address book appends a record, and
+        # then the file is rewritten by another program: ktk reads it again.
+        def others_write(method, path, headers):
+            if method == "PUT" and not others_write.done:
+                others_write.done = True
+                self.write_records(self.records() + [PEOPLE[5]])
+            return True
+        others_write.done = False
+        proxy.before = others_write
+        out, _ = self.sync()
+        self.assertIn("updated there: record 1", out)
+        self.assertIn("NOVý KONTAKT, a card new to this database, appended", out)
+        self.assertEqual(self.records(), records + [PEOPLE[5], record("Nový", "Kontakt")])
+
+        def others_rewrite(method, path, headers):
+            if method == "PUT" and not others_rewrite.done:
+                others_rewrite.done = True
+                now = self.records()
+                now[1] = changed(now[1], town="Senica")
+                self.write_records(now)
+            return True
+        others_rewrite.done = False
+        proxy.before = others_rewrite
+        out, _ = self.sync()
+        self.assertIn("uploaded: record 4, ZUZANA MALá", out)
+        self.assertIn("updated there: record 2, EVA KRáľOVá", out)
+        proxy.before = lambda *args: True
+        self.sync()
+        self.assert_phone_holds_the_records()
+
     def test_a_deletion_on_the_phone_keeps_the_record_until_deletions_are_applied(self):
         self.start_in_step()
         self.remove_on_phone("Malá")
@@ -150,9 +206,12 @@ class Scenarios(SyncTest):
         out, _ = self.sync()
         self.assertNotIn("uploaded", out)
         self.assertEqual(len(self.phone_contacts()), len(PEOPLE) - 1)
-        out, _ = self.sync("--apply-deletions")
+        konfig = self.folder / "konfig.dtb"
+        konfig.write_bytes(b"ADRESY.ktk\r\n\r\n13\r\n")
+        out, _ = self.sync("--apply-deletions", "--konfig", konfig)
         self.assertIn("deleted here: record 6, ZUZANA MALá", out)
         self.assertEqual(self.records(), PEOPLE[:5] + PEOPLE[6:])
+        self.assertEqual(konfig.read_bytes(), b"ADRESY.ktk\r\n\r\n12\r\n")
         self.assert_phone_holds_the_records()
 
     def test_a_deletion_here_keeps_the_card_until_deletions_are_applied(self):
