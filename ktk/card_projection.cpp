@@ -65,15 +65,10 @@ bool project_card(const std::string& text, CardProjection& projection, std::stri
 
 std::string new_card_text(const StoredRecord& values, const std::string& uid)
 {
+    VcardForm form;
+    form.uid = uid;
     std::string card;
-    append_vcard(card, values);
-    std::string version = "VERSION:4.0\r\n";
-    std::size_t after = card.find(version);
-    if (card.find("\r\nUID:") == std::string::npos && after != std::string::npos) {
-        std::string line;
-        append_vcard_line(line, "UID:" + uid);
-        card.insert(after + version.size(), line);
-    }
+    append_vcard(card, values, form);
     return card;
 }
 
