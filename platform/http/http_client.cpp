@@ -107,14 +107,35 @@ void set_method(CURL* curl, const HttpRequest& request)
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
-void set_credentials(CURL* curl, const HttpSession& session, const HttpRequest& request)
+// The URL with the user name in it: libcurl looks up that login's password
+// in the netrc file for a user named in the URL, but not for one given
+// through CURLOPT_USERNAME.
+std::string url_with_user(const std::string& url, const std::string& user)
+{
+    CURLU* handle = curl_url();
+    char* text = nullptr;
+    std::string out = url;
+    if (handle != nullptr && curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_USER, user.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr)
+        out = text;
+    curl_free(text);
+    curl_url_cleanup(handle);
+    return out;
+}
+
+// Sets the URL and the credentials; `url` keeps the text libcurl was given.
+void set_credentials(CURL* curl, const HttpSession& session, const HttpRequest& request, std::string& url)
 {
     curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    if (!request.user.empty())
+    bool netrc = request.password.empty() && request.use_netrc && !session.netrc_file.empty();
+    url = netrc && !request.user.empty() ? url_with_user(request.url, request.user) : request.url;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (!request.user.empty() && !netrc)
         curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
     if (!request.password.empty()) {
         curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.c_str());
-    } else if (request.use_netrc && !session.netrc_file.empty()) {
+    } else if (netrc) {
         curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
         curl_easy_setopt(curl, CURLOPT_NETRC_FILE, session.netrc_file.c_str());
     }
@@ -157,7 +178,6 @@ int send_http_request(HttpSession& session, const HttpRequest& request, HttpAnsw
     Transfer transfer{curl, &request, &answer};
     char error[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -173,7 +193,8 @@ int send_http_request(HttpSession& session, const HttpRequest& request, HttpAnsw
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     set_method(curl, request);
-    set_credentials(curl, session, request);
+    std::string url;
+    set_credentials(curl, session, request, url);
 
     curl_slist* headers = nullptr;
     // No "Expect: 100-continue" round trip before a body.

@@ -90,7 +90,7 @@ class ServerCase:
             options += ["--user", user or server.user]
         env = dict(os.environ, HOME=self.folder)
         env.pop("KTK_PASSWORD", None)
-        if server.authenticates:
+        if server.authenticates and password != "":
             env["KTK_PASSWORD"] = password if password is not None else server.password
         result = subprocess.run([PROBE, *options, *args], capture_output=True, text=True, timeout=120, env=env)
         self.assertTrue(result.stdout, result.stderr)
@@ -228,6 +228,20 @@ class RadicaleRequests(ServerCase, unittest.TestCase):
         self.assertIn("refused the user name or password", answer["error"])
         answer = self.probe("list", book, user="niekto", expect_ok=False)
         self.assertEqual(answer["result"], 2)
+
+    def test_the_password_may_come_from_a_file_or_netrc(self):
+        book = self.new_book()
+        secret = os.path.join(self.folder, "heslo")
+        with open(secret, "w") as out:
+            out.write(self.server.password + "\n")
+        answer = self.probe("--password-file", secret, "list", book, password="")
+        self.assertEqual(answer["cards"], [])
+        with open(os.path.join(self.folder, ".netrc"), "w") as out:
+            out.write("machine 127.0.0.1 login %s password %s\n" % (self.server.user, self.server.password))
+        self.addCleanup(os.remove, os.path.join(self.folder, ".netrc"))
+        self.assertEqual(self.probe("list", book, password="")["cards"], [])
+        answer = self.probe("--password-file", os.path.join(self.folder, "nikde"), "list", book, expect_ok=False)
+        self.assertIn("cannot be read", answer["error"])
 
     def test_the_password_goes_only_to_the_host_named(self):
         book = self.new_book()
