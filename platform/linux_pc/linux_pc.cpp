@@ -5,14 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/linux_pc/square_wave.h"
 #include "platform/linux_pc/system_facts.h"
+#include "platform/quiet_stderr/quiet_stderr.h"
 
 namespace {
 
@@ -36,35 +33,6 @@ void fill_audio(void* user_data, Uint8* stream, int length)
     speaker.wave.hertz = timer_frequency(speaker.hertz.load(std::memory_order_relaxed));
     fill_square_wave(speaker.wave, reinterpret_cast<std::int16_t*>(stream),
                      static_cast<std::size_t>(length) / sizeof(std::int16_t));
-}
-
-// ALSA reports a missing sound card on stderr, which is the terminal; while
-// audio starts and stops, stderr goes to /dev/null instead.
-struct QuietStderr {
-    int saved = -1;
-};
-
-QuietStderr silence_stderr()
-{
-    QuietStderr quiet;
-    std::fflush(stderr);
-    int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_device < 0)
-        return quiet;
-    quiet.saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (quiet.saved >= 0)
-        dup2(null_device, STDERR_FILENO);
-    close(null_device);
-    return quiet;
-}
-
-void restore_stderr(QuietStderr quiet)
-{
-    if (quiet.saved < 0)
-        return;
-    std::fflush(stderr);
-    dup2(quiet.saved, STDERR_FILENO);
-    close(quiet.saved);
 }
 
 // Opens the audio device and starts it playing (silence until a tone is

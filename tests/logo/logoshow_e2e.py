@@ -56,7 +56,7 @@ class Run:
     def finish(self, timeout=EXIT_TIMEOUT):
         """Exit code and standard output once the program has ended."""
         try:
-            out, _ = self.process.communicate(timeout=timeout)
+            out, self.errors = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
             raise Check(f"the program did not end within {timeout} s; after a kill "
@@ -76,7 +76,9 @@ class Run:
 
 def without_display(environment):
     env = dict(environment)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+    # Without a runtime folder either, as on a console without a desktop:
+    # the display libraries then complain on stderr.
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
         env.pop(name, None)
     return env
 
@@ -200,6 +202,7 @@ def expect_bgi_error(run):
         code, out = run.finish(timeout=30)
         check(code == 1, f"exit code {code}")
         check(out == ERROR_LINE, f"printed {out!r}")
+        check(not run.errors, f"the libraries' own messages reach the terminal: {run.errors!r}")
     finally:
         run.close()
 
@@ -219,6 +222,24 @@ def case_terminal_key_stays_unread(logoshow, files_dir):
         ready, _, _ = select.select([slave], [], [], 5)
         check(ready, "the key is no longer waiting in the terminal")
         check(os.read(slave, 16) == b"k", "the key waiting in the terminal is the one typed")
+
+    with_terminal_session(logoshow, files_dir, body)
+
+
+def case_ctrl_c_in_the_terminal_is_a_key(logoshow, files_dir):
+    """Ctrl-C typed in the starting terminal is a key like any other: the logo
+    ends with 0, the terminal as it was, and the key is left there."""
+
+    def body(session, run, window, master, slave, before):
+        os.write(master, b"\x03")
+        code, _ = run.finish()
+        check(code == 0, f"exit code {code} after Ctrl-C in the terminal")
+        check(termios.tcgetattr(slave) == before, "the terminal's settings are given back")
+        raw = list(before)
+        raw[3] &= ~(termios.ICANON | termios.ECHO | termios.ISIG)
+        termios.tcsetattr(slave, termios.TCSANOW, raw)
+        check(select.select([slave], [], [], 5)[0], "Ctrl-C is no longer waiting in the terminal")
+        check(os.read(slave, 16) == b"\x03", "the key waiting in the terminal is Ctrl-C")
 
     with_terminal_session(logoshow, files_dir, body)
 
