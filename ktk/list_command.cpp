@@ -12,8 +12,18 @@ int run_list(const CommandLine& line)
         return exit_failure;
     int columns = output_columns();
     FramedRecord record;
-    while (next_database_record(reader, record))
-        print_text(record_block(record, columns));
+    // The blocks go out in pieces of some 64 KiB rather than one by one.
+    constexpr std::size_t printed_piece = 65536;
+    std::string blocks;
+    blocks.reserve(printed_piece + 4096);
+    while (next_database_record(reader, record)) {
+        append_record_block(blocks, record, columns);
+        if (blocks.size() >= printed_piece) {
+            print_text(blocks);
+            blocks.clear();
+        }
+    }
+    print_text(blocks);
     bool read_whole = close_database_reader(reader);
     bool printed = finish_output();
     return read_whole && printed ? exit_success : exit_failure;
