@@ -57,13 +57,14 @@ void collect_keys(int wait_ms)
         terminal->collect_keys(wait_ms, keys);
 }
 
-// While a delay runs: keys go into the buffer as they come, and a Ctrl-C is
-// marked at once, to take effect at the next screen write or key read.
+// While a delay runs: keys typed meanwhile stay in the terminal, and a
+// Ctrl-C is marked at once, to take effect at the next screen write or key
+// read.
 bool watch_terminal(int wait_ms)
 {
     if (terminal == nullptr)
         return false;
-    terminal->watch_input(wait_ms, keys);
+    terminal->watch_input(wait_ms);
     return true;
 }
 

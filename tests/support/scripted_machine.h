@@ -72,10 +72,10 @@ public:
 
     // ---- TerminalDevice ------------------------------------------------------------
     void collect_keys(int wait_ms, KeyQueue& keys) override;
-    // During a delay: hands over the keys whose time has come (up to the next
-    // snapshot, which waits for the program to ask for keys) and lets the
-    // time pass up to the next key.
-    void watch_input(int wait_ms, KeyQueue& keys) override;
+    // During a delay: hands over no key (they stay with the terminal) but
+    // marks a Ctrl-Break whose time has come, even behind keys not taken
+    // yet; lets the time pass up to the next scripted item.
+    void watch_input(int wait_ms) override;
     void show(const TextScreen& screen) override;
     void discard_input() override;
     void close() override;
@@ -99,6 +99,7 @@ private:
         std::uint64_t not_before_ms = 0;
         bool ctrl_break = false;
         bool snapshot = false;
+        bool taken = false;  // a Ctrl-Break already marked during a delay
     };
     std::vector<ScriptItem> script_;
     std::size_t next_ = 0;
@@ -110,8 +111,8 @@ private:
     void end_tone();
     void note_stack_depth();
     std::uint64_t ms_of_day() const;
-    // Hands over the keys due by now up to the next snapshot; true if any.
-    bool deliver_due_keys(KeyQueue& keys);
+    // Marks the Ctrl-Breaks due by now, past any keys before them.
+    void note_due_breaks();
     // Lets up to `wait_ms` pass, but no further than the next scripted item.
     std::uint64_t pass_time(int wait_ms);
 };
