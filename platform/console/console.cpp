@@ -136,6 +136,11 @@ void check_break()
     end_program(255);
 }
 
+void check_ctrl_break()
+{
+    check_break();
+}
+
 void end_program(int exit_code)
 {
     stop_pc();

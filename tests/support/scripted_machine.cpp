@@ -50,6 +50,24 @@ void ScriptedMachine::wait_until(std::uint64_t ms)
     arrival_ms_ = ms;
 }
 
+void ScriptedMachine::at_time(std::uint64_t ms, std::function<void()> action)
+{
+    actions_.emplace_back(ms, std::move(action));
+}
+
+void ScriptedMachine::run_due_actions()
+{
+    for (std::size_t i = 0; i < actions_.size();) {
+        if (actions_[i].first > now_ms) {
+            ++i;
+            continue;
+        }
+        std::function<void()> action = std::move(actions_[i].second);
+        actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(i));
+        action();
+    }
+}
+
 std::size_t ScriptedMachine::keys_left() const
 {
     return script_.size() - next_;
@@ -88,6 +106,7 @@ std::uint64_t ScriptedMachine::pass_time(int wait_ms)
         script_[next_].not_before_ms < now_ms + step)
         step = script_[next_].not_before_ms - now_ms;
     now_ms += step;
+    run_due_actions();
     return step;
 }
 
@@ -196,6 +215,7 @@ void ScriptedMachine::no_sound()
 void ScriptedMachine::delay(unsigned milliseconds)
 {
     now_ms += milliseconds;
+    run_due_actions();
 }
 
 std::uint64_t ScriptedMachine::ms_of_day() const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     std::vector<std::string> snapshots;
     // Later keys arrive only once the virtual clock has reached `ms`.
     void wait_until(std::uint64_t ms);
+    // Runs `action` in the wait (a delay or a key wait) during which the
+    // virtual clock reaches `ms`: what another program does at that moment.
+    void at_time(std::uint64_t ms, std::function<void()> action);
     std::size_t keys_left() const;
 
     // ---- Outcome ---------------------------------------------------------------
@@ -102,6 +106,7 @@ private:
         bool taken = false;  // a Ctrl-Break already marked during a delay
     };
     std::vector<ScriptItem> script_;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> actions_;  // not yet run
     std::size_t next_ = 0;
     std::uint64_t arrival_ms_ = 0;
     std::uint64_t idle_ms_ = 0;
@@ -109,6 +114,8 @@ private:
     std::uint64_t sound_start_ = 0;
 
     void end_tone();
+    // Runs the actions whose time has come.
+    void run_due_actions();
     void note_stack_depth();
     std::uint64_t ms_of_day() const;
     // Marks the Ctrl-Breaks due by now, past any keys before them.
