@@ -57,6 +57,14 @@ void collect_keys(int wait_ms)
         terminal->collect_keys(wait_ms, keys);
 }
 
+// The wait for a key, cut short when the speaker wants to release its
+// audio device sooner.
+int key_wait_ms(int wait_ms)
+{
+    int settle_ms = settle_pc();
+    return settle_ms >= 0 && settle_ms < wait_ms ? settle_ms : wait_ms;
+}
+
 // While a delay runs: keys typed meanwhile stay in the terminal, and a
 // Ctrl-C is marked at once, to take effect at the next screen write or key
 // read.
@@ -225,7 +233,7 @@ bool key_available()
     if (key_waiting_in_buffer())
         return true;
     show_screen();
-    collect_keys(milliseconds_to_next_second() + key_test_past_second_ms);
+    collect_keys(key_wait_ms(milliseconds_to_next_second() + key_test_past_second_ms));
     check_break();
     return key_waiting_in_buffer();
 }
@@ -240,7 +248,7 @@ std::uint8_t read_key()
     }
     while (keys.empty()) {
         show_screen();
-        collect_keys(key_read_wait_ms);
+        collect_keys(key_wait_ms(key_read_wait_ms));
         check_break();
     }
     PcKey key = keys.front();

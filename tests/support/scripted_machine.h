@@ -87,6 +87,7 @@ public:
     // ---- PcDevice ------------------------------------------------------------------
     void sound(unsigned hertz) override;
     void no_sound() override;
+    int settle() override { return -1; }  // no audio device to release
     void delay(unsigned milliseconds) override;
     std::int64_t monotonic_us() override { return static_cast<std::int64_t>(now_ms) * 1000; }
     TimeOfDay time_of_day() override;
