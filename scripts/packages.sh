@@ -32,6 +32,10 @@ logo_test_packages=(xvfb xdotool x11-apps)
 # dependencies, and groff and mandoc to check the man pages.
 install_test_packages=(dpkg-dev groff-base mandoc)
 
+# The sound server that the idle benchmark measures the address book's
+# speaker against.
+sound_test_packages=(pulseaudio)
+
 # What ktk's tests read its files with and take theirs from (contacts programs
 # nobody here wrote).
 ktk_test_packages=(abook python3-vobject)
