@@ -29,7 +29,6 @@ import time
 from pty_harness import PtyProgram
 
 MENU_LAST_ROW = b"5 - Ukoncenie programu"
-SETTLE_SECONDS = 1.5   # the main screen's chime, then the clock loop
 SAMPLE_SECONDS = 0.002
 
 
@@ -79,7 +78,8 @@ def measure_kartoteka(program, seconds, audio_driver, sound_server=None):
         env.update(sound_server.client_environment())
     with PtyProgram([program], env=env) as running:
         running.wait_for_output(MENU_LAST_ROW, timeout=15)
-        time.sleep(SETTLE_SECONDS)
+        # The main screen's chime is over and its clock loop waits for a key.
+        running.wait_for_quiet()
         pid = running.process.pid
         if sound_server:
             wait_for_one_thread(running)

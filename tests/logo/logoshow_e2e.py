@@ -28,6 +28,8 @@ EGA_COLOURS = [(0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 17
 STEP_SECONDS = 0.0375
 WINDOW_TIMEOUT = 30
 EXIT_TIMEOUT = 15
+# Captures of the running logo before a test gives up looking for a change.
+MOST_CAPTURES = 100
 
 
 class Check(Exception):
@@ -136,19 +138,22 @@ def logo_in_palette_colours(session, run, window):
     capture, seconds = wait_for_drawing(session, window, run)
     scale = window_scale(capture)
     check(capture[0] == 640 * scale and capture[1] == 480 * scale, f"window {capture[0]} x {capture[1]}")
-    colours, places = set(), set()
-    end = time.monotonic() + 2.0
-    while time.monotonic() < end:
+    # Captures until three colours and three places are seen: a busy machine
+    # takes longer for each capture, and the logo changes its colour every
+    # quarter of a second, so few captures are enough.
+    colours, places, captures = set(), set(), 0
+    while len(colours) < 3 or len(places) < 3:
+        check(captures < MOST_CAPTURES, f"the colour cycles and the text moves: in {captures} captures over "
+              f"{time.monotonic() - run.started:.1f} s seen colours {sorted(colours)} at {len(places)} places")
         run.check_running("the logo to move")
         capture = session.capture(window)
+        captures += 1
         if lit_pixels(capture):
             seconds = time.monotonic() - run.started
             colour, place = check_logo_drawing(capture, seconds, scale, 34, 160, 110)
             colours.add(colour)
             places.add(place)
         time.sleep(0.1)
-    check(len(colours) >= 3, f"the colour cycles: seen {sorted(colours)} in 2 s")
-    check(len(places) >= 3, f"the text moves: seen at {sorted(places)}")
     if os.environ.get("LOGO_E2E_PICTURE"):
         write_png(os.environ["LOGO_E2E_PICTURE"], *capture)
     end_with_key(session, run, window)
