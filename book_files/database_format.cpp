@@ -44,7 +44,7 @@ std::string backup_name_for(std::string_view name, int candidate)
     return backup;
 }
 
-int keep_under_backup_name(std::string_view name, KeepOperation keep, std::string& kept_as)
+int keep_under_backup_name(std::string_view name, const KeepOperation& keep, std::string& kept_as)
 {
     kept_as.clear();
     for (int candidate = 1; candidate <= max_backup_candidates; ++candidate) {
@@ -70,12 +70,12 @@ namespace {
 constexpr std::size_t tail_length = 16;
 }
 
-DatabaseEnding read_database_ending(std::string_view name)
+DatabaseEnding read_database_ending(std::string_view name, const FileFolder& folder)
 {
     DatabaseEnding ending;
     std::string tail;
     bool whole_file = false;
-    if (read_file_tail(name, tail_length, tail, whole_file) != 0 || tail.empty())
+    if (read_file_tail(name, tail_length, tail, whole_file, folder) != 0 || tail.empty())
         return ending;
 
     std::string_view rest = tail;

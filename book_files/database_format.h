@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/dos_files/dos_files.h"
 
 inline constexpr char database_extension[] = ".ktk";
 inline constexpr std::string_view first_separator_line = "--1";
@@ -26,8 +29,9 @@ struct DatabaseEnding {
     bool needs_line_end = false;       // the last line has no line end yet
 };
 
-// Reads only the end of the file `name` in the current directory.
-DatabaseEnding read_database_ending(std::string_view name);
+// Reads only the end of the file `name` in `folder` (the current directory
+// when none is given).
+DatabaseEnding read_database_ending(std::string_view name, const FileFolder& folder = {});
 
 // ---- Backups ----------------------------------------------------------------------
 
@@ -38,5 +42,5 @@ std::string backup_name_for(std::string_view name, int candidate);
 // gives 80 when its second name exists and must leave that one untouched).
 // Gives 0 with the name used in `kept_as` (empty when there was no file to
 // keep), or the code of the failure that kept the file from being kept.
-using KeepOperation = int (*)(std::string_view from, std::string_view to);
-int keep_under_backup_name(std::string_view name, KeepOperation keep, std::string& kept_as);
+using KeepOperation = std::function<int(std::string_view from, std::string_view to)>;
+int keep_under_backup_name(std::string_view name, const KeepOperation& keep, std::string& kept_as);

@@ -1,15 +1,36 @@
 // ---- ktk check: what is wrong in a database, line by line ---------------------------------
+#include <vector>
+
 #include "ktk/commands.h"
 #include "ktk/database_check.h"
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
+#include "platform/dos_files/temporary_copies.h"
 
 namespace {
 
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Names the copies of the database that lie beside it: being written now,
+// or left by a program stopped before its end.
+void name_copies_beside(const LayerFile& file)
+{
+    std::vector<TemporaryCopy> copies;
+    if (find_temporary_copies(file.folder, file.name, copies) != dos_ok)
+        return;
+    for (const TemporaryCopy& copy : copies) {
+        if (copy.process_running)
+            print_finding(file.shown, 0, "a copy of it, " + copy.name + ", is being written by process " +
+                                             std::to_string(copy.process));
+        else
+            print_finding(file.shown, 0, "a copy of it, " + copy.name + " (" + counted(copy.size, "byte", "bytes") +
+                                             "), was left by a program stopped before its end; ktk import or "
+                                             "repair removes it");
+    }
 }
 
 }  // namespace
@@ -29,6 +50,7 @@ int run_check(const CommandLine& line)
         print_finding(konfig.file.shown, 3, counter_problem(konfig, result));
         ++problems;
     }
+    name_copies_beside(file);
     print_text(file.shown + ": " + counted(result.records, "record", "records") + ", " +
                (problems == 0 ? std::string("no problems") : counted(problems, "problem", "problems")) + "\n");
     if (!finish_output())

@@ -61,12 +61,12 @@ bool columns_from_header(const std::vector<std::string>& header, std::uint64_t l
             if (lower_trimmed(std::string(field_name(field))) == lower_trimmed(name))
                 found = field;
         if (found < 0) {
-            report_error_at(shown, line, "", "unknown column \"" + name + "\"; the columns are " + known_columns());
+            report_error_at(shown, line, "", "unknown column " + quoted_input(name) + "; the columns are " + known_columns());
             return false;
         }
         for (int taken : columns) {
             if (taken == found) {
-                report_error_at(shown, line, "", "the column \"" + name + "\" comes twice");
+                report_error_at(shown, line, "", "the column " + quoted_input(name) + " comes twice");
                 return false;
             }
         }

@@ -182,6 +182,22 @@ bool store_contact(const Contact& contact, const std::string& shown, std::array<
                                 " characters; the address book takes at most 126");
             return false;
         }
+        // A line that begins with "-" closes a record for search, and a
+        // control character is nothing search can be given to find.
+        if (!stored[field].empty() && stored[field][0] == '-') {
+            report_error_at(shown, contact.lines[field], field_name(field),
+                            "the value begins with \"-\", so the address book would take it for a separator line");
+            return false;
+        }
+        for (char c : stored[field]) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                report_error_at(shown, contact.lines[field], field_name(field),
+                                "the value holds the control character " +
+                                    describe_character(static_cast<unsigned char>(c)) +
+                                    ", which the address book cannot show or find");
+                return false;
+            }
+        }
         upper_case_stored(stored[field]);
     }
     return true;

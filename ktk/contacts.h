@@ -27,6 +27,7 @@ Contact contact_from_vcard(const Vcard& card);
 
 // The 11 lines a contact is stored as: code page 852, the letters a to z
 // upper-cased. False after reporting the value that cannot be stored (a
-// character that code page 852 lacks, more than 126 characters), naming
-// `shown`, its line and its field.
+// character that code page 852 lacks, more than 126 characters, a "-" first,
+// which search takes for a separator, a control character), naming `shown`,
+// its line and its field.
 bool store_contact(const Contact& contact, const std::string& shown, std::array<std::string, field_count>& stored);

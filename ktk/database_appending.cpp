@@ -4,6 +4,7 @@
 #include "book_files/database_format.h"
 #include "ktk/messages.h"
 #include "platform/dos_files/file_copies.h"
+#include "platform/dos_files/temporary_copies.h"
 
 void report_lock_failure(const LayerFile& file, int result)
 {
@@ -14,16 +15,26 @@ void report_lock_failure(const LayerFile& file, int result)
         report_error(file.shown, "cannot be locked: " + dos_error_text(result));
 }
 
+void remove_copies_left(const LayerFile& file)
+{
+    int removed = 0;
+    if (remove_abandoned_copies(file.folder, file.name, removed) == dos_ok && removed > 0)
+        report_warning(file.shown, "removed " + std::to_string(removed) +
+                                       (removed == 1 ? " copy" : " copies") +
+                                       " of it that a program stopped before its end had left beside it");
+}
+
 bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add)
 {
-    if (!layer_file_from_argument(given, append.file) || !enter_folder_of(append.file))
+    if (!layer_file_from_argument(given, append.file) || !is_plain_file(append.file))
         return false;
-    int result = lock_file(append.lock, append.file.name, lock_wait_milliseconds);
+    int result = lock_file(append.lock, append.file.name, lock_wait_milliseconds, append.file.folder);
     if (result != dos_ok) {
         report_lock_failure(append.file, result);
         return false;
     }
-    DatabaseEnding ending = read_database_ending(append.file.name);
+    remove_copies_left(append.file);
+    DatabaseEnding ending = read_database_ending(append.file.name, append.file.folder);
     if (!ending.ends_with_separator) {
         report_error(append.file.shown, "does not end with a separator line, so the number of a new record is "
                                         "unknown; ktk check tells more");
@@ -38,10 +49,10 @@ bool open_database_for_appending(DatabaseAppend& append, std::string_view given,
         unlock_file(append.lock);
         return false;
     }
-    assign_text_file(append.text, append.file.name);
+    assign_text_file(append.text, append.file.name, append.file.folder);
     result = open_text_file_for_appending_to_copy(append.text);
     if (result != dos_ok) {
-        report_error(append.file.shown, "cannot be written: " + dos_error_text(result));
+        report_error(append.file.shown, "cannot be written, and is as it was: " + dos_error_text(result));
         unlock_file(append.lock);
         return false;
     }

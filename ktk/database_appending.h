@@ -25,8 +25,10 @@ struct DatabaseAppend {
     std::int16_t first_number = 0; // the number of the first record added
 };
 
-// Locks the database (waiting up to 10 s) and opens its copy for
-// `records_to_add` new records. False after reporting why not.
+// Locks the database (waiting up to 10 s), removes the copies left beside it
+// and opens its copy for `records_to_add` new records. False after reporting
+// why not (a folder that takes no new file among the reasons: the database
+// itself is never written over).
 bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add);
 
 // Writes a record's 11 lines and its separator.
@@ -39,3 +41,8 @@ bool close_database_append(DatabaseAppend& append, bool keep);
 
 // Reports that the lock could not be had, or another failure of lock_file.
 void report_lock_failure(const LayerFile& file, int result);
+
+// Removes, with a warning, the copies of the database that a program stopped
+// before its end (killed, or the machine switched off) left beside it. For a
+// program that holds the database's lock.
+void remove_copies_left(const LayerFile& file);

@@ -1,6 +1,7 @@
 // ---- Checking a database line by line and record by record --------------------------------
 #include "ktk/database_check.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "book_files/counter_text.h"
@@ -99,10 +100,19 @@ struct Checker {
         std::uint64_t stored = record.line_count < field_count ? record.line_count : field_count;
         for (std::uint64_t i = 0; i < stored; ++i) {
             const std::string& value = record.fields[i];
+            std::string field = "field \"" + std::string(field_name(static_cast<int>(i))) + "\" ";
             if (!value.empty() && value[0] == '-')
                 problem(record.first_line + i,
-                        "field \"" + std::string(field_name(static_cast<int>(i))) + "\" " + shown_value(value) +
-                            " begins with \"-\": search takes it for a separator",
+                        field + shown_value(value) + " begins with \"-\": search takes it for a separator", false);
+            // Line feeds are told of with the line's facts.
+            auto control = std::find_if(value.begin(), value.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 && c != '\n';
+            });
+            if (control != value.end())
+                problem(record.first_line + i,
+                        field + shown_value(value) + " holds the control character " +
+                            describe_character(static_cast<unsigned char>(*control)) +
+                            ", which no one can type into search",
                         false);
         }
         if (record.closing_line == 0) {
@@ -137,7 +147,7 @@ struct Checker {
 
 std::string counter_problem(const KonfigLines& konfig, const CheckResult& result)
 {
-    std::string text = "the counter \"" + konfig.counter_text + "\" does not match the last separator " +
+    std::string text = "the counter " + shown_value(konfig.counter_text) + " does not match the last separator " +
                        separator_line(result.last_number);
     if (result.last_separator_line > 0)
         text += " (line " + std::to_string(result.last_separator_line) + ")";
@@ -149,7 +159,7 @@ bool take_check_arguments(const std::string& database, const std::string& konfig
 {
     if (!konfig_given.empty() && !read_konfig(konfig_given, konfig))
         return false;
-    return layer_file_from_argument(database, file) && enter_folder_of(file);
+    return layer_file_from_argument(database, file) && is_plain_file(file);
 }
 
 void print_finding(const std::string& shown, std::uint64_t line, const std::string& text)
@@ -166,7 +176,7 @@ bool check_database(const LayerFile& file, const ProblemReport& report, CheckRes
 {
     result = CheckResult{};
     LineSurvey survey;
-    int opened = open_line_survey(survey, file.name);
+    int opened = open_line_survey(survey, file.name, file.folder);
     if (opened != 0) {
         report_error(file.shown, "cannot be read: " + dos_error_text(opened));
         return false;

@@ -25,8 +25,8 @@ struct CheckResult {
     std::uint64_t last_separator_line = 0;
 };
 
-// Reads the whole database (in the current directory) and reports each
-// problem. False after reporting a file that cannot be read.
+// Reads the whole database and reports each problem. False after reporting a
+// file that cannot be read.
 bool check_database(const LayerFile& file, const ProblemReport& report, CheckResult& result);
 
 // "the counter "7" does not match the last separator --9 (line 97)"
@@ -34,7 +34,7 @@ struct KonfigLines;
 std::string counter_problem(const KonfigLines& konfig, const CheckResult& result);
 
 // What check and repair start from: "konfig.dtb" read when one is given, and
-// the database's folder entered. False after reporting.
+// the database found to be a plain file. False after reporting.
 bool take_check_arguments(const std::string& database, const std::string& konfig_given, LayerFile& file,
                           KonfigLines& konfig);
 

@@ -5,9 +5,9 @@
 
 bool open_database_for_reading(DatabaseReader& reader, std::string_view given)
 {
-    if (!layer_file_from_argument(given, reader.file) || !enter_folder_of(reader.file))
+    if (!layer_file_from_argument(given, reader.file) || !is_plain_file(reader.file))
         return false;
-    assign_text_file(reader.text, reader.file.name);
+    assign_text_file(reader.text, reader.file.name, reader.file.folder);
     int result = open_text_file_for_reading(reader.text);
     if (result != dos_ok) {
         report_error(reader.file.shown, "cannot be read: " + dos_error_text(result));

@@ -14,8 +14,8 @@ struct DatabaseReader {
     RecordFraming framing;
 };
 
-// Opens the database given on the command line (entering its folder); false
-// after reporting why it cannot be read.
+// Opens the database given on the command line; false after reporting why it
+// cannot be read (also when it is no plain file).
 bool open_database_for_reading(DatabaseReader& reader, std::string_view given);
 
 // The next record; false after the last. A record that is not framed as the

@@ -1,8 +1,6 @@
 // ---- The output of an export -------------------------------------------------------------
 #include "ktk/export_output.h"
 
-#include <system_error>
-
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
 #include "platform/dos_files/file_copies.h"
@@ -15,6 +13,8 @@ void hand_on(ExportOutput& output)
 {
     if (output.to_file)
         write_file_text(output.text, output.pending);
+    else if (output.to_terminal)
+        print_visible(output.pending);
     else
         print_bytes(output.pending);
     output.pending.clear();
@@ -25,19 +25,18 @@ void hand_on(ExportOutput& output)
 bool open_export_output(ExportOutput& output, const std::string& given, const LayerFile& database)
 {
     output.pending.reserve(pass_size * 2);
-    if (given.empty())
+    if (given.empty()) {
+        output.to_terminal = printing_to_terminal();
         return true;
+    }
     output.to_file = true;
     if (!layer_file_from_argument(given, output.file))
         return false;
-    std::error_code error;
-    if (std::filesystem::equivalent(output.file.folder / output.file.name, database.folder / database.name, error)) {
+    if (are_the_same_file(output.file, database)) {
         report_error(output.file.shown, "is the database itself");
         return false;
     }
-    if (!enter_folder_of(output.file))
-        return false;
-    assign_text_file(output.text, output.file.name);
+    assign_text_file(output.text, output.file.name, output.file.folder);
     int result = create_text_file(output.text);
     if (result != dos_ok) {
         report_error(output.file.shown, "cannot be written: " + dos_error_text(result));

@@ -9,6 +9,7 @@
 
 struct ExportOutput {
     bool to_file = false;
+    bool to_terminal = false;  // standard output is a terminal: control characters are shown
     LayerFile file;
     TextFile text;
     std::string pending;  // UTF-8 not yet handed on

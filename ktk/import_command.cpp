@@ -3,37 +3,60 @@
 
 #include "ktk/commands.h"
 #include "ktk/contact_files.h"
+#include "ktk/contact_store.h"
 #include "ktk/database_appending.h"
 #include "ktk/layer_files.h"
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
 
+namespace {
+
+// Reads every contact of the input once, each checked as it is to be stored,
+// into the store; false after reporting.
+bool read_contacts(const CommandLine& line, const std::string& shown, ContactStore& store)
+{
+    auto keep = [&](const StoredRecord& record) {
+        if (store.count == most_records) {
+            report_error(shown, "holds more than 65535 contacts, more than a database takes");
+            return false;
+        }
+        add_to_store(store, record);
+        return true;
+    };
+    return for_each_contact(line.format, line.input, shown, keep) && start_taking_from_store(store);
+}
+
+}  // namespace
+
 int run_import(const CommandLine& line)
 {
-    // Every contact is read and checked before the database is touched; the
-    // second reading writes them.
-    std::string path = absolute_from_argument(line.input).string();
-    std::uint64_t count = 0;
-    auto count_one = [&count](const StoredRecord&) {
-        ++count;
-        return true;
-    };
-    if (!for_each_contact(line.format, path, line.input, count_one))
+    // The whole input is read and checked before the database is touched.
+    std::string shown = line.input == "-" ? "standard input" : line.input;
+    ContactStore store;
+    if (!open_contact_store(store))
         return exit_failure;
+    if (!read_contacts(line, shown, store)) {
+        close_contact_store(store);
+        return exit_failure;
+    }
+    std::uint64_t count = store.count;
 
     DatabaseAppend append;
-    if (!open_database_for_appending(append, line.database, count))
+    if (!open_database_for_appending(append, line.database, count)) {
+        close_contact_store(store);
         return exit_failure;
+    }
+    StoredRecord record;
     std::uint64_t written = 0;
-    auto write_one = [&](const StoredRecord& record) {
-        if (++written > count)
-            return false;
+    while (written < count && take_from_store(store, record)) {
         append_stored_record(append, record);
-        return true;
-    };
-    bool whole = for_each_contact(line.format, path, line.input, write_one) && written == count;
-    if (!whole && written != count)
-        report_error(line.input, "changed while it was imported");
+        ++written;
+    }
+    bool whole = written == count && !store.failed;
+    close_contact_store(store);
+    if (!whole)
+        report_error(append.file.shown, "could not be written, and is as it was: the temporary store of the "
+                                        "contacts could not be read back");
     if (!close_database_append(append, whole))
         return exit_failure;
 

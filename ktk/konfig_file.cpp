@@ -8,10 +8,10 @@
 
 bool read_konfig(const std::string& given, KonfigLines& konfig)
 {
-    if (!layer_file_from_argument(given, konfig.file) || !enter_folder_of(konfig.file))
+    if (!layer_file_from_argument(given, konfig.file) || !is_plain_file(konfig.file))
         return false;
     TextFile text;
-    assign_text_file(text, konfig.file.name);
+    assign_text_file(text, konfig.file.name, konfig.file.folder);
     int result = open_text_file_for_reading(text);
     if (result == dos_ok) {
         read_file_line(text, konfig.database_name);
@@ -34,11 +34,9 @@ bool konfig_counter_is(const KonfigLines& konfig, std::int16_t last_number)
 
 bool write_konfig(const KonfigLines& konfig, const std::string& counter_text)
 {
-    if (!enter_folder_of(konfig.file))
-        return false;
     TextFile text;
     int result = write_configuration_file(text, konfig.file.name, konfig.database_name, konfig.database_dir,
-                                          counter_text);
+                                          counter_text, konfig.file.folder);
     if (result != dos_ok) {
         report_error(konfig.file.shown, "could not be written, and is as it was: " + dos_error_text(result));
         return false;

@@ -13,13 +13,13 @@ struct KonfigLines {
     std::string counter_text;
 };
 
-// Reads the file named on the command line (entering its folder); false
-// after reporting.
+// Reads the file named on the command line; false after reporting.
 bool read_konfig(const std::string& given, KonfigLines& konfig);
 
 // True when the counter is `last_number` as start-up reads it.
 bool konfig_counter_is(const KonfigLines& konfig, std::int16_t last_number);
 
-// Writes it anew with `counter_text` as its third line (entering its folder);
-// false after reporting.
+// Writes it anew with `counter_text` as its third line (in place, flushed,
+// where its folder takes no new file: it is three short lines); false after
+// reporting.
 bool write_konfig(const KonfigLines& konfig, const std::string& counter_text);

@@ -1,38 +1,20 @@
 // ---- Naming files for the file layer ---------------------------------------------------
 #include "ktk/layer_files.h"
 
-#include <system_error>
-
 #include "ktk/messages.h"
-
-namespace fs = std::filesystem;
+#include "platform/dos_files/file_facts.h"
 
 namespace {
 constexpr std::size_t longest_layer_name = 79;
-fs::path start_directory;
-}
-
-void remember_start_directory()
-{
-    std::error_code error;
-    start_directory = fs::current_path(error);
-}
-
-fs::path absolute_from_argument(std::string_view given)
-{
-    fs::path path{std::string(given)};
-    if (path.is_relative() && !start_directory.empty())
-        path = start_directory / path;
-    return path.lexically_normal();
 }
 
 bool layer_file_from_argument(std::string_view given, LayerFile& file)
 {
     file.shown = std::string(given);
-    fs::path path = absolute_from_argument(given);
-    file.folder = path.parent_path();
-    file.name = path.filename().string();
-    if (given.empty() || file.name.empty() || file.name == "." || file.name == "..") {
+    std::size_t slash = given.find_last_of('/');
+    std::string folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(given.substr(0, slash));
+    file.name = std::string(slash == std::string_view::npos ? given : given.substr(slash + 1));
+    if (file.name.empty() || file.name == "." || file.name == "..") {
         report_error(file.shown, "not a file name");
         return false;
     }
@@ -46,16 +28,33 @@ bool layer_file_from_argument(std::string_view given, LayerFile& file)
         report_error(file.shown, "the address book reads \"\\\" and a drive letter in a name as a path");
         return false;
     }
-    return true;
-}
-
-bool enter_folder_of(const LayerFile& file)
-{
-    std::error_code error;
-    fs::current_path(file.folder, error);
-    if (error) {
-        report_error(file.shown, "cannot enter its folder: " + error.message());
+    int result = open_file_folder(file.folder, folder);
+    if (result != dos_ok) {
+        report_error(file.shown, "its folder cannot be opened: " + dos_error_text(result));
         return false;
     }
     return true;
+}
+
+bool is_plain_file(const LayerFile& file)
+{
+    FileFacts facts;
+    int result = read_file_facts(file.name, facts, file.folder);
+    if (result == dos_ok && facts.kind == FileKind::regular)
+        return true;
+    if (result != dos_ok)
+        report_error(file.shown, "cannot be read: " + dos_error_text(result));
+    else if (facts.kind == FileKind::folder)
+        report_error(file.shown, "cannot be read: it is a folder");
+    else
+        report_error(file.shown, "cannot be read: it is no file but a device or a pipe, which ktk does not read");
+    return false;
+}
+
+bool are_the_same_file(const LayerFile& first, const LayerFile& second)
+{
+    FileFacts one;
+    FileFacts other;
+    return read_file_facts(first.name, one, first.folder) == dos_ok &&
+           read_file_facts(second.name, other, second.folder) == dos_ok && same_file(one, other);
 }

@@ -1,6 +1,7 @@
 // ---- ktk: the address book's files from the command line ---------------------------------
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "ktk/layer_files.h"
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
+#include "platform/dos_files/temporary_copies.h"
+#include "platform/terminal_guard/terminal_guard.h"
 
 namespace {
 
@@ -35,7 +38,10 @@ void add_database(CLI::App* command, CommandLine& line)
 int main(int argc, char** argv)
 {
     start_terminal_output();
-    remember_start_directory();
+    // Interrupted, ended or hung up while a copy of the database is being
+    // written, ktk removes the copy before the signal ends it.
+    set_ending_cleanup(remove_temporary_files);
+    end_cleanly_on({SIGINT, SIGTERM, SIGHUP});
     CommandLine line;
     CLI::App app{"ktk: the address book's database files from the command line: list, find, export, import, "
                  "check, repair.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
@@ -71,7 +77,7 @@ int main(int argc, char** argv)
                                                   "record entry stores them, all or nothing");
     add_database(import, line);
     import->add_option("--from", line.format, "vcard or csv")->required()->check(CLI::IsMember({"vcard", "csv"}));
-    import->add_option("INPUT", line.input, "the file of contacts")->required();
+    import->add_option("INPUT", line.input, "the file of contacts; - for standard input")->required();
     commands.push_back({import, run_import});
 
     CLI::App* check = add_command(app, "check", "List what is wrong in the database, with line numbers");

@@ -3,12 +3,15 @@
 
 #include <cstdio>
 
+#include "ktk/text_codes.h"
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/file_lock.h"
 
 namespace {
 
 bool silenced = false;
+constexpr std::size_t longest_quoted = 60;
 
 void put_line(const std::string& line)
 {
@@ -39,6 +42,27 @@ void report_warning_at(std::string_view file, std::uint64_t line, std::string_vi
     put_line("ktk: warning: " + std::string(file) + ":" + std::to_string(line) + ": " + std::string(text));
 }
 
+void report_warning(std::string_view file, std::string_view text)
+{
+    put_line("ktk: warning: " + std::string(file) + ": " + std::string(text));
+}
+
+std::string quoted_input(std::string_view text)
+{
+    // Cut between characters: a UTF-8 sequence is not split.
+    std::size_t end = 0;
+    std::size_t characters = 0;
+    while (end < text.size() && characters < longest_quoted) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+        ++characters;
+    }
+    std::string out = "\"";
+    append_visible_text(out, text.substr(0, end));
+    return out + (end < text.size() ? "...\"" : "\"");
+}
+
 void silence_messages()
 {
     silenced = true;
@@ -61,6 +85,8 @@ std::string dos_error_text(int code)
         return "a file of that name exists";
     case dos_lock_violation:
         return "locked by another program";
+    case dos_cannot_make_entry:
+        return "its folder takes no new files (the new file is written beside the old one first)";
     case dos_disk_read_error:
         return "the disk could not be read";
     case dos_disk_write_error:

@@ -20,6 +20,13 @@ void report_error_at(std::string_view file, std::uint64_t line, std::string_view
 // "ktk: warning: FILE:LINE: TEXT", for what a command works around.
 void report_warning_at(std::string_view file, std::uint64_t line, std::string_view text);
 
+// A piece of the input as a message quotes it: in double quotes, its first
+// 60 characters, control characters made visible (see append_visible_text).
+std::string quoted_input(std::string_view text);
+
+// "ktk: warning: FILE: TEXT"
+void report_warning(std::string_view file, std::string_view text);
+
 // Keeps every message to itself from now on (for fuzzing, where the readers
 // meet broken input millions of times).
 void silence_messages();

@@ -31,11 +31,13 @@ std::string_view line_end_bytes(LineEnd end)
 int write_repaired(const LayerFile& file, const CheckResult& found, TextFile& text)
 {
     LineSurvey survey;
-    int result = open_line_survey(survey, file.name);
+    int result = open_line_survey(survey, file.name, file.folder);
     if (result != dos_ok)
         return result;
-    assign_text_file(text, file.name);
-    result = create_text_file(text);
+    assign_text_file(text, file.name, file.folder);
+    // Never over the database itself, which is being read: a folder that
+    // takes no new file gets no repair at all.
+    result = create_text_file_beside(text);
     SurveyedLine line;
     std::uint64_t number = 0;
     LineEnd last_end = LineEnd::cr_lf;
@@ -63,6 +65,32 @@ int write_repaired(const LayerFile& file, const CheckResult& found, TextFile& te
     return result != dos_ok ? result : text.failure;
 }
 
+// Writes the repaired file beside the old one, keeps the old one's bytes in
+// a backup copy of their own, then puts the repaired file in its place.
+// Gives 0 with the backup's name, or the code of the failure, after which
+// the database is as it was.
+int replace_repaired(const LayerFile& file, const CheckResult& found, std::string& backup)
+{
+    TextFile text;
+    int result = write_repaired(file, found, text);
+    if (result == dos_ok) {
+        auto copy = [&file](std::string_view from, std::string_view to) {
+            return copy_file_without_replacing(from, to, file.folder);
+        };
+        result = keep_under_backup_name(file.name, copy, backup);
+    }
+    if (result == dos_ok)
+        return close_text_file(text);
+    abandon_text_file(text);
+    return result;
+}
+
+struct Found {
+    std::uint64_t line;
+    std::string text;
+    bool repairable;
+};
+
 }  // namespace
 
 int run_repair(const CommandLine& line)
@@ -72,20 +100,17 @@ int run_repair(const CommandLine& line)
     if (!take_check_arguments(line.database, line.konfig, file, konfig))
         return exit_failure;
     FileLock lock;
-    int locked = lock_file(lock, file.name, lock_wait_milliseconds);
+    int locked = lock_file(lock, file.name, lock_wait_milliseconds, file.folder);
     if (locked != dos_ok) {
         report_lock_failure(file, locked);
         return exit_failure;
     }
+    remove_copies_left(file);
 
-    // First the whole file is checked; whether it can be mended decides
-    // what each problem's line says.
+    // First the whole file is checked, then mended; the problems are told
+    // once it is known whether the mending worked, and not at all when it
+    // did not.
     CheckResult found;
-    struct Found {
-        std::uint64_t line;
-        std::string text;
-        bool repairable;
-    };
     std::vector<Found> problems;
     auto keep = [&](std::uint64_t at, const std::string& text, bool repairable) {
         problems.push_back({at, text, repairable});
@@ -95,29 +120,20 @@ int run_repair(const CommandLine& line)
         return exit_failure;
     }
     bool mend = found.framed && (found.renumber || found.add_last_separator || found.cut_end_mark);
+    std::string backup;
+    int result = mend ? replace_repaired(file, found, backup) : dos_ok;
+    unlock_file(lock);
+    if (result != dos_ok) {
+        report_error(file.shown, "could not be repaired, and is as it was: " + dos_error_text(result) +
+                                     "; ktk check lists its problems");
+        return exit_failure;
+    }
     for (const Found& problem : problems)
         print_finding(file.shown, problem.line,
-                   problem.text + (problem.repairable && found.framed ? " (repaired)" : " (left as it is)"));
-    std::uint64_t left = found.framed ? found.problems - found.repairable : found.problems;
-
-    if (mend) {
-        TextFile text;
-        int result = write_repaired(file, found, text);
-        std::string backup;
-        if (result == dos_ok)
-            result = keep_under_backup_name(file.name, link_file_without_replacing, backup);
-        if (result == dos_ok)
-            result = close_text_file(text);
-        else
-            abandon_text_file(text);
-        if (result != dos_ok) {
-            unlock_file(lock);
-            report_error(file.shown, "could not be repaired, and is as it was: " + dos_error_text(result));
-            return exit_failure;
-        }
+                      problem.text + (problem.repairable && found.framed ? " (repaired)" : " (left as it is)"));
+    if (mend)
         print_finding(file.shown, 0, "repaired; the old file is kept as " + backup);
-    }
-    unlock_file(lock);
+    std::uint64_t left = found.framed ? found.problems - found.repairable : found.problems;
 
     std::int16_t last = found.framed ? last_number_in_sequence(found.records) : found.last_number;
     if (!line.konfig.empty() && !konfig_counter_is(konfig, last)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ktk/messages.h"
+#include "ktk/text_codes.h"
 #include "platform/codepage/charsets.h"
 #include "platform/output_terminal/output_terminal.h"
 
@@ -46,6 +47,26 @@ void print_text(std::string_view utf8)
     std::string converted;
     convert_charset(utf8, "UTF-8", charset, true, converted);
     print_bytes(converted);
+}
+
+bool printing_to_terminal()
+{
+    return output_is_terminal();
+}
+
+void print_visible(std::string_view utf8)
+{
+    std::string shown;
+    shown.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        bool line_end = byte == '\n' || (byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n');
+        if ((byte < 0x20 && !line_end) || byte == 0x7F)
+            append_display_from_cp852(shown, utf8.substr(i, 1));  // the same bytes in code page 852
+        else
+            shown.push_back(utf8[i]);
+    }
+    print_bytes(shown);
 }
 
 bool finish_output()

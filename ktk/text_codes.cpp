@@ -171,11 +171,36 @@ bool cp852_from_utf8(std::string_view utf8, std::string& cp852, char32_t& missin
     return true;
 }
 
+bool is_control_character(char32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
+void append_visible_text(std::string& out, std::string_view text)
+{
+    const Utf8Table& table = utf8_table();
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::size_t start = position;
+        char32_t character = 0;
+        if (!next_utf8(text, position, character)) {
+            append_utf8(out, 0xFFFD);
+            position = start + 1;
+        } else if (character < 0x20 || character == 0x7F) {
+            append_form(out, table.display[character]);
+        } else if (is_control_character(character)) {
+            append_utf8(out, 0xFFFD);
+        } else {
+            out.append(text, start, position - start);
+        }
+    }
+}
+
 std::string describe_character(char32_t character)
 {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-    if (character < 0x20 || character == 0x7F || character == 0xFFFD)
+    if (is_control_character(character) || character == 0xFFFD)
         return code;
     std::string text = "\"";
     append_utf8(text, character);

@@ -29,5 +29,16 @@ bool next_utf8(std::string_view text, std::size_t& position, char32_t& character
 // `missing` (or U+FFFD for a text that is no UTF-8), when it cannot be.
 bool cp852_from_utf8(std::string_view utf8, std::string& cp852, char32_t& missing);
 
-// How a character is named in a message: the character itself and U+XXXX.
+// True for a control character: C0 (U+0000 to U+001F), DEL and C1 (U+0080 to
+// U+009F), which steer a terminal instead of showing on it.
+bool is_control_character(char32_t character);
+
+// Appends a text of the input (UTF-8, or bytes that are none) so that
+// nothing in it can steer a terminal: C0 controls and DEL become the pictures
+// that the PC's text screen shows for them, C1 controls and bytes that are
+// no UTF-8 become U+FFFD.
+void append_visible_text(std::string& out, std::string_view text);
+
+// How a character is named in a message: the character itself and U+XXXX,
+// or U+XXXX alone for a control character.
 std::string describe_character(char32_t character);

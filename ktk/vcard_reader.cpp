@@ -19,8 +19,10 @@
 // UTF-8. Text escapes: \\ \n \N \, \; \:.
 #include "ktk/vcard_reader.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "ktk/messages.h"
 #include "ktk/text_codes.h"
 #include "platform/codepage/charsets.h"
 
@@ -38,6 +40,15 @@ bool is_name_character(char c)
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
 }
 
+// A line longer than this, folded lines and all, is kept no further (only a
+// binary value, which ktk does not read, may be longer); one card keeps at
+// most `largest_card` bytes of its properties, each counted with
+// `property_overhead` more for what holding it costs.
+constexpr std::size_t longest_line = 1 << 20;
+constexpr std::size_t largest_card = 1 << 20;
+constexpr std::size_t property_overhead = 128;
+constexpr std::size_t most_parameters = 100;
+
 bool fail(VcardReader& reader, std::uint64_t line, const std::string& why)
 {
     reader.error = why;
@@ -45,37 +56,63 @@ bool fail(VcardReader& reader, std::uint64_t line, const std::string& why)
     return false;
 }
 
+const char too_long[] = "a line of more than 1 MiB, more than any contact holds";
+
 // ---- Physical lines ----
 
-bool take_physical_line(VcardReader& reader, std::string& line)
+// The next physical line; `cut` when only its first longest_input_line bytes
+// were kept.
+bool take_physical_line(VcardReader& reader, std::string& line, bool& cut)
 {
     if (reader.has_next) {
         reader.has_next = false;
         line = std::move(reader.next);
+        cut = reader.next_cut;
         return true;
     }
-    return next_input_line(reader.input, line);
+    if (!next_input_line(reader.input, line))
+        return false;
+    cut = reader.input.cut;
+    return true;
 }
 
-void put_back(VcardReader& reader, std::string line)
+void put_back(VcardReader& reader, std::string line, bool cut)
 {
     reader.next = std::move(line);
+    reader.next_cut = cut;
     reader.has_next = true;
 }
 
-// A logical line: the physical line with the folded lines after it.
+bool names_binary_property(const std::string& line);
+
+// A logical line: the physical line with the folded lines after it. Past
+// `longest_line` the rest is dropped when the line holds a binary value;
+// any other line that long stops the reading at once (false, the reader's
+// error set).
 bool take_unfolded_line(VcardReader& reader, std::string& line, std::uint64_t& number)
 {
-    if (!take_physical_line(reader, line))
+    bool cut = false;
+    if (!take_physical_line(reader, line, cut))
         return false;
     number = reader.input.line_number;
+    if (cut && !names_binary_property(line))
+        return fail(reader, number, too_long);
     std::string more;
-    while (take_physical_line(reader, more)) {
+    bool more_cut = false;
+    while (take_physical_line(reader, more, more_cut)) {
         if (more.empty() || (more[0] != ' ' && more[0] != '\t')) {
-            put_back(reader, std::move(more));
+            put_back(reader, std::move(more), more_cut);
             break;
         }
-        line.append(more, 1, std::string::npos);
+        if (cut)
+            continue;
+        std::size_t room = longest_line - std::min(line.size(), longest_line);
+        line.append(more, 1, room);
+        if (more.size() - 1 > room || more_cut) {
+            cut = true;
+            if (!names_binary_property(line))
+                return fail(reader, number, too_long);
+        }
     }
     return true;
 }
@@ -108,7 +145,9 @@ std::string take_parameter_value(const std::string& line, std::size_t& at)
     return value;
 }
 
-bool parse_content_line(VcardReader& reader, const std::string& line, std::uint64_t number, VcardProperty& property)
+// Splits a content line into its name, parameters and value; false with
+// `why` set for a line that is none.
+bool parse_content_line(const std::string& line, std::uint64_t number, VcardProperty& property, std::string& why)
 {
     property = VcardProperty{};
     property.line = number;
@@ -123,8 +162,10 @@ bool parse_content_line(VcardReader& reader, const std::string& line, std::uint6
     } else {
         property.name = upper(line.substr(0, at));
     }
-    if (property.name.empty())
-        return fail(reader, number, "not a vCard line (a property name, then \":\", is expected)");
+    if (property.name.empty()) {
+        why = "not a vCard line (a property name, then \":\", is expected)";
+        return false;
+    }
     while (at < line.size() && line[at] == ';') {
         ++at;
         std::size_t name_start = at;
@@ -141,9 +182,15 @@ bool parse_content_line(VcardReader& reader, const std::string& line, std::uint6
         } else {
             property.parameters.emplace_back("TYPE", name);  // 2.1: TEL;HOME;VOICE:
         }
+        if (property.parameters.size() > most_parameters) {
+            why = property.name + ": more than " + std::to_string(most_parameters) + " parameters";
+            return false;
+        }
     }
-    if (at >= line.size() || line[at] != ':')
-        return fail(reader, number, "not a vCard line (\":\" is missing after " + property.name + ")");
+    if (at >= line.size() || line[at] != ':') {
+        why = "not a vCard line (\":\" is missing after " + property.name + ")";
+        return false;
+    }
     property.value = line.substr(at + 1);
     return true;
 }
@@ -157,31 +204,6 @@ std::string parameter(const VcardProperty& property, const std::string& name)
 }
 
 // ---- Encodings and character sets ----
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string quoted_printable_decoded(const std::string& value)
-{
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '=' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 &&
-            hex_value(value[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(value[i]);
-        }
-    }
-    return out;
-}
 
 bool is_quoted_printable(const VcardProperty& property)
 {
@@ -221,9 +243,25 @@ bool decode_value(VcardReader& reader, VcardProperty& property)
     }
     std::string converted;
     if (!convert_charset(property.value, charset, "UTF-8", false, converted))
-        return fail(reader, property.line, property.name + ": the value is not in the character set " + charset);
+        return fail(reader, property.line,
+                    property.name + ": the value is not in the character set " + quoted_input(charset));
     property.value = converted;
     return true;
+}
+
+// Properties whose values ktk never reads: pictures, sounds and keys. Their
+// values are not kept, so that they may be of any size.
+bool is_binary(const VcardProperty& property)
+{
+    const std::string& name = property.name;
+    return is_base64(property) || name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
+bool names_binary_property(const std::string& line)
+{
+    VcardProperty property;
+    std::string why;
+    return parse_content_line(line, 0, property, why) && is_binary(property);
 }
 
 // ---- Whole properties ----
@@ -237,27 +275,40 @@ bool read_property(VcardReader& reader, const std::string& version, VcardPropert
         if (!take_unfolded_line(reader, line, number))
             return false;
     } while (line.find_first_not_of(" \t") == std::string::npos);
-    if (!parse_content_line(reader, line, number, property))
-        return false;
+    std::string why;
+    if (!parse_content_line(line, number, property, why))
+        return fail(reader, number, why);
+    std::string more;
+    bool cut = false;
     if (is_quoted_printable(property)) {
-        std::string more;
-        while (!property.value.empty() && property.value.back() == '=' && take_physical_line(reader, more)) {
+        while (!property.value.empty() && property.value.back() == '=' && take_physical_line(reader, more, cut)) {
             property.value.pop_back();
             property.value += more;
+            if (cut || property.value.size() > longest_line)
+                return fail(reader, number, property.name + ": " + too_long);
         }
     } else if (version == "2.1" && is_base64(property)) {
-        std::string more;
-        while (take_physical_line(reader, more)) {
+        while (take_physical_line(reader, more, cut)) {
             if (more.empty())
                 break;
             if (more.find(':') != std::string::npos) {
-                put_back(reader, std::move(more));
+                put_back(reader, std::move(more), cut);
                 break;
             }
-            property.value += more;
         }
     }
+    if (is_binary(property))
+        property.value.clear();
     return true;
+}
+
+// What keeping the property costs of a card's room.
+std::size_t kept_size(const VcardProperty& property)
+{
+    std::size_t size = property_overhead + property.name.size() + property.value.size();
+    for (const auto& [key, value] : property.parameters)
+        size += property_overhead / 4 + key.size() + value.size();
+    return size;
 }
 
 bool is_line(const std::string& line, const char* expected)
@@ -278,9 +329,8 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
     // Blank lines between cards are allowed; anything else must begin one.
     for (;;) {
         if (!take_unfolded_line(reader, line, number)) {
-            if (reader.input.too_long)
-                return fail(reader, reader.input.line_number, "a line longer than any vCard holds"),
-                       VcardRead::failed;
+            if (!reader.error.empty())
+                return VcardRead::failed;
             if (reader.input.failed)
                 return fail(reader, reader.input.line_number, "could not be read"), VcardRead::failed;
             return VcardRead::end;
@@ -295,15 +345,21 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
     }
     card.begin_line = number;
     card.version = "3.0";
+    std::size_t card_size = 0;
     for (;;) {
         VcardProperty property;
         if (!read_property(reader, card.version, property)) {
             if (reader.error.empty()) {
-                if (reader.input.too_long)
-                    fail(reader, reader.input.line_number, "a line longer than any vCard holds");
+                if (reader.input.failed)
+                    fail(reader, reader.input.line_number, "could not be read");
                 else
                     fail(reader, card.begin_line, "the vCard begun here has no \"END:VCARD\"");
             }
+            return VcardRead::failed;
+        }
+        card_size += kept_size(property);
+        if (card_size > largest_card) {
+            fail(reader, card.begin_line, "the vCard begun here holds more than 1 MiB, more than any contact");
             return VcardRead::failed;
         }
         if (property.name == "END") {
@@ -322,7 +378,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
             while (!version.empty() && version.back() == ' ')
                 version.pop_back();
             if (version != "2.1" && version != "3.0" && version != "4.0") {
-                fail(reader, property.line, "vCard version \"" + version + "\" is not read (2.1, 3.0 and 4.0 are)");
+                fail(reader, property.line, "vCard version " + quoted_input(version) + " is not read (2.1, 3.0 and 4.0 are)");
                 return VcardRead::failed;
             }
             card.version = version;
@@ -332,59 +388,4 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
             return VcardRead::failed;
         card.properties.push_back(std::move(property));
     }
-}
-
-bool has_type(const VcardProperty& property, const std::string& type)
-{
-    std::string wanted = upper(type);
-    for (const auto& [key, value] : property.parameters) {
-        if (key != "TYPE")
-            continue;
-        // A quoted list ("home,voice") holds several types in one value.
-        std::size_t start = 0;
-        std::string all = upper(value);
-        while (start <= all.size()) {
-            std::size_t comma = all.find(',', start);
-            std::string one = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            if (one == wanted)
-                return true;
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-    }
-    return false;
-}
-
-std::string vcard_text(const std::string& value)
-{
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            char next = value[++i];
-            out.push_back(next == 'n' || next == 'N' ? '\n' : next);
-        } else {
-            out.push_back(value[i]);
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> vcard_components(const std::string& value)
-{
-    std::vector<std::string> components;
-    std::string raw;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\' && i + 1 < value.size()) {
-            raw.push_back(value[i]);
-            raw.push_back(value[++i]);
-        } else if (value[i] == ';') {
-            components.push_back(vcard_text(raw));
-            raw.clear();
-        } else {
-            raw.push_back(value[i]);
-        }
-    }
-    components.push_back(vcard_text(raw));
-    return components;
 }

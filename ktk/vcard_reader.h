@@ -27,6 +27,7 @@ struct Vcard {
 struct VcardReader {
     InputLines input;
     std::string next;       // a line read ahead
+    bool next_cut = false;  // it was longer than any line kept
     bool has_next = false;
     std::string error;      // why reading stopped, when it failed
     std::uint64_t error_line = 0;
@@ -40,6 +41,9 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card);
 // True when the property has the TYPE (any case), in any of the forms
 // "TYPE=home", "TYPE=home,voice", "TYPE=\"home,voice\"" or 2.1's bare "HOME".
 bool has_type(const VcardProperty& property, const std::string& type);
+
+// A quoted-printable value decoded ("=C3=A1" is the byte C3, then A1).
+std::string quoted_printable_decoded(const std::string& value);
 
 // A text value with its escapes taken out (\\, \n, \N, \, \; and \:).
 std::string vcard_text(const std::string& value);

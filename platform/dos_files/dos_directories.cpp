@@ -92,6 +92,27 @@ int change_directory(std::string_view path)
     return dos_result_from_errno(errno);
 }
 
+// ---- Folders held open ---------------------------------------------------------------
+
+int open_file_folder(FileFolder& folder, std::string_view path)
+{
+    close_file_folder(folder);
+    std::string linux_path(path.empty() ? std::string_view(".") : path);
+    // O_PATH: a folder that may be searched but not read still names its files.
+    int descriptor = open(linux_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ENOENT || errno == ENOTDIR ? dos_path_not_found : dos_result_from_errno(errno);
+    folder.descriptor = descriptor;
+    return dos_ok;
+}
+
+void close_file_folder(FileFolder& folder)
+{
+    if (folder.descriptor >= 0)
+        close(folder.descriptor);
+    folder.descriptor = -1;
+}
+
 // ---- Renaming --------------------------------------------------------------------
 
 int rename_file_without_replacing(std::string_view from, std::string_view to)

@@ -36,19 +36,19 @@ void start_anew(TextFile& file)
     file.reading = TextReadState{};
 }
 
-int open_error_result(const std::string& linux_path, int error_number)
+int open_error_result(const std::string& linux_path, int folder, int error_number)
 {
     if (error_number == ENOENT)
-        return missing_entry_result(linux_path);
+        return missing_entry_result(linux_path, folder);
     return dos_result_from_errno(error_number);
 }
 
 // A plain file that nobody may write counts as read-only for every user.
-int check_not_read_only(const std::string& linux_path)
+int check_not_read_only(const std::string& linux_path, int folder)
 {
     struct stat status {};
-    if (stat(linux_path.c_str(), &status) != 0)
-        return open_error_result(linux_path, errno);
+    if (fstatat(at_folder(folder), linux_path.c_str(), &status, 0) != 0)
+        return open_error_result(linux_path, folder, errno);
     if (S_ISDIR(status.st_mode) || has_no_write_permission(status.st_mode))
         return dos_access_denied;
     return dos_ok;
@@ -140,10 +140,11 @@ int flush_write_buffer(TextFile& file)
 
 // ---- Naming and opening ------------------------------------------------------------
 
-void assign_text_file(TextFile& file, std::string_view name)
+void assign_text_file(TextFile& file, std::string_view name, const FileFolder& folder)
 {
     start_anew(file);
     file.name = std::string(name.substr(0, dos_name_length));
+    file.folder = folder.descriptor;
 }
 
 int open_text_file_for_reading(TextFile& file)
@@ -153,9 +154,9 @@ int open_text_file_for_reading(TextFile& file)
     std::string path = linux_path_from_dos(file.name, dos_name_length, result);
     if (result != dos_ok)
         return fail_file(file, result);
-    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int descriptor = openat(at_folder(file.folder), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return fail_file(file, open_error_result(path, errno));
+        return fail_file(file, open_error_result(path, file.folder, errno));
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
         close(descriptor);
@@ -186,12 +187,12 @@ int open_text_file_for_appending(TextFile& file)
     int result = dos_ok;
     std::string path = linux_path_from_dos(file.name, dos_name_length, result);
     if (result == dos_ok)
-        result = check_not_read_only(path);
+        result = check_not_read_only(path, file.folder);
     if (result != dos_ok)
         return fail_file(file, result);
-    int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int descriptor = openat(at_folder(file.folder), path.c_str(), O_RDWR | O_CLOEXEC);
     if (descriptor < 0)
-        return fail_file(file, open_error_result(path, errno));
+        return fail_file(file, open_error_result(path, file.folder, errno));
     result = cut_at_end_mark(descriptor);
     off_t length = result == dos_ok ? lseek(descriptor, 0, SEEK_END) : 0;
     if (length < 0)

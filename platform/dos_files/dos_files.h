@@ -29,6 +29,21 @@ enum DosResult : int {
 
 enum class TextFileMode { closed, reading, writing };
 
+// A folder held open, in which files are named instead of in the current
+// directory. The kernel resolves its path once, when it is opened (symbolic
+// links and ".." as every other program takes them), and a name in it keeps
+// meaning a file of that folder whatever the current directory becomes.
+struct FileFolder {
+    int descriptor = -1;  // -1: the current directory
+};
+
+// Opens the folder at the Linux path `path` ("." is the current directory).
+// Gives 0, 3 when there is no such folder, or the DOS code of the failure.
+int open_file_folder(FileFolder& folder, std::string_view path);
+
+// Closes a folder opened by open_file_folder; the current directory stays.
+void close_file_folder(FileFolder& folder);
+
 // Internal to the file layer: the reader's state beside the buffer.
 struct TextReadState {
     std::size_t text_end = 0;   // where the text in the buffer ends: its end, or a byte 26
@@ -55,6 +70,7 @@ struct TextFile {
     int failure = 0;  // code of the failure that stopped the file, 0 if none
 
     // Internal to the file layer.
+    int folder = -1;            // the folder its name is taken in (-1: the current directory)
     int descriptor = -1;
     std::string target_path;    // file that a created file replaces at close
     std::string temporary_path; // where a created file is written until then
@@ -83,8 +99,9 @@ bool read_until_line(TextFile& file, std::string_view wanted);
 // until the next read, open or close of the file.
 std::string_view last_line_read(const TextFile& file);
 
-// Binds the file variable to a name; leaves it closed and clears any failure.
-void assign_text_file(TextFile& file, std::string_view name);
+// Binds the file variable to a name in `folder` (the current directory when
+// none is given); leaves it closed and clears any failure.
+void assign_text_file(TextFile& file, std::string_view name, const FileFolder& folder = {});
 
 // Opens an existing file for reading at its first line.
 int open_text_file_for_reading(TextFile& file);
@@ -123,9 +140,11 @@ int close_text_file(TextFile& file);
 // Any other file is simply closed.
 int close_appended_file_whole(TextFile& file);
 
-// Reads the last `max_bytes` bytes of the file `name` (all of it if it is
-// shorter) into `tail`; `whole_file` tells whether that is the whole file.
-int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file);
+// Reads the last `max_bytes` bytes of the file `name` in `folder` (all of it
+// if it is shorter) into `tail`; `whole_file` tells whether that is the whole
+// file.
+int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file,
+                   const FileFolder& folder = {});
 
 // ---- Directories and names ---------------------------------------------------
 

@@ -10,9 +10,13 @@
 constexpr std::size_t dos_name_length = 79;
 constexpr std::size_t dos_directory_length = 127;
 
-// The result for a path that the system reports missing (ENOENT): 3 when the
-// directory that should hold it is missing too, else 2.
-int missing_entry_result(const std::string& linux_path);
+// The descriptor that the *at system calls take for a folder's descriptor
+// (AT_FDCWD for the current directory).
+int at_folder(int folder_descriptor);
+
+// The result for a path in `folder` that the system reports missing
+// (ENOENT): 3 when the directory that should hold it is missing too, else 2.
+int missing_entry_result(const std::string& linux_path, int folder = -1);
 
 // Maps the errno of a failed write, flush or sync: every kind of disk fault
 // counts as a write fault there.
@@ -45,12 +49,19 @@ int flush_write_buffer(TextFile& file);
 
 // ---- Atomic replacement ------------------------------------------------------
 
-// Checks that the file at `linux_path` may be replaced and opens a new,
-// empty temporary file beside it for writing; sets the file's descriptor,
-// target_path and temporary_path. When the folder takes no new file but an
-// existing target may be written, opens the target itself instead, to be
-// written from its start (sets `in_place`).
-int open_replacement(TextFile& file, const std::string& linux_path);
+// How a replacement is written when the folder takes no new file.
+enum class InPlace { allowed, refused };
+
+// Checks that the file at `linux_path` (in the file's folder) may be
+// replaced and opens a new, empty temporary file beside it for writing; sets
+// the file's descriptor, target_path and temporary_path. When the folder
+// takes no new file but an existing target may be written, opens the target
+// itself instead, to be written from its start (sets `in_place`), or, with
+// InPlace::refused, gives 82 and touches nothing.
+int open_replacement(TextFile& file, const std::string& linux_path, InPlace in_place = InPlace::allowed);
+
+// Makes a completed rename in `directory` (a path in `folder`) durable.
+void sync_directory(int folder, const std::string& directory);
 
 // Puts the closed temporary file in the target's place.
 int commit_replacement(TextFile& file);
@@ -61,3 +72,19 @@ int cut_to_written_length(TextFile& file);
 
 // Removes the temporary file; the target stays as it was.
 void discard_replacement(TextFile& file);
+
+// ---- Temporary files -----------------------------------------------------------
+
+// A name beside `target_path` (a path in some folder) for a temporary file
+// written by this process: ".NAME.PID-....tmp", which no user file is likely
+// to have. `attempt` counts the tries after a name that was taken.
+std::string temporary_name_for(const std::string& target_path, unsigned attempt);
+
+// Creates the temporary file `path` in the folder (O_EXCL: never a file that
+// exists) with the permissions `mode`, noted for remove_temporary_files until
+// it is forgotten. Gives the descriptor, or -1 with errno set.
+int create_temporary_file(int folder, const std::string& path, unsigned mode);
+
+// The temporary file has been renamed into place or removed: it is no longer
+// to be removed at a signal.
+void forget_temporary_file(int folder, const std::string& path);

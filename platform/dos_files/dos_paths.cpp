@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/dos_files/dos_files.h"
@@ -111,11 +112,16 @@ int dos_write_result_from_errno(int error_number)
     return dos_result_from_errno(error_number);
 }
 
-int missing_entry_result(const std::string& linux_path)
+int at_folder(int folder_descriptor)
+{
+    return folder_descriptor < 0 ? AT_FDCWD : folder_descriptor;
+}
+
+int missing_entry_result(const std::string& linux_path, int folder)
 {
     struct stat status {};
     std::string directory = directory_of(linux_path);
-    if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (fstatat(at_folder(folder), directory.c_str(), &status, 0) != 0 || !S_ISDIR(status.st_mode))
         return dos_path_not_found;
     return dos_file_not_found;
 }

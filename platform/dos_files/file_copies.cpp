@@ -1,7 +1,8 @@
-// ---- Appending to a copy; second names for a file --------------------------------------
+// ---- Appending to a copy; whole copies under a second name --------------------------------
 #include "platform/dos_files/file_copies.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/dos_files/dos_files_internal.h"
+#include "platform/dos_files/file_system_calls.h"
 
 namespace {
 
@@ -17,9 +19,9 @@ constexpr char end_of_file_byte = 26;
 constexpr off_t end_mark_search_length = 128;
 constexpr std::size_t copy_block = 1 << 16;
 
-int open_failure(const std::string& path)
+int open_failure(const std::string& path, int folder)
 {
-    return errno == ENOENT ? missing_entry_result(path) : dos_result_from_errno(errno);
+    return errno == ENOENT ? missing_entry_result(path, folder) : dos_result_from_errno(errno);
 }
 
 // The length to copy: the file's own, or up to a byte 26 among its last 128.
@@ -58,7 +60,8 @@ int copy_bytes(int from, int to, off_t length)
             return dos_disk_read_error;  // the file shrank while it was copied
         std::size_t written = 0;
         while (written < static_cast<std::size_t>(got)) {
-            ssize_t count = write(to, block.data() + written, static_cast<std::size_t>(got) - written);
+            ssize_t count =
+                file_system_calls().write(to, block.data() + written, static_cast<std::size_t>(got) - written);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
@@ -70,63 +73,89 @@ int copy_bytes(int from, int to, off_t length)
     return dos_ok;
 }
 
-// Where no second link can be made: a file system without links, or a
-// database reached through a link to another file system.
-bool link_unsupported(int error_number)
+// True when the kernel or the file system cannot rename without replacing.
+bool no_replace_unsupported(int error_number)
 {
-    return error_number == EPERM || error_number == EOPNOTSUPP || error_number == ENOSYS ||
-           error_number == EMLINK || error_number == EXDEV;
+    return error_number == EINVAL || error_number == ENOSYS || error_number == EOPNOTSUPP;
 }
 
-// The second name as a copy, for file systems without links.
-int copy_to_new_name(const std::string& from, const std::string& to)
+// True when no second link can be made (a file system without hard links).
+bool link_unsupported(int error_number)
 {
-    int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return open_failure(from);
+    return error_number == EPERM || error_number == EOPNOTSUPP || error_number == ENOSYS;
+}
+
+// Gives the whole temporary file the name `to`, unless a file has that name.
+int name_without_replacing(int folder, const std::string& temporary, const std::string& to)
+{
+    int at = at_folder(folder);
+    if (renameat2(at, temporary.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0)
+        return dos_ok;
+    if (!no_replace_unsupported(errno))
+        return errno == EEXIST ? dos_file_exists : dos_write_result_from_errno(errno);
+    if (linkat(at, temporary.c_str(), at, to.c_str(), 0) == 0) {
+        unlinkat(at, temporary.c_str(), 0);
+        return dos_ok;
+    }
+    if (!link_unsupported(errno))
+        return errno == EEXIST ? dos_file_exists : dos_write_result_from_errno(errno);
     struct stat status {};
-    if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(source);
-        return dos_access_denied;
-    }
-    int target = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0777);
-    if (target < 0) {
-        int result = errno == EEXIST ? dos_file_exists : open_failure(to);
-        close(source);
-        return result;
-    }
-    int result = copy_bytes(source, target, status.st_size);
-    if (result == dos_ok && fsync(target) != 0 && errno != EINVAL)
-        result = dos_write_result_from_errno(errno);
-    if (close(target) != 0 && result == dos_ok)
-        result = dos_write_result_from_errno(errno);
-    close(source);
-    if (result != dos_ok)
-        unlink(to.c_str());
-    return result;
+    if (fstatat(at, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return dos_file_exists;
+    if (file_system_calls().renameat(at, temporary.c_str(), at, to.c_str()) != 0)
+        return dos_write_result_from_errno(errno);
+    return dos_ok;
+}
+
+// Whether the directory of `path` takes a new file, by its permission bits
+// (none to write it makes it read-only for every user).
+bool directory_takes_files(int folder, const std::string& path)
+{
+    struct stat status {};
+    return fstatat(at_folder(folder), directory_of(path).c_str(), &status, 0) != 0 ||
+           !has_no_write_permission(status.st_mode);
+}
+
+bool folder_refuses_files(int error_number)
+{
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS;
 }
 
 }  // namespace
 
+int create_text_file_beside(TextFile& file)
+{
+    std::string name = file.name;
+    FileFolder folder{file.folder};
+    assign_text_file(file, name, folder);
+    int result = dos_ok;
+    std::string path = linux_path_from_dos(file.name, dos_name_length, result);
+    if (result == dos_ok)
+        result = open_replacement(file, path, InPlace::refused);
+    if (result != dos_ok)
+        return fail_file(file, result);
+    file.mode = TextFileMode::writing;
+    return dos_ok;
+}
+
 int open_text_file_for_appending_to_copy(TextFile& file)
 {
     std::string name = file.name;
-    assign_text_file(file, name);
+    FileFolder folder{file.folder};
+    assign_text_file(file, name, folder);
     int result = dos_ok;
     std::string path = linux_path_from_dos(file.name, dos_name_length, result);
     if (result != dos_ok)
         return fail_file(file, result);
-    int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int source = openat(at_folder(file.folder), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
-        return fail_file(file, open_failure(path));
+        return fail_file(file, open_failure(path, file.folder));
     struct stat status {};
     if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode) || has_no_write_permission(status.st_mode)) {
         close(source);
         return fail_file(file, dos_access_denied);
     }
-    result = open_replacement(file, path);
-    if (result == dos_ok && file.temporary_path.empty())
-        result = dos_access_denied;  // no copy beside the file: nothing to append to safely
+    result = open_replacement(file, path, InPlace::refused);
     off_t length = 0;
     if (result == dos_ok)
         result = length_to_copy(source, status.st_size, length);
@@ -152,7 +181,7 @@ void abandon_text_file(TextFile& file)
     close_text_file(file);
 }
 
-int link_file_without_replacing(std::string_view from, std::string_view to)
+int copy_file_without_replacing(std::string_view from, std::string_view to, const FileFolder& folder)
 {
     int result = dos_ok;
     std::string old_path = linux_path_from_dos(from.substr(0, dos_name_length), dos_name_length, result);
@@ -161,18 +190,48 @@ int link_file_without_replacing(std::string_view from, std::string_view to)
     std::string new_path = linux_path_from_dos(to.substr(0, dos_name_length), dos_name_length, result);
     if (result != dos_ok)
         return result;
+    int source = openat(at_folder(folder.descriptor), old_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return open_failure(old_path, folder.descriptor);
     struct stat status {};
-    if (stat(old_path.c_str(), &status) != 0)
-        return open_failure(old_path);
-    if (!S_ISREG(status.st_mode))
+    if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(source);
         return dos_access_denied;
-    // A link's second name is the file it points to, whose contents a
-    // replacement changes; the backup must hold the contents of now.
-    if (linkat(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return dos_ok;
-    if (errno == EEXIST)
+    }
+    struct stat existing {};
+    if (fstatat(at_folder(folder.descriptor), new_path.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        close(source);
         return dos_file_exists;
-    if (!link_unsupported(errno))
-        return open_failure(new_path);
-    return copy_to_new_name(old_path, new_path);
+    }
+    if (!directory_takes_files(folder.descriptor, new_path)) {
+        close(source);
+        return dos_cannot_make_entry;
+    }
+    std::string temporary;
+    int target = -1;
+    for (unsigned attempt = 0; target < 0 && attempt < 100; ++attempt) {
+        temporary = temporary_name_for(old_path, attempt);
+        target = create_temporary_file(folder.descriptor, temporary, status.st_mode & 0777);
+        if (target < 0 && errno != EEXIST)
+            break;
+    }
+    if (target < 0) {
+        result = folder_refuses_files(errno) ? dos_cannot_make_entry : open_failure(temporary, folder.descriptor);
+        close(source);
+        return result;
+    }
+    result = copy_bytes(source, target, status.st_size);
+    if (result == dos_ok && file_system_calls().fsync(target) != 0 && errno != EINVAL)
+        result = dos_write_result_from_errno(errno);
+    if (file_system_calls().close(target) != 0 && result == dos_ok)
+        result = dos_write_result_from_errno(errno);
+    close(source);
+    if (result == dos_ok)
+        result = name_without_replacing(folder.descriptor, temporary, new_path);
+    if (result != dos_ok)
+        unlinkat(at_folder(folder.descriptor), temporary.c_str(), 0);
+    forget_temporary_file(folder.descriptor, temporary);
+    if (result == dos_ok)
+        sync_directory(folder.descriptor, directory_of(new_path));
+    return result;
 }

@@ -32,27 +32,27 @@ void pause_briefly()
     }
 }
 
-int open_for_locking(const std::string& path, int& descriptor)
+int open_for_locking(int folder, const std::string& path, int& descriptor)
 {
-    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    descriptor = openat(at_folder(folder), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor >= 0)
         return dos_ok;
-    return errno == ENOENT ? missing_entry_result(path) : dos_result_from_errno(errno);
+    return errno == ENOENT ? missing_entry_result(path, folder) : dos_result_from_errno(errno);
 }
 
 // True when the name still stands for the file open on `descriptor`.
-bool name_still_names(const std::string& path, int descriptor)
+bool name_still_names(int folder, const std::string& path, int descriptor)
 {
     struct stat named {};
     struct stat held {};
-    if (stat(path.c_str(), &named) != 0 || fstat(descriptor, &held) != 0)
+    if (fstatat(at_folder(folder), path.c_str(), &named, 0) != 0 || fstat(descriptor, &held) != 0)
         return false;
     return named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 }  // namespace
 
-int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds)
+int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder)
 {
     unlock_file(lock);
     int result = dos_ok;
@@ -62,16 +62,16 @@ int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds)
     timespec start {};
     clock_gettime(CLOCK_MONOTONIC, &start);
     int descriptor = -1;
-    result = open_for_locking(path, descriptor);
+    result = open_for_locking(folder.descriptor, path, descriptor);
     while (result == dos_ok) {
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-            if (name_still_names(path, descriptor)) {
+            if (name_still_names(folder.descriptor, path, descriptor)) {
                 lock.descriptor = descriptor;
                 return dos_ok;
             }
             // Replaced while we waited: the lock to take is the new file's.
             close(descriptor);
-            result = open_for_locking(path, descriptor);
+            result = open_for_locking(folder.descriptor, path, descriptor);
             continue;
         }
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {

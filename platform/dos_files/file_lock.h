@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+#include "platform/dos_files/dos_files.h"
+
 // DOS's code for a region that another program has locked.
 constexpr int dos_lock_violation = 33;
 
@@ -17,12 +19,12 @@ struct FileLock {
     int descriptor = -1;  // open on the locked file while the lock is held
 };
 
-// Takes the lock on the file `name` (a DOS name), waiting up to
+// Takes the lock on the file `name` (a DOS name) in `folder`, waiting up to
 // `max_wait_milliseconds` for another program to release it (sleeping, not
 // spinning). Gives 0 with the lock held, 33 when the wait ran out, or the
 // DOS code of a failure to open the file (2 when it does not exist). On a
 // file system that takes no locks it gives 0 without one.
-int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds);
+int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder = {});
 
 // Releases the lock if it is held.
 void unlock_file(FileLock& lock);

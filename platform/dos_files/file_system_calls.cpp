@@ -7,7 +7,7 @@
 
 namespace {
 
-const FileSystemCalls system_calls = {::write, ::ftruncate, ::fsync, ::close, std::rename};
+const FileSystemCalls system_calls = {::write, ::ftruncate, ::fsync, ::close, ::renameat};
 FileSystemCalls calls_in_use = system_calls;
 
 }  // namespace

@@ -12,7 +12,7 @@ struct FileSystemCalls {
     int (*ftruncate)(int descriptor, off_t length);
     int (*fsync)(int descriptor);
     int (*close)(int descriptor);
-    int (*rename)(const char* from, const char* to);
+    int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
 };
 
 // The calls in use: the system's own until a test changes them.

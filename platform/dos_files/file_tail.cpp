@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/dos_files_internal.h"
 
 namespace {
 constexpr std::size_t file_name_length = 79;
 }
 
-int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file)
+int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file,
+                   const FileFolder& folder)
 {
     tail.clear();
     whole_file = false;
@@ -18,7 +20,7 @@ int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& ta
     std::string path = linux_path_from_dos(name.substr(0, file_name_length), file_name_length, result);
     if (result != 0)
         return result;
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int descriptor = ::openat(at_folder(folder.descriptor), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return dos_result_from_errno(errno);
     struct stat status {};

@@ -54,7 +54,7 @@ void take(LineSurvey& survey)
 
 }  // namespace
 
-int open_line_survey(LineSurvey& survey, std::string_view name)
+int open_line_survey(LineSurvey& survey, std::string_view name, const FileFolder& folder)
 {
     close_line_survey(survey);
     survey = LineSurvey{};
@@ -62,9 +62,9 @@ int open_line_survey(LineSurvey& survey, std::string_view name)
     std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
     if (result != dos_ok)
         return result;
-    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int descriptor = openat(at_folder(folder.descriptor), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return errno == ENOENT ? missing_entry_result(path) : dos_result_from_errno(errno);
+        return errno == ENOENT ? missing_entry_result(path, folder.descriptor) : dos_result_from_errno(errno);
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
         close(descriptor);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_files/dos_files.h"
+
 // How a line ended.
 enum class LineEnd {
     cr_lf,        // CR LF
@@ -42,9 +44,9 @@ struct LineSurvey {
     bool at_end_mark = false;     // the next byte is the byte 26 that ends the text
 };
 
-// Opens the file `name` (a DOS name, as the text files take it) for surveying.
-// Gives 0, or the DOS error code.
-int open_line_survey(LineSurvey& survey, std::string_view name);
+// Opens the file `name` (a DOS name, as the text files take it) in `folder`
+// for surveying. Gives 0, or the DOS error code.
+int open_line_survey(LineSurvey& survey, std::string_view name, const FileFolder& folder = {});
 
 // The next line, as the text-file reader would give it (its text being the
 // first 255 bytes); false when the text has ended (at the end of the data or

@@ -4,6 +4,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+bool output_is_terminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
+}
+
 int output_terminal_columns()
 {
     if (isatty(STDOUT_FILENO) == 0)

@@ -4,3 +4,6 @@
 // The number of columns of the terminal on standard output, or 0 when
 // standard output is no terminal (a pipe, a file).
 int output_terminal_columns();
+
+// True when standard output is a terminal.
+bool output_is_terminal();

@@ -32,6 +32,8 @@ volatile std::sig_atomic_t settings_saved = 0;
 char reset_bytes_kept[reset_capacity];
 std::size_t reset_length = 0;
 
+EndingCleanup ending_cleanup = nullptr;
+
 bool terminate_handler_held = false;
 std::terminate_handler previous_terminate = nullptr;
 
@@ -83,6 +85,8 @@ bool is_fault_signal(int signal_number)
 void restore_and_reraise(int signal_number)
 {
     int saved_errno = errno;
+    if (ending_cleanup != nullptr)
+        ending_cleanup();
     give_terminal_back();
     Caught& entry = caught[signal_number];
     struct sigaction previous = entry.previous;
@@ -96,6 +100,8 @@ void restore_and_reraise(int signal_number)
 
 [[noreturn]] void give_back_and_terminate()
 {
+    if (ending_cleanup != nullptr)
+        ending_cleanup();
     give_terminal_back();
     if (previous_terminate != nullptr)
         previous_terminate();
@@ -142,6 +148,19 @@ void guard_terminal(int fd, std::initializer_list<int> also_ending)
     if (!terminate_handler_held) {
         previous_terminate = std::set_terminate(give_back_and_terminate);
         terminate_handler_held = true;
+    }
+}
+
+void set_ending_cleanup(EndingCleanup cleanup)
+{
+    ending_cleanup = cleanup;
+}
+
+void end_cleanly_on(std::initializer_list<int> signals)
+{
+    for (int signal_number : signals) {
+        if (valid_signal(signal_number) && !ignored_now(signal_number))
+            install(signal_number, restore_and_reraise, 0);
     }
 }
 
@@ -193,4 +212,5 @@ void release_terminal_guard()
     }
     settings_saved = 0;
     guarded_fd = -1;
+    ending_cleanup = nullptr;
 }

@@ -24,6 +24,19 @@ void catch_signals(std::initializer_list<int> signals, SignalHandler handler);
 // nothing is saved, installed or restored.
 void guard_terminal(int fd, std::initializer_list<int> also_ending = {});
 
+// Sets an async-signal-safe function that every handler installed here runs
+// first, before it gives the terminal back and lets its signal end the
+// program: the place to remove what a program must not leave behind (0 for
+// none).
+using EndingCleanup = void (*)();
+void set_ending_cleanup(EndingCleanup cleanup);
+
+// Lets each of `signals` that is not ignored now end the program through the
+// handlers installed here, whether or not a terminal is guarded: the cleanup
+// runs, the terminal (if guarded) is given back, and the signal then takes
+// its course as it would have.
+void end_cleanly_on(std::initializer_list<int> signals);
+
 // Bytes written to the terminal when it is given back (at most 64 kept).
 void set_terminal_reset_bytes(std::string_view bytes);
 
@@ -35,5 +48,5 @@ bool terminal_guarded();
 void give_terminal_back();
 
 // Puts back every handler installed here (signals and the uncaught-exception
-// handler) and forgets the saved settings.
+// handler) and forgets the saved settings and the cleanup.
 void release_terminal_guard();

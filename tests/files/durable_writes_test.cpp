@@ -60,9 +60,9 @@ int watched_close(int descriptor)
     return fails(call) ? -1 : result;
 }
 
-int watched_rename(const char* from, const char* to)
+int watched_rename(int from_folder, const char* from, int to_folder, const char* to)
 {
-    return fails("rename") ? -1 : system_file_calls().rename(from, to);
+    return fails("rename") ? -1 : system_file_calls().renameat(from_folder, from, to_folder, to);
 }
 
 class DurableWrites : public InScratchFolder {

@@ -94,9 +94,14 @@ TEST_F(WholeWrites, AppendingToACopyOfAMissingOrReadOnlyFileFails)
 TEST_F(WholeWrites, ASecondNameKeepsTheContentsOfNow)
 {
     write_bytes("A.ktk", "old");
-    EXPECT_EQ(link_file_without_replacing("A.ktk", "A.ktk.bak"), dos_ok);
+    EXPECT_EQ(copy_file_without_replacing("A.ktk", "A.ktk.bak"), dos_ok);
+    struct stat original {};
+    struct stat copy {};
+    ASSERT_EQ(stat("A.ktk", &original), 0);
+    ASSERT_EQ(stat("A.ktk.bak", &copy), 0);
+    EXPECT_NE(original.st_ino, copy.st_ino) << "a second link, not a copy";
     write_bytes("A.bak2", "taken");
-    EXPECT_EQ(link_file_without_replacing("A.ktk", "A.bak2"), dos_file_exists);
+    EXPECT_EQ(copy_file_without_replacing("A.ktk", "A.bak2"), dos_file_exists);
     EXPECT_EQ(read_bytes("A.bak2"), "taken");
     // Replacing the file under its name leaves the second name as it was.
     TextFile file;
@@ -105,7 +110,8 @@ TEST_F(WholeWrites, ASecondNameKeepsTheContentsOfNow)
     write_file_text(file, "new");
     ASSERT_EQ(close_text_file(file), dos_ok);
     EXPECT_EQ(read_bytes("A.ktk.bak"), "old");
-    EXPECT_EQ(link_file_without_replacing("none", "x"), dos_file_not_found);
+    EXPECT_EQ(copy_file_without_replacing("none", "x"), dos_file_not_found);
+    EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"A.bak2", "A.ktk", "A.ktk.bak"}));
 }
 
 // ---- The surveying reader ---------------------------------------------------------------

@@ -2,8 +2,9 @@
 //
 // Input: the bytes of a CSV file. Reading must end, and every contact it
 // gives must be storable as record entry stores it (at most 126 characters,
-// no line end, no letter a to z). Written out again by ktk's CSV writer and
-// read back, the contacts must come back the same.
+// no line end, no letter a to z); stored in a database, they must frame into
+// the same records, in which check finds nothing wrong. Written out again by
+// ktk's CSV writer and read back, the contacts must come back the same.
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_storable(record);
         append_csv_record(again, record);
     }
+    check_framing(records);
     write_bytes("again.csv", again);
     std::vector<StoredRecord> back = read_stored("csv", "again.csv", whole);
     check_read_back(records, back, whole);

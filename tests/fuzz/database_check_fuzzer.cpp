@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(covered == size, "the lines and the rest do not cover the file");
     close_line_survey(survey);
 
-    LayerFile file{file_name, folder.path(), file_name};
+    LayerFile file{file_name, FileFolder{}, file_name};  // the folder is the current directory
     CheckResult result;
     std::uint64_t reported = 0;
     auto count_problem = [&reported](std::uint64_t, const std::string&, bool) { ++reported; };

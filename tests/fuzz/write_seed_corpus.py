@@ -191,6 +191,11 @@ def vcard_seeds():
     write("vcard_import", "long_value", b"BEGIN:VCARD\nVERSION:4.0\nNOTE:" + b"x" * 130 + b"\nEND:VCARD\n")
     write("vcard_import", "not_in_852", b"BEGIN:VCARD\nVERSION:4.0\nFN:\xe2\x82\xac\nEND:VCARD\n")
     write("vcard_import", "empty", b"")
+    # Stands for a file of 4 MiB of small properties with no END: the reader
+    # must stop at what one contact may hold, not gather the file.
+    write("vcard_import", "large_no_end", b"REPEAT" + bytes([4]) + b"BEGIN:VCARD\r\n" + b"X-A:1\r\n" * 8)
+    write("vcard_import", "values_that_break_framing",
+          b"BEGIN:VCARD\r\nVERSION:4.0\r\nN:-;--4;;;\r\nNOTE:a\x1bb\r\nEND:VCARD\r\n")
 
 
 def csv_seeds():
@@ -202,6 +207,7 @@ def csv_seeds():
     write("csv_import", "short_row", b"Meno,Mesto\nJan\n")
     write("csv_import", "bom", b"\xef\xbb\xbfMeno\r\nJan\r\n")
     write("csv_import", "header_only", header + b"\r\n")
+    write("csv_import", "values_that_break_framing", b"Meno,Priezvisko\r\n-,--4\r\nA\x1bB,x\r\n")
 
 
 def database_check_seeds():

@@ -104,6 +104,15 @@ const VcardCase vcard_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Forms, VcardForms, testing::ValuesIn(vcard_cases), CaseName());
 
+// `piece` `count` times over.
+std::string times(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
 struct BadCase {
     std::string name;
     std::string format;
@@ -155,9 +164,45 @@ const BadCase bad_cases[] = {
      "Telefon do zamestnania, Rodne cislo, Poznamky)"},
     {"CsvValueTooLong", "csv", "Poznamky\r\n" + std::string(200, 'y') + "\r\n",
      "ktk: in:2: field \"Poznamky\": 200 characters; the address book takes at most 126"},
+    // What one contact may hold is bounded, so that memory stays small
+    // whatever the file: the reader stops once the bound is passed.
+    {"VcardOfMoreThanAMebibyte", "vcard", "BEGIN:VCARD\r\nVERSION:4.0\r\n" + times("X-A:1\r\n", 20000),
+     "ktk: in:1: the vCard begun here holds more than 1 MiB, more than any contact"},
+    {"FoldedLineOfMoreThanAMebibyte", "vcard",
+     "BEGIN:VCARD\r\nNOTE:a\r\n" + times(" " + std::string(999, 'y') + "\r\n", 1100) + "END:VCARD\r\n",
+     "ktk: in:2: a line of more than 1 MiB, more than any contact holds"},
+    {"QuotedPrintableOfMoreThanAMebibyte", "vcard",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;QUOTED-PRINTABLE:a=\r\n" + times(std::string(999, 'q') + "=\r\n", 1100),
+     "ktk: in:3: NOTE: a line of more than 1 MiB, more than any contact holds"},
+    {"PhysicalLineOfMoreThanAMebibyte", "vcard", "BEGIN:VCARD\r\nNOTE:" + std::string(1100000, 'n') + "\r\n",
+     "ktk: in:2: a line of more than 1 MiB, more than any contact holds"},
+    {"TooManyParameters", "vcard", "BEGIN:VCARD\r\nTEL" + times(";HOME", 101) + ":1\r\nEND:VCARD\r\n",
+     "ktk: in:2: TEL: more than 100 parameters"},
+    {"CsvQuoteNeverClosed", "csv", "Meno\r\n\"" + times(std::string(999, 'z') + "\r\n", 1100),
+     "ktk: in:2: the quoted field begun on this line runs on for more than 1 MiB; is its closing quote missing?"},
+    {"CsvLineOfMoreThanAMebibyte", "csv", "Meno\r\n" + std::string(1100000, 'm') + "\r\n",
+     "ktk: in:2: a line longer than any contact list holds"},
+    {"CsvRowOfTooManyValues", "csv", "Meno\r\n" + std::string(300, ','), "ktk: in:2: more than 256 values in a row"},
+    // Forms of text the reader does not take, named for what they are.
+    {"CsvWithCarriageReturnsOnly", "csv", "Meno\rJan\r", "ktk: in: line ends are CR only (as old Mac programs "
+                                                        "wrote them); save it with LF or CR LF line ends"},
+    {"VcardInUtf16", "vcard", std::string("B\0E\0G\0I\0N\0", 10), "ktk: in: UTF-16 text; save it as UTF-8"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(bad_cases), CaseName());
+
+TEST_F(ReaderTest, PicturesOfAnySizeAreLeftOutOfTheContact)
+{
+    // A photo folded over lines, and one on a single line, each of 2 MiB.
+    std::string folded = "PHOTO;ENCODING=b;TYPE=JPEG:" + times(std::string(74, 'Q') + "\r\n ", 28000) + "Q\r\n";
+    std::string flat = "PHOTO:data:image/jpeg;base64," + std::string(2 << 20, 'P') + "\r\n";
+    std::string error;
+    std::vector<StoredRecord> records = import(
+        "vcard", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kral;Eva;;;\r\n" + folded + flat + "NOTE:ok\r\nEND:VCARD\r\n", error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_surname], "KRAL");
+    EXPECT_EQ(records[0][field_notes], "OK");
+}
 
 // ---- CSV ---------------------------------------------------------------------------------
 

@@ -34,6 +34,8 @@ KOVAC = ["JáN", "KOVáč", "HLAVNá 12, BYT 3", "ŽILINA", "SLOVENSKO", "01001"
 NOVAKOVA = ["EVA", "NOVáKOVá", "DLHá 3", "NITRA", "", "94901", "", "", "", "736028/0004", ""]
 EMPTY = [""] * 11
 LONGEST = ["Ľ" * 126, "A,B;C", " X ", "", "", "", "", "", "", "123", "-" + "é" * 125]
+# The longest values that import stores: a value that begins with "-" it refuses.
+LONGEST_STORED = LONGEST[:10] + ["é" * 126]
 
 
 def database(records, first=1):
@@ -229,7 +231,7 @@ class Export(Folder):
 
 class Import(Folder):
     def test_round_trip_gives_the_same_bytes(self):
-        records = [KOVAC, NOVAKOVA, EMPTY, LONGEST]
+        records = [KOVAC, NOVAKOVA, EMPTY, LONGEST_STORED]
         original = database(records)
         db = self.file("A.ktk", original)
         for form, name in (("vcard", "out.vcf"), ("csv", "out.csv")):
