@@ -2,7 +2,8 @@
 // (emulated timer on the monotonic clock, graphics in an SDL2 window), its
 // median step period against the 37.5 ms target, and its processor time per
 // second of animation against a baseline measured in the same run: the
-// same drawing paced by one plain sleep per step.
+// same drawing paced by plain sleeps, as many per step as the timer wakes
+// the logo (a loaded machine wakes each of them late alike).
 //
 // Run in the directory that holds EGAVGA.BGI and SIMP.CHR, with a display.
 #include <algorithm>
@@ -14,14 +15,17 @@
 
 #include "logoshow/logo_animation.h"
 #include "logoshow/timer_delay.h"
+#include "platform/logo_devices/monotonic_clock.h"
 #include "platform/logo_pc/bios_keyboard.h"
+#include "platform/logo_pc/emulated_timer.h"
 #include "platform/logo_platform/logo_platform.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double target_ms = 25.0 * 3579 / 2386364 * 1000;  // 37.494 ms
+constexpr int step_periods = 25;
+constexpr double target_ms = step_periods * 3579.0 / 2386364 * 1000;  // 37.494 ms
 constexpr auto logo_run_time = std::chrono::seconds(8);
 constexpr int baseline_steps = 100;
 constexpr double allowed_period_error = 0.01;
@@ -116,19 +120,28 @@ Figures run_logo(TimingGraphics& timing, LogoState& logo)
     return figures_from(timing.drawings, processor_start, std::clock());
 }
 
-// The same steps, drawn and erased alike, each waiting one sleep of the
-// target period instead of polling the timer.
-Figures run_baseline(TimingGraphics& timing, LogoState& logo)
+// How often per step the timer wakes the logo: once for every so many of
+// the step's periods.
+int timer_wakes_per_step()
+{
+    EmulatedTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, nullptr, timer_counts_per_period);
+    return 1 + (step_periods - 1) / timer.periods_per_wake();
+}
+
+// The same steps, drawn and erased alike, each waiting `sleeps` plain
+// sleeps that add up to the target period instead of polling the timer.
+Figures run_baseline(TimingGraphics& timing, LogoState& logo, int sleeps)
 {
     timing.drawings.clear();
-    const auto period = std::chrono::duration<double, std::milli>(target_ms);
+    const auto period = std::chrono::duration<double, std::milli>(target_ms / sleeps);
     std::clock_t processor_start = std::clock();
     for (int step = 0; step < baseline_steps; ++step) {
         logo.logo_x = static_cast<std::int16_t>(100 + step);
         timing.set_colour(33 + step % 14);
         timing.out_text_xy(logo.logo_x, logo.logo_y, logo_text);
         logo_graphics().show_changes();
-        std::this_thread::sleep_for(period);
+        for (int sleep = 0; sleep < sleeps; ++sleep)
+            std::this_thread::sleep_for(period);
         timing.set_colour(0);
         timing.out_text_xy(logo.logo_x, logo.logo_y, logo_text);
     }
@@ -148,15 +161,17 @@ int main()
         std::printf("logo benchmark: graphics did not start (run where EGAVGA.BGI is, with a display)\n");
         end_logo_program(1);
     }
-    Figures baseline = run_baseline(timing, logo);
+    int sleeps_per_step = timer_wakes_per_step();
+    Figures baseline = run_baseline(timing, logo, sleeps_per_step);
 
     double period_ratio = logo_figures.median_period_ms / target_ms;
     double core_share = logo_figures.processor_ms_per_second / 1000;
     std::printf("logo benchmark: step period, median of %zu steps, %.3f ms (mean %.3f ms; target %.3f ms; "
-                "ratio %.4f); processor %.2f ms per second (%.2f %% of a core); baseline of one plain sleep "
+                "ratio %.4f); processor %.2f ms per second (%.2f %% of a core); baseline of %d plain sleeps "
                 "per step: period %.3f ms, processor %.2f ms per second; processor logo/baseline %.2f\n",
                 logo_figures.steps, logo_figures.median_period_ms, logo_figures.mean_period_ms, target_ms,
-                period_ratio, logo_figures.processor_ms_per_second, core_share * 100, baseline.median_period_ms,
+                period_ratio, logo_figures.processor_ms_per_second, core_share * 100, sleeps_per_step,
+                baseline.median_period_ms,
                 baseline.processor_ms_per_second,
                 logo_figures.processor_ms_per_second / std::max(baseline.processor_ms_per_second, 0.001));
 
