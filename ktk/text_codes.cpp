@@ -10,7 +10,7 @@
 namespace {
 
 // Every byte's UTF-8 form, worked out once: at most 3 bytes, and its length.
-struct Utf8Form {
+struct alignas(8) Utf8Form {
     char bytes[4] = {};
     std::uint8_t length = 0;
 };
@@ -95,12 +95,12 @@ std::string utf8_from_cp852(std::string_view cp852)
 
 char* write_display_from_cp852(char* out, std::string_view cp852)
 {
-    // Each byte's form is copied whole (room for the longest) and the end
-    // moved on by its length: no test per byte beyond the table's.
-    const Utf8Table& table = utf8_table();
+    // Each byte's form is copied whole, all four bytes of its room, and the
+    // end moved on by its length: no test per byte beyond the table's.
+    static const Utf8Table& table = utf8_table();
     for (char c : cp852) {
         const Utf8Form& form = table.display[static_cast<unsigned char>(c)];
-        std::memcpy(out, form.bytes, longest_display_form);
+        std::memcpy(out, form.bytes, sizeof form.bytes);
         out += form.length;
     }
     return out;

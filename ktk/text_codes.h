@@ -17,8 +17,9 @@ std::string utf8_from_cp852(std::string_view cp852);
 void append_display_from_cp852(std::string& out, std::string_view cp852);
 
 // The same written at `out`, which has room for `longest_display_form`
-// bytes for each byte of `cp852`; gives the end of what it wrote.
-constexpr std::size_t longest_display_form = 3;
+// bytes for each byte of `cp852` (a form is at most 3 bytes, and is written
+// four at a time); gives the end of what it wrote.
+constexpr std::size_t longest_display_form = 4;
 char* write_display_from_cp852(char* out, std::string_view cp852);
 
 // Takes the next character of a UTF-8 text at `position`; false for a byte
