@@ -1,6 +1,8 @@
 // ---- ktk check: what is wrong in a database, line by line ---------------------------------
 #include <vector>
 
+#include "book_files/counter_text.h"
+#include "book_files/database_format.h"
 #include "ktk/commands.h"
 #include "ktk/database_check.h"
 #include "ktk/konfig_file.h"
@@ -46,13 +48,22 @@ int run_check(const CommandLine& line)
     if (!check_database(file, report, result))
         return exit_failure;
     std::uint64_t problems = result.problems;
+    // A counter out of step is what switching databases in kartoteka leaves
+    // (it keeps the old counter, as the DOS program did), and kartoteka
+    // numbers new records from the file: a note, not damage.
+    std::uint64_t notes = 0;
     if (!line.konfig.empty() && !konfig_counter_is(konfig, result.last_number)) {
-        print_finding(konfig.file.shown, 3, counter_problem(konfig, result));
-        ++problems;
+        auto next = static_cast<std::int16_t>(count_from_text(konfig.counter_text) + 1);
+        print_finding(konfig.file.shown, 3,
+                      "note: " + counter_problem(konfig, result) +
+                          "; kartoteka numbers the next record from the file, but the DOS program would close it "
+                          "with " + separator_line(next) + " (ktk repair --konfig writes the counter)");
+        ++notes;
     }
     name_copies_beside(file);
     print_text(file.shown + ": " + counted(result.records, "record", "records") + ", " +
-               (problems == 0 ? std::string("no problems") : counted(problems, "problem", "problems")) + "\n");
+               (problems == 0 ? std::string("no problems") : counted(problems, "problem", "problems")) +
+               (notes == 0 ? std::string() : ", " + counted(notes, "note", "notes")) + "\n");
     if (!finish_output())
         return exit_failure;
     return problems == 0 ? exit_success : exit_problems;

@@ -12,6 +12,16 @@ struct CommandLine {
     std::string output;              // export -o; empty for standard output
     std::string input;               // import INPUT
     std::string konfig;              // check and repair --konfig; empty without
+    // export
+    std::string vcard_version = "4.0";  // --vcard-version
+    // import
+    std::string encoding;            // --encoding: the input's character set; empty for UTF-8
+    bool fit = false;                // --fit
+    bool notes_get_the_rest = false; // --notes-get-the-rest
+    bool keep_duplicates = false;    // --keep-duplicates
+    // list
+    bool brief = false;              // --brief
+    std::string sort;                // --sort name|town|number; empty for the file's order
 };
 
 int run_list(const CommandLine& line);

@@ -1,4 +1,4 @@
-// The contacts of a vCard or CSV file, one at a time, in their stored form.
+// The contacts of vCard and CSV files, one at a time.
 #pragma once
 
 #include <array>
@@ -6,8 +6,14 @@
 #include <string>
 
 #include "book_files/field_table.h"
+#include "ktk/contact_formats.h"
 
 using StoredRecord = std::array<std::string, field_count>;
+
+// The readers of the table of formats: each contact as read, with what no
+// field holds.
+bool read_vcard_contacts(const ContactInput& input, const ContactTake& take);
+bool read_csv_contacts(const ContactInput& input, const ContactTake& take);
 
 // Reads the file `path` (named `shown` in messages) as `format` ("vcard" or
 // "csv") and hands each contact, as it is to be stored, to `take`. False

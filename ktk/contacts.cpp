@@ -4,33 +4,55 @@
 #include <cctype>
 
 #include "book_files/database_format.h"
+#include "ktk/accent_folding.h"
 #include "ktk/messages.h"
 #include "ktk/text_codes.h"
 
 namespace {
 
-// Line ends inside a value (a note of several lines) become one blank each:
-// a field is one line of the database.
-std::string one_line(const std::string& value)
+// Properties that keep a file in order and hold nothing of the person's.
+constexpr const char* housekeeping[] = {"PRODID", "REV", "UID", "X-ABUID", "X-ABLABEL", "X-ABADR", "X-ABSHOWAS",
+                                        "CLIENTPIDMAP", "KIND", "SORT-STRING", "SOURCE", "NAME", "MAILER"};
+// Properties whose value is left out as it is read, but that are named all
+// the same: a picture is something of the person's.
+constexpr const char* binary[] = {"PHOTO", "LOGO", "SOUND", "KEY"};
+
+// The types that tell which field a telephone belongs in, in the order a
+// summary names them.
+constexpr const char* telephone_types[] = {"FAX", "PAGER", "CELL", "HOME", "WORK"};
+
+// Apple's labels (X-ABLabel in the same item group) and the type each stands for.
+struct LabelType {
+    const char* label;  // folded: lower case, no accents
+    const char* type;
+};
+constexpr LabelType label_types[] = {
+    {"mobile", "CELL"}, {"iphone", "CELL"}, {"cell", "CELL"},    {"mobil", "CELL"},       {"mobilny", "CELL"},
+    {"mobilni", "CELL"}, {"home", "HOME"},  {"domov", "HOME"},   {"domaci", "HOME"},      {"work", "WORK"},
+    {"praca", "WORK"},  {"prace", "WORK"},  {"zamestnanie", "WORK"}, {"fax", "FAX"},      {"home fax", "FAX"},
+    {"work fax", "FAX"}, {"pager", "PAGER"},
+};
+
+struct CardReading {
+    const Vcard& card;
+    Contact& contact;
+    std::vector<bool> used;
+    std::vector<std::string> reasons;
+};
+
+bool is_one_of(const std::string& name, const char* const* names, std::size_t count)
 {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        char c = value[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
-                ++i;
-            out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
+    for (std::size_t i = 0; i < count; ++i)
+        if (name == names[i])
+            return true;
+    return false;
 }
 
-void set(Contact& contact, int field, const std::string& value, std::uint64_t line)
+void set(CardReading& reading, int field, const std::string& value, std::size_t index)
 {
-    contact.values[field] = one_line(value);
-    contact.lines[field] = line;
+    reading.contact.values[field] = one_line(value);
+    reading.contact.lines[field] = reading.card.properties[index].line;
+    reading.used[index] = true;
 }
 
 std::string component(const std::vector<std::string>& components, std::size_t index)
@@ -47,6 +69,44 @@ std::string joined(const std::string& first, const std::string& second, const ch
     return first + between + second;
 }
 
+// The type an Apple label gives the properties of its group, or empty.
+std::string label_type(const Vcard& card, const VcardProperty& property)
+{
+    if (property.group.empty())
+        return {};
+    for (const VcardProperty& other : card.properties) {
+        if (other.name != "X-ABLABEL" || other.group != property.group)
+            continue;
+        std::string label = vcard_text(other.value);
+        if (label.size() > 8 && label.compare(0, 4, "_$!<") == 0 && label.compare(label.size() - 4, 4, ">!$_") == 0)
+            label = label.substr(4, label.size() - 8);
+        std::string folded;
+        if (!folded_from_utf8(label, folded))
+            return {};
+        for (const LabelType& known : label_types)
+            if (folded == known.label)
+                return known.type;
+        return {};
+    }
+    return {};
+}
+
+bool is_of_type(const Vcard& card, const VcardProperty& property, const char* type)
+{
+    return has_type(property, type) || label_type(card, property) == type;
+}
+
+// "TEL;CELL", "ADR;WORK", or the name alone.
+std::string summary_name(const Vcard& card, const VcardProperty& property)
+{
+    if (property.name != "TEL" && property.name != "ADR")
+        return property.name;
+    for (const char* type : telephone_types)
+        if (is_of_type(card, property, type))
+            return property.name + ";" + type;
+    return property.name;
+}
+
 // A telephone as text: a "tel:" address loses its scheme.
 std::string telephone(const VcardProperty& property)
 {
@@ -58,147 +118,241 @@ std::string telephone(const VcardProperty& property)
     return value;
 }
 
-const VcardProperty* first_of(const Vcard& card, const char* name)
+// The first property named `name` for which `wanted` holds; -1 when none.
+template <typename Wanted>
+int first_index(const Vcard& card, const char* name, Wanted wanted)
 {
-    for (const VcardProperty& property : card.properties)
-        if (property.name == name)
-            return &property;
-    return nullptr;
+    for (std::size_t i = 0; i < card.properties.size(); ++i)
+        if (card.properties[i].name == name && wanted(card.properties[i]))
+            return static_cast<int>(i);
+    return -1;
 }
 
-void take_names(const Vcard& card, Contact& contact)
+int first_index(const Vcard& card, const char* name)
 {
-    const VcardProperty* n = first_of(card, "N");
-    if (n != nullptr) {
-        std::vector<std::string> parts = vcard_components(n->value);
+    return first_index(card, name, [](const VcardProperty&) { return true; });
+}
+
+// Marks every other property named `name` as left for want of room in
+// `field`, which holds the property at `taken`.
+void others_left(CardReading& reading, const char* name, int field, int taken)
+{
+    if (taken < 0)
+        return;
+    std::string reason = std::string(field_name(field)) + " held " + summary_name(reading.card, reading.card.properties[taken]);
+    for (std::size_t i = 0; i < reading.card.properties.size(); ++i)
+        if (!reading.used[i] && reading.card.properties[i].name == name && reading.reasons[i].empty())
+            reading.reasons[i] = reason;
+}
+
+void take_names(CardReading& reading)
+{
+    const Vcard& card = reading.card;
+    int n = first_index(card, "N");
+    int fn = first_index(card, "FN");
+    if (n >= 0) {
+        std::vector<std::string> parts = vcard_components(card.properties[n].value);
         std::string first = joined(component(parts, 1), component(parts, 2), " ");
         if (!first.empty() || !component(parts, 0).empty()) {
-            set(contact, field_surname, component(parts, 0), n->line);
-            set(contact, field_first_name, first, n->line);
+            set(reading, field_surname, component(parts, 0), n);
+            set(reading, field_first_name, first, n);
+            if (fn >= 0)
+                reading.used[fn] = true;  // the same name, written whole
+            return;
+        }
+        // An empty N says that the card has no person's name: its FN is
+        // what it is shown by (a firm's name, or "Zaznam 5" of an export).
+        reading.used[n] = true;
+        if (fn >= 0)
+            reading.used[fn] = true;
+        return;
+    }
+    if (fn < 0)
+        return;
+    std::string full = vcard_text(card.properties[fn].value);
+    // A card of an e-mail address alone shows it as its name: no person's name.
+    for (const VcardProperty& property : card.properties) {
+        if (property.name == "EMAIL" && vcard_text(property.value) == full) {
+            reading.used[fn] = true;
             return;
         }
     }
-    const VcardProperty* fn = first_of(card, "FN");
-    if (fn == nullptr)
-        return;
-    std::string full = vcard_text(fn->value);
     std::size_t blank = full.rfind(' ');
     if (blank == std::string::npos) {
-        set(contact, field_surname, full, fn->line);
+        set(reading, field_surname, full, fn);
     } else {
-        set(contact, field_first_name, full.substr(0, blank), fn->line);
-        set(contact, field_surname, full.substr(blank + 1), fn->line);
+        set(reading, field_first_name, full.substr(0, blank), fn);
+        set(reading, field_surname, full.substr(blank + 1), fn);
     }
 }
 
-void take_address(const Vcard& card, Contact& contact)
+void take_address(CardReading& reading)
 {
-    const VcardProperty* chosen = nullptr;
-    for (const VcardProperty& property : card.properties) {
-        if (property.name != "ADR")
+    const Vcard& card = reading.card;
+    int chosen = first_index(card, "ADR", [&](const VcardProperty& p) { return is_of_type(card, p, "HOME"); });
+    if (chosen < 0)
+        chosen = first_index(card, "ADR");
+    if (chosen < 0)
+        return;
+    std::vector<std::string> parts = vcard_components(card.properties[chosen].value);
+    set(reading, field_street, joined(component(parts, 2), component(parts, 1), ", "), chosen);
+    set(reading, field_town, component(parts, 3), chosen);
+    set(reading, field_postal_code, component(parts, 5), chosen);
+    set(reading, field_country, component(parts, 6), chosen);
+    others_left(reading, "ADR", field_street, chosen);
+}
+
+void take_telephones(CardReading& reading)
+{
+    const Vcard& card = reading.card;
+    auto is = [&](const VcardProperty& p, const char* type) { return is_of_type(card, p, type); };
+    auto callable = [&](const VcardProperty& p) { return !is(p, "FAX") && !is(p, "PAGER"); };
+    auto untyped = [&](const VcardProperty& p) {
+        for (const char* type : telephone_types)
+            if (is(p, type))
+                return false;
+        return true;
+    };
+    int work = first_index(card, "TEL", [&](const VcardProperty& p) { return callable(p) && is(p, "WORK"); });
+    int home = first_index(card, "TEL", [&](const VcardProperty& p) { return callable(p) && is(p, "HOME") && !is(p, "WORK"); });
+    if (home < 0)
+        home = first_index(card, "TEL", [&](const VcardProperty& p) { return callable(p) && is(p, "CELL") && !is(p, "WORK"); });
+    if (home < 0)
+        home = first_index(card, "TEL", untyped);
+    if (home >= 0)
+        set(reading, field_home_telephone, telephone(card.properties[home]), home);
+    if (work >= 0)
+        set(reading, field_work_telephone, telephone(card.properties[work]), work);
+    std::string home_reason = home >= 0 ? "Telefon domov held " + summary_name(card, card.properties[home]) : "";
+    std::string work_reason =
+        work >= 0 ? std::string(field_name(field_work_telephone)) + " held " + summary_name(card, card.properties[work]) : "";
+    for (std::size_t i = 0; i < card.properties.size(); ++i) {
+        const VcardProperty& p = card.properties[i];
+        if (p.name != "TEL" || reading.used[i] || !callable(p))
             continue;
-        if (chosen == nullptr)
-            chosen = &property;
-        if (has_type(property, "home")) {
-            chosen = &property;
+        reading.reasons[i] = is(p, "WORK") ? work_reason : home_reason;
+    }
+}
+
+void take_text(CardReading& reading, int field, std::initializer_list<const char*> names)
+{
+    const Vcard& card = reading.card;
+    int taken = -1;
+    const char* taken_name = nullptr;
+    for (const char* name : names) {
+        taken = first_index(card, name);
+        if (taken >= 0) {
+            taken_name = name;
             break;
         }
     }
-    if (chosen == nullptr)
+    if (taken < 0)
         return;
-    std::vector<std::string> parts = vcard_components(chosen->value);
-    set(contact, field_street, joined(component(parts, 2), component(parts, 1), ", "), chosen->line);
-    set(contact, field_town, component(parts, 3), chosen->line);
-    set(contact, field_postal_code, component(parts, 5), chosen->line);
-    set(contact, field_country, component(parts, 6), chosen->line);
+    const VcardProperty& property = card.properties[taken];
+    // ORG is structured: the organisation, then its units.
+    std::string value = std::string(taken_name) == "ORG" ? vcard_components(property.value)[0] : vcard_text(property.value);
+    set(reading, field, value, taken);
+    for (const char* name : names)
+        others_left(reading, name, field, taken);
 }
 
-void take_telephones(const Vcard& card, Contact& contact)
+// A value as a note shows it: the components of a structured one joined.
+std::string readable_value(const VcardProperty& property)
 {
-    const VcardProperty* home = nullptr;
-    const VcardProperty* other = nullptr;
-    const VcardProperty* work = nullptr;
-    for (const VcardProperty& property : card.properties) {
-        if (property.name != "TEL")
-            continue;
-        if (home == nullptr && has_type(property, "home"))
-            home = &property;
-        else if (work == nullptr && has_type(property, "work"))
-            work = &property;
-        else if (other == nullptr && !has_type(property, "work"))
-            other = &property;
-    }
-    if (home == nullptr)
-        home = other;
-    if (home != nullptr)
-        set(contact, field_home_telephone, telephone(*home), home->line);
-    if (work != nullptr)
-        set(contact, field_work_telephone, telephone(*work), work->line);
-}
-
-void take_text(const Vcard& card, Contact& contact, int field, std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        const VcardProperty* property = first_of(card, name);
-        if (property != nullptr) {
-            // ORG is structured: the organisation, then its units.
-            std::string value = std::string(name) == "ORG" ? vcard_components(property->value)[0]
-                                                           : vcard_text(property->value);
-            set(contact, field, value, property->line);
-            return;
-        }
-    }
+    if (property.name != "ADR" && property.name != "N" && property.name != "ORG")
+        return one_line(property.name == "TEL" ? telephone(property) : vcard_text(property.value));
+    std::string out;
+    for (const std::string& part : vcard_components(property.value))
+        if (!part.empty())
+            out = joined(out, one_line(part), ", ");
+    return out;
 }
 
 }  // namespace
+
+std::string one_line(const std::string& value)
+{
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+                ++i;
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
 
 Contact contact_from_vcard(const Vcard& card)
 {
     Contact contact;
     contact.line = card.begin_line;
     contact.lines.fill(card.begin_line);
-    take_names(card, contact);
-    take_address(card, contact);
-    take_telephones(card, contact);
-    take_text(card, contact, field_employment, {"TITLE", "ROLE", "ORG"});
-    take_text(card, contact, field_birth_number, {"X-BIRTH-NUMBER"});
-    take_text(card, contact, field_notes, {"NOTE"});
+    CardReading reading{card, contact, std::vector<bool>(card.properties.size(), false),
+                        std::vector<std::string>(card.properties.size())};
+    take_names(reading);
+    take_address(reading);
+    take_telephones(reading);
+    take_text(reading, field_employment, {"TITLE", "ROLE", "ORG"});
+    take_text(reading, field_birth_number, {"X-BIRTH-NUMBER"});
+    // The birthday that an export derives from the birth number.
+    int bday = first_index(card, "BDAY");
+    if (bday >= 0 && !contact.values[field_birth_number].empty())
+        reading.used[bday] = true;
+    take_text(reading, field_notes, {"NOTE"});
+    for (std::size_t i = 0; i < card.properties.size(); ++i) {
+        const VcardProperty& property = card.properties[i];
+        if (reading.used[i] || is_one_of(property.name, housekeeping, std::size(housekeeping)))
+            continue;
+        bool is_binary = is_one_of(property.name, binary, std::size(binary));
+        std::string value = is_binary ? std::string() : readable_value(property);
+        if (value.find_first_not_of(' ') == std::string::npos && !is_binary)
+            continue;  // nothing is lost with an empty value
+        contact.rest.push_back({summary_name(card, property), reading.reasons[i], value, property.name == "EMAIL"});
+    }
     return contact;
+}
+
+std::string stored_value(const std::string& utf8, std::string& stored)
+{
+    char32_t missing = 0;
+    if (!cp852_from_utf8(utf8, stored, missing))
+        return missing == 0xFFFD ? std::string("the value is not UTF-8 (--encoding names the file's character set)")
+                                 : describe_character(missing) + " is not in code page 852";
+    if (stored.size() > longest_stored_value)
+        return std::to_string(stored.size()) + " characters; the address book takes at most 126";
+    // A line that begins with "-" closes a record for search, and a control
+    // character is nothing search can be given to find.
+    if (!stored.empty() && stored[0] == '-')
+        return "the value begins with \"-\", so the address book would take it for a separator line";
+    for (char c : stored)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "the value holds the control character " + describe_character(static_cast<unsigned char>(c)) +
+                   ", which the address book cannot show or find";
+    upper_case_stored(stored);
+    return {};
+}
+
+bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field,
+                   std::string& why)
+{
+    for (field = 0; field < field_count; ++field) {
+        why = stored_value(contact.values[field], stored[field]);
+        if (!why.empty())
+            return false;
+    }
+    return true;
 }
 
 bool store_contact(const Contact& contact, const std::string& shown, std::array<std::string, field_count>& stored)
 {
-    for (int field = 0; field < field_count; ++field) {
-        char32_t missing = 0;
-        if (!cp852_from_utf8(contact.values[field], stored[field], missing)) {
-            report_error_at(shown, contact.lines[field], field_name(field),
-                            missing == 0xFFFD ? std::string("the value is not UTF-8")
-                                              : describe_character(missing) + " is not in code page 852");
-            return false;
-        }
-        if (stored[field].size() > longest_stored_value) {
-            report_error_at(shown, contact.lines[field], field_name(field),
-                            std::to_string(stored[field].size()) +
-                                " characters; the address book takes at most 126");
-            return false;
-        }
-        // A line that begins with "-" closes a record for search, and a
-        // control character is nothing search can be given to find.
-        if (!stored[field].empty() && stored[field][0] == '-') {
-            report_error_at(shown, contact.lines[field], field_name(field),
-                            "the value begins with \"-\", so the address book would take it for a separator line");
-            return false;
-        }
-        for (char c : stored[field]) {
-            if (static_cast<unsigned char>(c) < 0x20) {
-                report_error_at(shown, contact.lines[field], field_name(field),
-                                "the value holds the control character " +
-                                    describe_character(static_cast<unsigned char>(c)) +
-                                    ", which the address book cannot show or find");
-                return false;
-            }
-        }
-        upper_case_stored(stored[field]);
-    }
-    return true;
+    int field = 0;
+    std::string why;
+    if (stored_values(contact, stored, field, why))
+        return true;
+    report_error_at(shown, contact.lines[field], field_name(field), why);
+    return false;
 }

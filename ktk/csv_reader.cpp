@@ -19,7 +19,7 @@ CsvRead fail(CsvReader& reader, std::uint64_t line, const std::string& why)
 CsvRead input_ended(CsvReader& reader)
 {
     if (reader.input.failed)
-        return fail(reader, reader.input.line_number, "could not be read");
+        return fail(reader, reader.input.line_number, input_failure_text(reader.input));
     return CsvRead::end;
 }
 
@@ -38,6 +38,25 @@ bool take_line(CsvReader& reader, std::string& text)
 
 }  // namespace
 
+char separator_of_header(const std::string& line)
+{
+    std::size_t counts[3] = {0, 0, 0};
+    static constexpr char separators[3] = {',', ';', '\t'};
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        for (int i = 0; i < 3; ++i)
+            if (!quoted && c == separators[i])
+                ++counts[i];
+    }
+    int most = 0;
+    for (int i = 1; i < 3; ++i)
+        if (counts[i] > counts[most])
+            most = i;
+    return separators[most];
+}
+
 CsvRead read_csv_row(CsvReader& reader, std::vector<std::string>& row, std::uint64_t& line)
 {
     row.clear();
@@ -46,6 +65,19 @@ CsvRead read_csv_row(CsvReader& reader, std::vector<std::string>& row, std::uint
         if (!take_line(reader, text))
             return reader.error.empty() ? input_ended(reader) : CsvRead::failed;
     } while (text.empty());
+    if (reader.separator == 0) {
+        // Excel may name the separator in a line of its own before the header.
+        if (text.size() == 5 && text.compare(0, 4, "sep=") == 0) {
+            reader.separator = text[4];
+            do {
+                if (!take_line(reader, text))
+                    return reader.error.empty() ? input_ended(reader) : CsvRead::failed;
+            } while (text.empty());
+        } else {
+            reader.separator = separator_of_header(text);
+        }
+    }
+    const char separator = reader.separator;
     line = reader.input.line_number;
 
     std::string field;
@@ -82,10 +114,10 @@ CsvRead read_csv_row(CsvReader& reader, std::vector<std::string>& row, std::uint
                 }
                 field.push_back(text[at++]);
             }
-            if (at < text.size() && text[at] != ',')
+            if (at < text.size() && text[at] != separator)
                 return fail(reader, reader.input.line_number, "a character after the closing quote of a field");
         } else {
-            std::size_t comma = text.find(',', at);
+            std::size_t comma = text.find(separator, at);
             std::size_t end = comma == std::string::npos ? text.size() : comma;
             field.assign(text, at, end - at);
             at = end;
@@ -96,6 +128,6 @@ CsvRead read_csv_row(CsvReader& reader, std::vector<std::string>& row, std::uint
         field.clear();
         if (at >= text.size())
             return CsvRead::row;
-        ++at;  // the comma
+        ++at;  // the separator
     }
 }

@@ -1,40 +1,52 @@
-// ---- ktk export: every record as a vCard, a CSV row or a JSON object ---------------------
+// ---- ktk export: every record in one of the formats of the table --------------------------
 #include "ktk/commands.h"
-#include "ktk/csv_writer.h"
+#include "ktk/contact_formats.h"
 #include "ktk/database_reading.h"
 #include "ktk/export_output.h"
-#include "ktk/json_writer.h"
 #include "ktk/messages.h"
-#include "ktk/vcard_writer.h"
+#include "ktk/record_identity.h"
+#include "ktk/vdir_export.h"
 
 int run_export(const CommandLine& line)
 {
+    const ContactFormat* format = find_contact_format(line.format);
+    if (format == nullptr || format->record == nullptr) {
+        report_error(line.format, "is no format that ktk writes");
+        return exit_failure;
+    }
+    if (format->one_file_per_record && line.output.empty()) {
+        report_error(line.database, std::string("--to ") + format->name + " writes a folder: name it with -o FOLDER");
+        return exit_failure;
+    }
     DatabaseReader reader;
     if (!open_database_for_reading(reader, line.database))
         return exit_failure;
+    RecordIdentities identities;
+    open_record_identities(identities, reader.file);
+    if (format->one_file_per_record) {
+        bool written = export_to_vdir(reader, identities, *format, line);
+        bool read_whole = close_database_reader(reader);
+        return read_whole && written ? exit_success : exit_failure;
+    }
     ExportOutput output;
     if (!open_export_output(output, line.output, reader.file)) {
         close_database_reader(reader);
         return exit_failure;
     }
-    if (line.format == "csv")
-        append_csv_header(output.pending);
-    else if (line.format == "json")
-        append_json_start(output.pending);
+    if (format->start != nullptr)
+        format->start(output.pending);
     bool first = true;
+    std::uint64_t position = 0;
     FramedRecord record;
     while (next_database_record(reader, record)) {
-        if (line.format == "vcard")
-            append_vcard(output.pending, record.fields);
-        else if (line.format == "csv")
-            append_csv_record(output.pending, record.fields);
-        else
-            append_json_record(output.pending, record, first);
+        ExportedRecord exported{record, format->carries_uid ? record_uid(identities, record) : std::string(),
+                                ++position, line.vcard_version};
+        format->record(output.pending, exported, first);
         first = false;
         pass_export_output(output);
     }
-    if (line.format == "json")
-        append_json_end(output.pending, first);
+    if (format->end != nullptr)
+        format->end(output.pending, first);
     bool read_whole = close_database_reader(reader);
     bool written = close_export_output(output, read_whole);
     return read_whole && written ? exit_success : exit_failure;

@@ -60,5 +60,7 @@ int run_find(const CommandLine& line)
     bool printed = finish_output();
     if (!read_whole || !printed)
         return exit_failure;
+    if (!found)
+        report_error(reader.file.shown, "no record holds every word");
     return found ? exit_success : exit_problems;
 }

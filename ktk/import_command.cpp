@@ -3,8 +3,10 @@
 
 #include "ktk/commands.h"
 #include "ktk/contact_files.h"
+#include "ktk/contact_formats.h"
 #include "ktk/contact_store.h"
 #include "ktk/database_appending.h"
+#include "ktk/import_preparing.h"
 #include "ktk/layer_files.h"
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
@@ -13,17 +15,26 @@ namespace {
 
 // Reads every contact of the input once, each checked as it is to be stored,
 // into the store; false after reporting.
-bool read_contacts(const CommandLine& line, const std::string& shown, ContactStore& store)
+bool read_contacts(const CommandLine& line, ImportPreparing& preparing, ContactStore& store)
 {
-    auto keep = [&](const StoredRecord& record) {
+    const ContactFormat* format = find_contact_format(line.format);
+    if (format == nullptr || format->read == nullptr) {
+        report_error(line.format, "is no format that ktk reads");
+        return false;
+    }
+    auto keep = [&](Contact& contact) {
+        StoredRecord record;
+        Prepared prepared = prepare_contact(preparing, contact, record);
+        if (prepared != Prepared::store)
+            return prepared == Prepared::skip;
         if (store.count == most_records) {
-            report_error(shown, "holds more than 65535 contacts, more than a database takes");
+            report_error(preparing.shown, "holds more than 65535 contacts, more than a database takes");
             return false;
         }
         add_to_store(store, record);
         return true;
     };
-    return for_each_contact(line.format, line.input, shown, keep) && start_taking_from_store(store);
+    return format->read({line.input, preparing.shown, line.encoding}, keep) && start_taking_from_store(store);
 }
 
 }  // namespace
@@ -31,11 +42,16 @@ bool read_contacts(const CommandLine& line, const std::string& shown, ContactSto
 int run_import(const CommandLine& line)
 {
     // The whole input is read and checked before the database is touched.
-    std::string shown = line.input == "-" ? "standard input" : line.input;
+    ImportPreparing preparing;
+    preparing.shown = line.input == "-" ? "standard input" : line.input;
+    preparing.options = {line.fit, line.notes_get_the_rest, line.keep_duplicates};
+    // The records there already, so that a contact they hold is skipped.
+    if (!line.keep_duplicates && !read_record_keys(line.database, preparing.keys))
+        return exit_failure;
     ContactStore store;
     if (!open_contact_store(store))
         return exit_failure;
-    if (!read_contacts(line, shown, store)) {
+    if (!read_contacts(line, preparing, store)) {
         close_contact_store(store);
         return exit_failure;
     }
@@ -60,11 +76,8 @@ int run_import(const CommandLine& line)
     if (!close_database_append(append, whole))
         return exit_failure;
 
-    std::string report = std::to_string(count) + (count == 1 ? " contact" : " contacts") + " imported into " +
-                         append.file.shown;
-    if (count > 0)
-        report += " as record" + std::string(count == 1 ? " " : "s ") + std::to_string(append.first_number) +
-                  (count == 1 ? "" : " to " + std::to_string(static_cast<std::int16_t>(append.next_number - 2)));
-    print_text(report + "\n");
+    for (const std::string& text : summary_lines(preparing.summary, append.file.shown, append.first_number,
+                                                 static_cast<std::int16_t>(append.next_number - 2)))
+        report_note(text);
     return finish_output() ? exit_success : exit_failure;
 }

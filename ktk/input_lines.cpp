@@ -1,6 +1,7 @@
 // ---- Lines of a file to import -------------------------------------------------------------
 #include "ktk/input_lines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,23 +16,72 @@ constexpr std::size_t block_size = 1 << 16;
 // ASCII letters with a zero byte beside each.
 constexpr std::size_t utf16_pairs = 4;
 
+// Reads the next block of the file's own bytes into `into`; 0 at the end.
+std::size_t read_block(InputLines& input, std::vector<char>& into)
+{
+    input.stream->read(into.data(), static_cast<std::streamsize>(into.size()));
+    std::streamsize got = input.stream->gcount();
+    if (input.stream->bad()) {
+        input.failed = true;
+        return 0;
+    }
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// Turns the bytes in `raw` into UTF-8 in the buffer; false for bytes that are
+// no characters of the input's set.
+bool convert_raw(InputLines& input, std::size_t size, bool last)
+{
+    std::string utf8;
+    if (!convert_charset_block(input.conversion, std::string_view(input.raw.data(), size), last, utf8)) {
+        input.not_in_charset = true;
+        input.failed = true;
+        return false;
+    }
+    input.buffer.assign(utf8.begin(), utf8.end());
+    input.filled = utf8.size();
+    return true;
+}
+
 bool fill(InputLines& input)
 {
     if (input.data_ended || input.failed)
         return false;
     input.position = 0;
     input.filled = 0;
-    input.stream->read(input.buffer.data(), static_cast<std::streamsize>(input.buffer.size()));
-    std::streamsize got = input.stream->gcount();
-    if (input.stream->bad()) {
-        input.failed = true;
+    if (!input.converting) {
+        input.filled = read_block(input, input.buffer);
+        if (input.failed)
+            return false;
+        if (input.filled == 0)
+            input.data_ended = true;
+        return input.filled > 0;
+    }
+    // A block may end inside a character, so that nothing of it is whole yet.
+    while (input.filled == 0) {
+        std::size_t got = read_block(input, input.raw);
+        if (input.failed)
+            return false;
+        if (!convert_raw(input, got, got == 0))
+            return false;
+        if (got == 0) {
+            input.data_ended = input.filled == 0;
+            break;
+        }
+    }
+    return input.filled > 0;
+}
+
+bool start_converting(InputLines& input, const std::string& charset)
+{
+    if (!open_charset_stream(input.conversion, charset)) {
+        report_error(input.shown, "the character set " + quoted_input(charset) +
+                                      " is not known (iconv -l lists the names)");
         return false;
     }
-    if (got <= 0) {
-        input.data_ended = true;
-        return false;
-    }
-    input.filled = static_cast<std::size_t>(got);
+    input.converting = true;
+    input.charset = charset;
+    input.raw.assign(block_size, 0);
     return true;
 }
 
@@ -53,7 +103,7 @@ std::string form_not_read(const InputLines& input)
     std::size_t size = input.filled;
     bool mark = size >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
     if (mark || zero_beside_each(bytes, size, 0) || zero_beside_each(bytes, size, 1))
-        return "UTF-16 text; save it as UTF-8";
+        return "UTF-16 text without its byte order mark; --encoding UTF-16LE (or UTF-16BE) reads it";
     const void* line_feed = std::memchr(bytes, '\n', size);
     const void* carriage_return = std::memchr(bytes, '\r', size);
     if (line_feed == nullptr && carriage_return != nullptr &&
@@ -62,9 +112,17 @@ std::string form_not_read(const InputLines& input)
     return {};
 }
 
+// Gives up an input being opened: its conversion, if any, goes with it.
+bool refuse(InputLines& input)
+{
+    close_charset_stream(input.conversion);
+    input.converting = false;
+    return false;
+}
+
 }  // namespace
 
-bool open_input_lines(InputLines& input, const std::string& path, const std::string& shown)
+bool open_input_lines(InputLines& input, const std::string& path, const std::string& shown, const std::string& charset)
 {
     input.shown = shown;
     if (path == "-") {
@@ -83,14 +141,32 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
         input.stream = &input.file;
     }
     input.buffer.assign(block_size, 0);
+    std::string chosen = charset;
+    if (!chosen.empty() && !start_converting(input, chosen))
+        return refuse(input);
     if (!fill(input) && input.failed) {
-        report_error(shown, "cannot be read");
-        return false;
+        report_error(shown, input.not_in_charset ? "is not in the character set " + quoted_input(chosen) + " (line 1)"
+                                                 : std::string("cannot be read"));
+        return refuse(input);
     }
-    std::string refused = form_not_read(input);
+    // A UTF-16 file names itself by its byte order mark.
+    const char* bytes = input.buffer.data();
+    bool utf16_mark = !input.converting && input.filled >= 2 &&
+                      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    if (utf16_mark) {
+        if (!start_converting(input, "UTF-16"))
+            return refuse(input);
+        std::copy(input.buffer.begin(), input.buffer.begin() + static_cast<std::ptrdiff_t>(input.filled), input.raw.begin());
+        if (!convert_raw(input, input.filled, input.filled < block_size)) {
+            report_error(shown, "is not in the character set \"UTF-16\" (line 1)");
+            return refuse(input);
+        }
+        input.data_ended = false;
+    }
+    std::string refused = input.converting ? std::string() : form_not_read(input);
     if (!refused.empty()) {
         report_error(shown, refused);
-        return false;
+        return refuse(input);
     }
     return true;
 }
@@ -128,4 +204,16 @@ bool next_input_line(InputLines& input, std::string& line)
     if (input.line_number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
         line.erase(0, 3);
     return true;
+}
+
+void close_input_lines(InputLines& input)
+{
+    close_charset_stream(input.conversion);
+}
+
+std::string input_failure_text(const InputLines& input)
+{
+    if (input.not_in_charset)
+        return "is not in the character set " + quoted_input(input.charset) + " from here on";
+    return "could not be read";
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage/charset_stream.h"
+
 // Longest line kept; of a longer line only this much is kept (see `cut`): no
 // contacts program writes such a line of text.
 constexpr std::size_t longest_input_line = 1 << 20;
@@ -24,13 +26,29 @@ struct InputLines {
     std::uint64_t line_number = 0;  // of the line last read
     bool cut = false;        // the last line read was longer than longest_input_line
     bool failed = false;     // a read failed
+    // The input in another character set, read through a conversion into UTF-8.
+    bool converting = false;
+    std::string charset;
+    CharsetStream conversion;
+    std::vector<char> raw;
+    bool not_in_charset = false;  // a byte sequence that is no character of `charset`
 };
 
-// Opens the file `path` ("-" for standard input). False after reporting a
-// file that cannot be opened, or one whose form ktk does not read: UTF-16
-// text, or line ends of CR alone.
-bool open_input_lines(InputLines& input, const std::string& path, const std::string& shown);
+// Opens the file `path` ("-" for standard input), whose text is in the
+// character set `charset` (iconv's names; UTF-8 when it is empty, UTF-16
+// when the file begins with its byte order mark). False after reporting a
+// file that cannot be opened, a character set the C library knows not, or
+// a form ktk does not read: UTF-16 text without its mark, or line ends of
+// CR alone.
+bool open_input_lines(InputLines& input, const std::string& path, const std::string& shown,
+                      const std::string& charset = "");
+
+// Closes the conversion, if any (the file closes with the struct).
+void close_input_lines(InputLines& input);
 
 // The next line without its line end (a UTF-8 byte order mark before the
 // first is dropped); false at the end or after a failed read.
 bool next_input_line(InputLines& input, std::string& line);
+
+// Why reading stopped after next_input_line gave false with `failed` set.
+std::string input_failure_text(const InputLines& input);

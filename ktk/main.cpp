@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ktk/commands.h"
+#include "ktk/contact_formats.h"
 #include "ktk/layer_files.h"
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
@@ -33,6 +34,18 @@ void add_database(CLI::App* command, CommandLine& line)
     command->add_option("FILE", line.database, "the database file (.ktk)")->required();
 }
 
+// "vcard, vdir, csv or json", and what each is, from the table of formats.
+std::string format_help(bool written)
+{
+    std::vector<std::string> names = contact_format_names(written);
+    std::string help;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        help += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    for (const std::string& name : names)
+        help += std::string("\n  ") + name + ": " + find_contact_format(name)->description;
+    return help;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,6 +69,9 @@ int main(int argc, char** argv)
 
     CLI::App* list = add_command(app, "list", "Print every record under its number");
     add_database(list, line);
+    list->add_flag("--brief", line.brief, "one line per record: number, name, town, telephones");
+    list->add_option("--sort", line.sort, "name, town or number; the file's order without")
+        ->check(CLI::IsMember({"name", "town", "number"}));
     commands.push_back({list, run_list});
 
     CLI::App* find = add_command(app, "find", "Print the records in which every WORD is part of some field, "
@@ -64,20 +80,32 @@ int main(int argc, char** argv)
     find->add_option("WORD", line.words, "a piece of any field")->required();
     commands.push_back({find, run_find});
 
-    CLI::App* export_ = add_command(app, "export", "Write every record as a vCard 4.0, a CSV row or a JSON object, "
-                                                    "in UTF-8");
+    CLI::App* export_ = add_command(app, "export", "Write every record as vCards, CSV or JSON, in UTF-8");
     add_database(export_, line);
-    export_->add_option("--to", line.format, "vcard, csv or json")
+    export_->add_option("--to", line.format, format_help(true))
         ->required()
-        ->check(CLI::IsMember({"vcard", "csv", "json"}));
-    export_->add_option("-o,--output", line.output, "the file to write (replaced whole); standard output without");
+        ->check(CLI::IsMember(contact_format_names(true)));
+    export_->add_option("-o,--output", line.output,
+                        "the file to write (replaced whole), or the folder for vdir; standard output without");
+    export_->add_option("--vcard-version", line.vcard_version, "4.0 (without the option) or 3.0")
+        ->check(CLI::IsMember({"4.0", "3.0"}));
     commands.push_back({export_, run_export});
 
     CLI::App* import = add_command(app, "import", "Append the contacts of a vCard (2.1, 3.0, 4.0) or CSV file as "
                                                   "record entry stores them, all or nothing");
     add_database(import, line);
-    import->add_option("--from", line.format, "vcard or csv")->required()->check(CLI::IsMember({"vcard", "csv"}));
+    import->add_option("--from", line.format, format_help(false))
+        ->required()
+        ->check(CLI::IsMember(contact_format_names(false)));
     import->add_option("INPUT", line.input, "the file of contacts; - for standard input")->required();
+    import->add_option("--encoding", line.encoding,
+                       "the input's character set (iconv's names: CP1250, UTF-16, ...); UTF-8 without");
+    import->add_flag("--fit", line.fit,
+                     "make every value storable instead of stopping (transliterated, cut), each change listed");
+    import->add_flag("--notes-get-the-rest", line.notes_get_the_rest,
+                     "append what no field holds to Poznamky where it has room, e-mails first");
+    import->add_flag("--keep-duplicates", line.keep_duplicates,
+                     "store a contact that equals a record already there, instead of skipping it");
     commands.push_back({import, run_import});
 
     CLI::App* check = add_command(app, "check", "List what is wrong in the database, with line numbers");

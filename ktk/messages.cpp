@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "ktk/locale_text.h"
 #include "ktk/text_codes.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
@@ -18,7 +19,7 @@ void put_line(const std::string& line)
     if (silenced)
         return;
     std::fflush(stdout);
-    std::fputs(line.c_str(), stderr);
+    std::fputs(in_locale_charset(line).c_str(), stderr);
     std::fputc('\n', stderr);
 }
 
@@ -35,6 +36,17 @@ void report_error_at(std::string_view file, std::uint64_t line, std::string_view
     if (!field.empty())
         message += "field \"" + std::string(field) + "\": ";
     put_line(message + std::string(text));
+}
+
+void report_change_at(std::string_view file, std::uint64_t line, std::string_view field, std::string_view before,
+                      std::string_view after)
+{
+    report_error_at(file, line, field, quoted_input(before) + " \u2192 " + quoted_input(after));
+}
+
+void report_note(std::string_view text)
+{
+    put_line("ktk: " + std::string(text));
 }
 
 void report_warning_at(std::string_view file, std::uint64_t line, std::string_view text)

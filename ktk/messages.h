@@ -17,6 +17,14 @@ void report_error(std::string_view file, std::string_view text);
 // "ktk: FILE:LINE: TEXT", or "ktk: FILE:LINE: field "NAME": TEXT" when a field is named.
 void report_error_at(std::string_view file, std::uint64_t line, std::string_view field, std::string_view text);
 
+// "ktk: FILE:LINE: field "NAME": "BEFORE" → "AFTER"", for a value that
+// import --fit changed (both UTF-8, quoted as quoted_input quotes them).
+void report_change_at(std::string_view file, std::uint64_t line, std::string_view field, std::string_view before,
+                      std::string_view after);
+
+// One line of an account on standard error, "ktk: TEXT".
+void report_note(std::string_view text);
+
 // "ktk: warning: FILE:LINE: TEXT", for what a command works around.
 void report_warning_at(std::string_view file, std::uint64_t line, std::string_view text);
 

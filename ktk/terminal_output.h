@@ -8,9 +8,6 @@
 // Chooses the character set from the locale; called once before printing.
 void start_terminal_output();
 
-// The character set of the arguments and of what is printed.
-bool locale_is_utf8();
-
 // Prints UTF-8 text, converted to the locale's character set.
 void print_text(std::string_view utf8);
 

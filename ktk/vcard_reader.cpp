@@ -155,6 +155,7 @@ bool parse_content_line(const std::string& line, std::uint64_t number, VcardProp
     while (at < line.size() && is_name_character(line[at]))
         ++at;
     if (at < line.size() && line[at] == '.' && at > 0) {  // a group
+        property.group = upper(line.substr(0, at));
         std::size_t name_start = ++at;
         while (at < line.size() && is_name_character(line[at]))
             ++at;
@@ -332,7 +333,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
             if (!reader.error.empty())
                 return VcardRead::failed;
             if (reader.input.failed)
-                return fail(reader, reader.input.line_number, "could not be read"), VcardRead::failed;
+                return fail(reader, reader.input.line_number, input_failure_text(reader.input)), VcardRead::failed;
             return VcardRead::end;
         }
         if (line.find_first_not_of(" \t") == std::string::npos)
@@ -351,7 +352,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
         if (!read_property(reader, card.version, property)) {
             if (reader.error.empty()) {
                 if (reader.input.failed)
-                    fail(reader, reader.input.line_number, "could not be read");
+                    fail(reader, reader.input.line_number, input_failure_text(reader.input));
                 else
                     fail(reader, card.begin_line, "the vCard begun here has no \"END:VCARD\"");
             }

@@ -10,7 +10,8 @@
 #include "ktk/input_lines.h"
 
 struct VcardProperty {
-    std::string name;  // upper case, without its group
+    std::string name;   // upper case, without its group
+    std::string group;  // upper case ("ITEM1" of "item1.TEL"); empty without
     // Parameters with their names in upper case; a 2.1 parameter without a
     // name ("TEL;HOME:") is a TYPE.
     std::vector<std::pair<std::string, std::string>> parameters;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ktk/birth_number.h"
+#include "ktk/phone_numbers.h"
 #include "ktk/text_codes.h"
 
 namespace {
@@ -69,27 +70,49 @@ std::string full_name(const std::array<std::string, field_count>& fields)
     return first + " " + surname;
 }
 
+// A telephone with its place, marked as a mobile one where it is.
+void append_telephone(std::string& out, const char* place, const std::string& number)
+{
+    if (!number.empty())
+        append_line(out, std::string("TEL;TYPE=") + place + (is_mobile_number(number) ? ",cell:" : ":") + escaped(number));
+}
+
 }  // namespace
 
-void append_vcard(std::string& out, const std::array<std::string, field_count>& fields)
+void append_vcard(std::string& out, const std::array<std::string, field_count>& fields, const VcardForm& form)
 {
-    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-    append_line(out, "FN:" + escaped(full_name(fields)));
+    out += "BEGIN:VCARD\r\nVERSION:" + form.version + "\r\n";
+    append_line(out, std::string("PRODID:") + vcard_product);
+    if (!form.uid.empty())
+        append_line(out, "UID:" + form.uid);
+    // A card needs a name to be shown by: the person's, else the employment,
+    // else the record's number.
+    std::string name = full_name(fields);
+    if (name.empty())
+        name = fields[field_employment];
+    append_line(out, "FN:" + (name.empty() ? form.fallback_name : escaped(name)));
     append_line(out, "N:" + escaped(fields[field_surname]) + ";" + escaped(fields[field_first_name]) + ";;;");
     if (!fields[field_street].empty() || !fields[field_town].empty() || !fields[field_postal_code].empty() ||
         !fields[field_country].empty())
         append_line(out, "ADR;TYPE=home:;;" + escaped(fields[field_street]) + ";" + escaped(fields[field_town]) +
                              ";;" + escaped(fields[field_postal_code]) + ";" + escaped(fields[field_country]));
-    append_property(out, "TEL;TYPE=home", fields[field_home_telephone]);
-    append_property(out, "TEL;TYPE=work", fields[field_work_telephone]);
+    append_telephone(out, "home", fields[field_home_telephone]);
+    append_telephone(out, "work", fields[field_work_telephone]);
     append_property(out, "TITLE", fields[field_employment]);
     BirthDate date;
     if (birth_date_from_number(fields[field_birth_number], date)) {
         char text[16];
-        std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+        // vCard 3.0 writes a date as ISO 8601's extended form, 4.0 as its basic one.
+        std::snprintf(text, sizeof text, form.version == "3.0" ? "%04d-%02d-%02d" : "%04d%02d%02d", date.year,
+                      date.month, date.day);
         append_line(out, std::string("BDAY:") + text);
     }
     append_property(out, "X-BIRTH-NUMBER", fields[field_birth_number]);
     append_property(out, "NOTE", fields[field_notes]);
     out += "END:VCARD\r\n";
+}
+
+void append_vcard(std::string& out, const std::array<std::string, field_count>& fields)
+{
+    append_vcard(out, fields, VcardForm{});
 }

@@ -35,3 +35,7 @@ add_custom_target(man_pages ALL DEPENDS ${compressed_man_pages})
 install(FILES ${compressed_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Bash completes ktk's commands, options, formats and .ktk files.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/ktk.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ktk)

@@ -22,7 +22,7 @@ require_packages() {
 
 # What building the two programs needs.
 build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev hershey-fonts-data console-setup-linux
-                libcli11-dev)
+                libcli11-dev uuid-dev)
 
 # What the logo program's end-to-end tests and benchmark need: a private X
 # server, key presses and window captures.
@@ -37,5 +37,6 @@ install_test_packages=(dpkg-dev groff-base mandoc)
 sound_test_packages=(pulseaudio)
 
 # What ktk's tests read its files with and take theirs from (contacts programs
-# nobody here wrote).
-ktk_test_packages=(abook python3-vobject)
+# nobody here wrote), localedef's sources for a locale that is not UTF-8, and
+# script(1) for a terminal of a given width.
+ktk_test_packages=(abook python3-vobject khard locales bsdutils)

@@ -1,5 +1,8 @@
 """ktk and the address book on the same database at once: the address book in
 tmux entering a record while ktk imports; neither loses the other's records.
+And what ktk imports from other programs' files (a Google CSV, an Apple vCard
+fitted into code page 852) is what the address book's search finds; record
+entry waits for the database's lock with its screen up.
 
     python3 test_ktk_with_kartoteka.py --program build/bin/kartoteka --ktk build/bin/ktk
 """
@@ -127,6 +130,36 @@ class RecordEntryWhileTheDatabaseIsLocked(AddressBookTest):
         screen = book.capture()
         self.assertEqual(screen.row(3).rstrip(), "^C")
         self.assertEqual(self.read("ADRESY.ktk"), b"--1\r\n")
+
+
+GOOGLE_CSV = ("First Name,Last Name,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value\r\n"
+              "Eva,Kráľová,eva@example.sk,Mobile,0905 111 222\r\n").encode()
+APPLE_CARD = ("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lund;Søren;;;\r\nFN:Søren Lund\r\n"
+              "item1.TEL:02 444\r\nitem1.X-ABLabel:_$!<Home>!$_\r\nEND:VCARD\r\n").encode()
+
+
+class SearchFindsImported(AddressBookTest):
+    ktk = ImportDuringRecordEntry.ktk
+
+    def test_search_finds_what_ktk_imported(self):
+        self.write("ADRESY.ktk", b"--1\r\n")
+        self.write("konfig.dtb", dos_lines(b"ADRESY.ktk", b"", b"1"))
+        self.write("google.csv", GOOGLE_CSV)
+        self.write("apple.vcf", APPLE_CARD)
+        code, _, err = self.ktk("import", "ADRESY.ktk", "--from", "csv", "google.csv")
+        self.assertEqual(code, 0, err)
+        code, _, err = self.ktk("import", "ADRESY.ktk", "--from", "vcard", "--fit", "apple.vcf")
+        self.assertEqual(code, 0, err)
+        book = self.start()
+        book.wait_for_main_screen()
+        for term, rows in (("kráľová", ["Meno: EVA", "Priezvisko: KRáľOVá"]),
+                           ("soren", ["Meno: SOREN", "Priezvisko: LUND"])):
+            screen = book.search_for(term)
+            self.assertEqual([screen.row(1).rstrip(), screen.row(2).rstrip()], rows)
+            book.press("n")
+            book.wait_for_main_screen()
+        book.press("5")
+        self.assertEqual(book.wait_for_end(timeout=10), 0)
 
 
 if __name__ == "__main__":

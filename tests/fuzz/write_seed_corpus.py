@@ -208,6 +208,14 @@ def csv_seeds():
     write("csv_import", "bom", b"\xef\xbb\xbfMeno\r\nJan\r\n")
     write("csv_import", "header_only", header + b"\r\n")
     write("csv_import", "values_that_break_framing", b"Meno,Priezvisko\r\n-,--4\r\nA\x1bB,x\r\n")
+    # As spreadsheets and other programs write it: semicolons, Excel's "sep="
+    # line, UTF-16 with its mark, Google's numbered columns.
+    write("csv_import", "semicolons", b"Meno;Priezvisko;E-mail\r\n\"J;a\";Kr\xc3\xa1l;a@b\r\n")
+    write("csv_import", "excel_sep_line", b"sep=\t\r\nMeno\tMesto\r\nJan\tNitra\r\n")
+    write("csv_import", "utf16_mark", "Meno,Mesto\r\nJ\u00e1n,Nitra\r\n".encode("utf-16"))
+    write("csv_import", "google_columns",
+          b"First Name,Last Name,Phone 1 - Label,Phone 1 - Value,Address 1 - Label,Address 1 - City,"
+          b"Address 2 - Label,Address 2 - City\r\nJan,Kral,Mobile,0905 ::: 0907,Work,Nitra,Home,Trnava\r\n")
 
 
 def database_check_seeds():

@@ -122,6 +122,7 @@ class Contents(unittest.TestCase):
         for name in DATA_FILES:
             expected[f"usr/share/{PACKAGE_NAME}/{name}"] = "-rw-r--r--"
         expected[f"usr/share/doc/{PACKAGE_NAME}/README.md"] = "-rw-r--r--"
+        expected["usr/share/bash-completion/completions/ktk"] = "-rw-r--r--"
         self.assertEqual(files, expected)
 
     def test_man_pages_are_the_sources_compressed(self):

@@ -1,5 +1,6 @@
-// ktk's small rules: birth dates from birth numbers, folding for find, and
-// the framing of records as search frames them.
+// ktk's small rules: birth dates from birth numbers, folding for find, the
+// framing of records as search frames them, mobile numbers, values fitted
+// for storing and the separator of a CSV header.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -7,11 +8,77 @@
 
 #include "ktk/accent_folding.h"
 #include "ktk/birth_number.h"
+#include "ktk/csv_reader.h"
+#include "ktk/phone_numbers.h"
 #include "ktk/record_framing.h"
 #include "ktk/text_codes.h"
+#include "ktk/value_fitting.h"
 #include "ktk/vcard_writer.h"
 
 namespace {
+
+// ---- Mobile numbers, fitted values, CSV separators ------------------------------------
+
+TEST(MobileNumber, SlovakAndCzechMobilesOnly)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"0905 123 456", true},        {"0905/123456", true},       {"+421 905 123 456", true},
+        {"00421-905-123-456", true},   {"+420 603 123 456", true},  {"+420 777 123 456", true},
+        {"(0905) 123.456", true},      {"02 1234 5678", false},     {"041/5551234", false},
+        {"+421 2 1234 5678", false},   {"+420 222 123 456", false}, {"0905 123 45", false},
+        {"0905 123 4567", false},      {"+421 905 123 456 kl. 2", false}, {"", false},
+        {"09+05 123 456", false},
+    };
+    for (const auto& [number, mobile] : cases)
+        EXPECT_EQ(is_mobile_number(number), mobile) << number;
+}
+
+TEST(FitValue, StorableAndUpperCased)
+{
+    struct FitCase {
+        std::string before;
+        std::string stored;  // UTF-8 of the stored code page 852
+        bool changed;
+    };
+    const std::string word = "slovo ";
+    std::string long_value;
+    for (int i = 0; i < 30; ++i)
+        long_value += word;
+    const FitCase cases[] = {
+        {"Novák", "NOVáK", false},
+        {"Søren", "SOREN", true},
+        {"\xe2\x80\x9eKr\xc3\xa1\xc4\xbe\xe2\x80\x9c", "\"KRáľ\"", true},
+        {"a\tb", "A B", true},
+        {"a\x01" "b\x7f", "AB", true},
+        {"\xf0\x9f\x98\x80 Jan", "JAN", true},
+        {" a ", " A ", false},
+        {"smile \xf0\x9f\x98\x80", "SMILE", true},
+        {"-x", " -X", true},
+        {"5 \xe2\x82\xac", "5 EUR", true},
+        {long_value, "SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO "
+                     "SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO", true},
+        {std::string(130, 'x'), std::string(126, 'X'), true},
+        {"-" + std::string(130, 'y'), " -" + std::string(124, 'Y'), true},
+        {"\xff", "", true},
+    };
+    for (const FitCase& fit : cases) {
+        std::string stored;
+        std::string fitted;
+        EXPECT_EQ(fit_value(fit.before, 126, stored, fitted), fit.changed) << fit.before;
+        EXPECT_EQ(utf8_from_cp852(stored), fit.stored) << fit.before;
+        EXPECT_LE(stored.size(), 126u) << fit.before;
+    }
+}
+
+TEST(CsvSeparator, TheOneTheHeaderHoldsMostOutsideQuotes)
+{
+    const std::pair<const char*, char> cases[] = {
+        {"Meno,Priezvisko", ','},     {"Meno;Priezvisko;Mesto", ';'}, {"Meno\tPriezvisko", '\t'},
+        {"Meno", ','},                {"\"a;b;c\",d", ','},           {"\"First, Name\";Last", ';'},
+    };
+    for (const auto& [header, separator] : cases)
+        EXPECT_EQ(separator_of_header(header), separator) << header;
+}
 
 // ---- Birth numbers -------------------------------------------------------------------
 

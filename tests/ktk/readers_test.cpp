@@ -152,16 +152,13 @@ const BadCase bad_cases[] = {
      "ktk: in:4: field \"Poznamky\": 127 characters; the address book takes at most 126"},
     {"CsvMissingQuote", "csv", "Meno,Priezvisko\r\nJan,\"Novak\r\nEva,Kral\r\n",
      "ktk: in:2: the quoted field begun on this line is not closed"},
-    {"CsvUnknownColumn", "csv", "Meno,E-mail\r\n",
-     "ktk: in:1: unknown column \"E-mail\"; the columns are Meno, Priezvisko, Ulica, Mesto, Stat, Psc, "
-     "Telefon domov, Zamestnanie, Telefon do zamestnania, Rodne cislo, Poznamky"},
     {"CsvColumnTwice", "csv", "Meno,meno\r\n", "ktk: in:1: the column \"meno\" comes twice"},
     {"CsvRowOfOtherLength", "csv", "Meno,Mesto\r\nJan,Nitra\r\nEva\r\n",
      "ktk: in:3: 1 values in a row under a header of 2 columns"},
     {"CsvTextAfterClosingQuote", "csv", "Meno\r\n\"Jan\"x\r\n", "ktk: in:2: a character after the closing quote of a field"},
     {"CsvEmpty", "csv", "",
-     "ktk: in: holds no header row (Meno, Priezvisko, Ulica, Mesto, Stat, Psc, Telefon domov, Zamestnanie, "
-     "Telefon do zamestnania, Rodne cislo, Poznamky)"},
+     "ktk: in: holds no header row (Meno, Priezvisko, ... Poznamky, or the columns of another program's "
+     "contacts)"},
     {"CsvValueTooLong", "csv", "Poznamky\r\n" + std::string(200, 'y') + "\r\n",
      "ktk: in:2: field \"Poznamky\": 200 characters; the address book takes at most 126"},
     // What one contact may hold is bounded, so that memory stays small
@@ -186,7 +183,7 @@ const BadCase bad_cases[] = {
     // Forms of text the reader does not take, named for what they are.
     {"CsvWithCarriageReturnsOnly", "csv", "Meno\rJan\r", "ktk: in: line ends are CR only (as old Mac programs "
                                                         "wrote them); save it with LF or CR LF line ends"},
-    {"VcardInUtf16", "vcard", std::string("B\0E\0G\0I\0N\0", 10), "ktk: in: UTF-16 text; save it as UTF-8"},
+    {"VcardInUtf16", "vcard", std::string("B\0E\0G\0I\0N\0", 10), "ktk: in: UTF-16 text without its byte order mark; --encoding UTF-16LE (or UTF-16BE) reads it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(bad_cases), CaseName());

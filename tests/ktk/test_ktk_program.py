@@ -106,7 +106,8 @@ class CommandLine(Folder):
         for words, expected_code, titles in cases:
             with self.subTest(words=words):
                 code, out, err = run("find", db, *words)
-                self.assertEqual((code, err), (expected_code, ""))
+                self.assertEqual((code, err), (expected_code, "" if titles else
+                                               "ktk: %s: no record holds every word\n" % db))
                 self.assertEqual([line for line in out.splitlines() if line.startswith("Record")], titles)
 
     def test_usage_errors_and_unreadable_files_give_2_and_one_line(self):
@@ -204,8 +205,9 @@ class Export(Folder):
         self.file("konfig.dtb", b"A.ktk\r\ndb\r\n2\r\n")
         self.assertEqual(run("export", "db/A.ktk", "--to", "csv", "-o", "out/a.csv", cwd=self.folder)[0], 0)
         self.assertTrue((self.folder / "out/a.csv").read_bytes().startswith(b"Meno,"))
-        self.assertEqual(run("import", "db/A.ktk", "--from", "csv", "out/a.csv", cwd=self.folder)[0], 0)
-        self.assertEqual(run("check", "db/A.ktk", "--konfig", "konfig.dtb", cwd=self.folder)[0], 1)
+        self.assertEqual(run("import", "db/A.ktk", "--from", "csv", "--keep-duplicates", "out/a.csv",
+                             cwd=self.folder)[0], 0)
+        self.assertEqual(run("check", "db/A.ktk", "--konfig", "konfig.dtb", cwd=self.folder)[0], 0)
         self.assertEqual(run("repair", "db/A.ktk", "--konfig", "konfig.dtb", cwd=self.folder)[0], 0)
         self.assertEqual((self.folder / "konfig.dtb").read_bytes(), b"A.ktk\r\ndb\r\n3\r\n")
 
@@ -231,18 +233,18 @@ class Export(Folder):
 
 class Import(Folder):
     def test_round_trip_gives_the_same_bytes(self):
-        records = [KOVAC, NOVAKOVA, EMPTY, LONGEST_STORED]
-        original = database(records)
-        db = self.file("A.ktk", original)
+        # An empty record has nothing to store: it is skipped and counted.
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY, LONGEST_STORED]))
         for form, name in (("vcard", "out.vcf"), ("csv", "out.csv")):
             with self.subTest(form=form):
                 out = self.folder / name
                 self.assertEqual(run("export", db, "--to", form, "-o", out)[0], 0)
                 new = self.file("new-%s.ktk" % form, b"--1\r\n")
                 code, printed, err = run("import", new, "--from", form, out)
-                self.assertEqual((code, err), (0, ""))
-                self.assertIn("4 contacts imported", printed)
-                self.assertEqual(new.read_bytes(), original)
+                self.assertEqual((code, printed), (0, ""))
+                self.assertEqual(err, "ktk: 3 contacts imported into %s as records 1 to 3; 1 contact with nothing "
+                                      "storable skipped\n" % new)
+                self.assertEqual(new.read_bytes(), database([KOVAC, NOVAKOVA, LONGEST_STORED]))
 
     def test_abook_vcards_are_imported(self):
         book = self.file("book.abook", (
@@ -255,7 +257,10 @@ class Import(Folder):
         self.assertEqual(result.returncode, 0, result.stderr)
         db = self.file("A.ktk", b"--1\r\n")
         code, _, err = run("import", db, "--from", "vcard", vcf)
-        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err.splitlines(), ["ktk: 2 contacts imported into %s as records 1 to 2" % db,
+                                            "ktk: not stored: TEL;CELL \u00d71 (Telefon domov held TEL;HOME), "
+                                            "EMAIL \u00d71"])
         _, out, _ = run("export", db, "--to", "json")
         first, second = json.loads(out)
         self.assertEqual([first[name] for name in FIELD_NAMES],
@@ -275,7 +280,7 @@ class Import(Folder):
             ("vcard", "euro.vcf", good.replace(b"\r\nN:", b"\r\nN:\xe2\x82\xac"),
              "is not in code page 852"),
             ("csv", "quote.csv", b"Meno,Priezvisko\r\nJan,\"Novak\r\n", "quote.csv:2: the quoted field"),
-            ("csv", "binary.csv", bytes(range(256)) * 8, "binary.csv:1:"),
+            ("csv", "binary.csv", bytes(range(256)) * 8, "binary.csv:1: the header row names no column"),
             ("csv", "long.csv", b"Meno\r\n" + b"x" * 127 + b"\r\n", "127 characters"),
         ]
         for form, name, data, message in cases:
@@ -314,7 +319,8 @@ class FullDatabase(Folder):
         self.assertEqual((code, out.splitlines()[-1]), (0, "%s: 65534 records, no problems" % db))
         code, out, _ = run("export", db, "--to", "csv", timeout=120)
         self.assertEqual((code, out.count("\r\n")), (0, self.RECORDS + 1))
-        two = self.file("two.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A B\r\nEND:VCARD\r\n" * 2)
+        two = self.file("two.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A B\r\nEND:VCARD\r\n"
+                                   b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:C D\r\nEND:VCARD\r\n")
         self.assert_fails(run("import", db, "--from", "vcard", two), 2, "separator numbers repeat")
         self.assertEqual(db.read_bytes(), full)
         one = self.file("one.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A B\r\nEND:VCARD\r\n")
@@ -360,10 +366,17 @@ class CheckAndRepair(Folder):
                     self.assertTrue(line.startswith(wanted), (line, wanted))
 
     def test_check_compares_the_counter(self):
+        # kartoteka leaves the counter behind when it switches databases and
+        # numbers from the file: a note of what the DOS program would do, not a problem.
         konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n2\r\n")
         code, problems, _ = self.check(database([record_lines("A"), record_lines("B")]), "--konfig", konfig)
-        self.assertEqual(code, 1)
-        self.assertEqual(problems, ["3: the counter \"2\" does not match the last separator --3 (line 25)"])
+        self.assertEqual(code, 0)
+        self.assertEqual(problems, ["3: note: the counter \"2\" does not match the last separator --3 (line 25); "
+                                    "kartoteka numbers the next record from the file, but the DOS program would "
+                                    "close it with --3 (ktk repair --konfig writes the counter)"])
+        db = self.folder / "A.ktk"
+        self.assertEqual(run("check", db, "--konfig", konfig)[1].splitlines()[-1],
+                         "%s: 2 records, no problems, 1 note" % db)
         konfig.write_bytes(b"A.ktk\r\n\r\n 3\r\n")  # start-up reads a leading blank
         self.assertEqual(self.check(database([record_lines("A"), record_lines("B")]), "--konfig", konfig)[0], 0)
 
@@ -433,7 +446,7 @@ class Lock(Folder):
         start = time.monotonic()
         code, _, err = run("import", db, "--from", "vcard", vcf)
         releaser.join()
-        self.assertEqual((code, err), (0, ""))
+        self.assertEqual((code, err), (0, "ktk: 1 contact imported into %s as record 2\n" % db))
         self.assertGreaterEqual(time.monotonic() - start, 0.9)
         self.assertTrue(db.read_bytes().endswith(b"A\r\nB\r\n" + b"\r\n" * 9 + b"--3\r\n"))
 

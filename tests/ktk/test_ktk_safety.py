@@ -123,7 +123,7 @@ class LinkedFolders(Folder):
         decoy = self.file("DB.ktk", base.database([base.NOVAKOVA]))  # where "s/.." would be as text
         vcf = self.file("in.vcf", ONE_VCARD)
         code, _, err = base.run("import", "s/../DB.ktk", "--from", "vcard", vcf, cwd=self.folder)
-        self.assertEqual((code, err), (0, ""))
+        self.assertEqual((code, err), (0, "ktk: 1 contact imported into s/../DB.ktk as record 2\n"))
         self.assertTrue(theirs.read_bytes().endswith(b"A\r\nB\r\n" + b"\r\n" * 9 + b"--3\r\n"))
         self.assertEqual(decoy.read_bytes(), base.database([base.NOVAKOVA]))
 
@@ -180,7 +180,7 @@ class Pipes(Folder):
     def imports(self, *args, **options):
         db = self.file("A.ktk", b"--1\r\n")
         code, _, err = run_as([], "import", db, "--from", "csv", *args, **options)
-        self.assertEqual((code, err), (0, ""))
+        self.assertEqual((code, err), (0, "ktk: 1 contact imported into %s as record 1\n" % db))
         self.assertEqual(db.read_bytes(), b"--1\r\nJAN\r\nKRAL\r\n" + b"\r\n" * 9 + b"--2\r\n")
 
     def test_dash_and_dev_stdin_are_standard_input(self):
@@ -205,20 +205,23 @@ class Escapes(Folder):
     STEERING = (b"\x1b", b"\x07", b"\xc2\x9b", b"\x9b")
 
     def test_input_quoted_in_messages_shows_its_control_characters(self):
+        # A column that no field takes is named in the summary of an import that succeeds.
         cases = [
-            ("csv", b"Meno,\x1b[2J\x1b]52;c;aGk=\x07\r\n", 'unknown column "←[2J←]52;c;aGk=•"'),
-            ("csv", b"Meno,\xc2\x9b2J\r\n", 'unknown column "\ufffd2J"'),
-            ("vcard", b"BEGIN:VCARD\r\nVERSION:\x1b[2J\r\nEND:VCARD\r\n", 'vCard version "←[2J"'),
-            ("vcard", b"BEGIN:VCARD\r\nN;CHARSET=\x1b[31m:x\r\nEND:VCARD\r\n", 'character set "←[31M"'),
-            ("vcard", b"BEGIN:VCARD\r\nN:\xc2\x9b2J;;;;\r\nEND:VCARD\r\n", "U+009B is not in code page 852"),
+            ("csv", b'Meno,"\x1b[2J\x1b]52;c;aGk=\x07"\r\nJan,x\r\n', 0, "not stored: ←[2J←]52;c;aGk=• \u00d71"),
+            ("csv", b"Meno,\xc2\x9b2J\r\nJan,x\r\n", 0, "not stored: \ufffd2J \u00d71"),
+            ("csv", b"Meno\r\nJan\x1b[2J\r\n", 2, 'the control character U+001B'),
+            ("vcard", b"BEGIN:VCARD\r\nVERSION:\x1b[2J\r\nEND:VCARD\r\n", 2, 'vCard version "←[2J"'),
+            ("vcard", b"BEGIN:VCARD\r\nN;CHARSET=\x1b[31m:x\r\nEND:VCARD\r\n", 2, 'character set "←[31M"'),
+            ("vcard", b"BEGIN:VCARD\r\nN:\xc2\x9b2J;;;;\r\nEND:VCARD\r\n", 2, "U+009B is not in code page 852"),
+            ("vcard", b"BEGIN:VCARD\r\nN:A;;;;\r\nX-\x1b[2J:b\r\nEND:VCARD\r\n", 2, "not a vCard line"),
         ]
-        db = self.file("A.ktk", b"--1\r\n")
-        for form, data, message in cases:
+        for form, data, code, message in cases:
             with self.subTest(data=data):
+                db = self.file("A.ktk", b"--1\r\n")
                 source = self.file("in." + form, data)
                 result = subprocess.run([base.KTK, "import", db, "--from", form, source], capture_output=True,
                                         timeout=60)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, code, result.stderr)
                 self.assertFalse([s for s in self.STEERING if s in result.stderr], result.stderr)
                 self.assertIn(message, result.stderr.decode())
 
@@ -226,7 +229,7 @@ class Escapes(Folder):
         db = self.file("A.ktk", base.database([base.KOVAC]))
         konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n\x1b[2J\r\n")
         result = subprocess.run([base.KTK, "check", db, "--konfig", konfig], capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 0)  # a counter out of step is a note
         self.assertNotIn(b"\x1b", result.stdout)
         self.assertIn('the counter "←[2J"', result.stdout.decode())
 
@@ -275,15 +278,18 @@ class NotFiles(Folder):
     def test_cr_only_and_utf16_files_are_named_for_what_they_are(self):
         cases = [
             (b"Meno\rJan\rEva\r", "line ends are CR only"),
-            ("Meno\r\nJan\r\n".encode("utf-16"), "UTF-16 text; save it as UTF-8"),
-            ("Meno\r\nJan\r\n".encode("utf-16-le"), "UTF-16 text; save it as UTF-8"),
-            ("Meno\r\nJan\r\n".encode("utf-16-be"), "UTF-16 text; save it as UTF-8"),
+            ("Meno\r\nJan\r\n".encode("utf-16-le"), "UTF-16 text without its byte order mark; --encoding UTF-16LE"),
+            ("Meno\r\nJan\r\n".encode("utf-16-be"), "UTF-16 text without its byte order mark; --encoding UTF-16LE"),
         ]
         db = self.file("A.ktk", b"--1\r\n")
         for data, message in cases:
             with self.subTest(message, data=data[:6]):
                 self.assert_fails(base.run("import", db, "--from", "csv", self.file("in.csv", data)), 2,
                                   "in.csv: " + message)
+        # With its byte order mark, UTF-16 is read as what it is.
+        code, _, err = base.run("import", db, "--from", "csv", self.file("in.csv", "Meno\r\nJán\r\n".encode("utf-16")))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(db.read_bytes(), base.database([["JáN"] + [""] * 10]))
 
 
 # ---- A repair that cannot be written says so once ---------------------------------------------

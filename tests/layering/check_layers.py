@@ -42,7 +42,8 @@ ALLOWED = {
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",
-            "platform/codepage/cp852.h", "platform/codepage/charsets.h",
+            "platform/dos_files/folder_entries.h",
+            "platform/codepage/cp852.h", "platform/codepage/charsets.h", "platform/codepage/charset_stream.h",
             "platform/output_terminal/output_terminal.h"],
     # ktk's main lets the ending signals remove its temporary copies first.
     "ktk/main.cpp": ["platform/terminal_guard/terminal_guard.h"],

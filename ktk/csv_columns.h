@@ -1,0 +1,41 @@
+// The columns of a CSV file's header and the fields they fill: ktk's own 11
+// names (in any case, with or without accents: "Štát", "PSČ"), and the
+// columns of the contacts that Google Contacts, Outlook and Thunderbird
+// export. A column that fills no field is kept aside, named by its header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ktk/contacts.h"
+
+enum class ColumnKind {
+    field,        // fills `field`; of several, the lowest `rank` with a value wins
+    name_part,    // a middle name: joins the first name after a blank
+    full_name,    // split into first name and surname when both are empty
+    phone_slot,   // Google's "Phone 1 - Value": its label column says which telephone
+    slot_label,   // Google's "Phone 1 - Label", "Address 1 - Type": read with its slot
+    unmapped,     // no field: named in the summary when it holds a value
+    housekeeping, // repeats what other columns hold ("File As", "Address 1 - Formatted")
+};
+
+struct CsvColumn {
+    std::string name;  // as the header has it
+    ColumnKind kind = ColumnKind::unmapped;
+    int field = -1;
+    int rank = 0;
+    int address = -1;  // the address whose part it is (home, work, Google's 1, 2, ...); -1 for none
+    int slot = -1;     // Google's slot number, for slots and their labels
+    bool slot_is_address = false;
+};
+
+// The columns of a header row. False after reporting a column that names a
+// field already named by another column of the same name.
+bool columns_from_header(const std::vector<std::string>& header, std::uint64_t line, const std::string& shown,
+                         std::vector<CsvColumn>& columns);
+
+// The contact of one row: the values of its columns (fewer than the header's
+// columns leave the rest empty) in their fields, the rest in `contact.rest`.
+void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<std::string>& row, std::uint64_t line,
+                      Contact& contact);

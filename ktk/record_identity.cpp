@@ -1,0 +1,67 @@
+// ---- UIDs of records --------------------------------------------------------------------
+#include "ktk/record_identity.h"
+
+#include <cctype>
+
+#include <uuid/uuid.h>
+
+namespace {
+
+// The namespace of the address book's records: a UUID of their own, so that
+// their UUIDs meet no other program's.
+constexpr unsigned char records_namespace[16] = {0x5b, 0x1d, 0x5e, 0x0c, 0x8f, 0x3a, 0x4e, 0x61,
+                                                 0x9a, 0x27, 0x4b, 0x2e, 0x61, 0x0d, 0x85, 0x2f};
+
+// The values with their lengths, so that no two records give the same bytes.
+std::string name_of(const FramedRecord& record, std::uint32_t rank)
+{
+    std::string name;
+    for (const std::string& value : record.fields) {
+        name += std::to_string(value.size());
+        name.push_back(':');
+        name += value;
+    }
+    return name + "#" + std::to_string(rank);
+}
+
+std::uint64_t hash_of(const std::string& text)
+{
+    std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+}  // namespace
+
+void open_record_identities(RecordIdentities& identities, const LayerFile& /*database*/)
+{
+    identities.seen.clear();
+}
+
+std::string record_uid(RecordIdentities& identities, const FramedRecord& record)
+{
+    std::string values = name_of(record, 0);
+    std::uint32_t& rank = identities.seen[hash_of(values)];
+    std::string name = name_of(record, rank);
+    ++rank;
+    uuid_t uuid;
+    uuid_t space;
+    for (int i = 0; i < 16; ++i)
+        space[i] = records_namespace[i];
+    uuid_generate_sha1(uuid, space, name.data(), name.size());
+    char text[37];
+    uuid_unparse_lower(uuid, text);
+    return text;
+}
+
+std::string file_name_of_uid(const std::string& uid)
+{
+    std::string name = uid.compare(0, 9, "urn:uuid:") == 0 ? uid.substr(9) : uid;
+    for (char& c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+            c = '_';
+    return name;
+}

@@ -1,0 +1,31 @@
+// The UID that a record's vCard carries, the same from one export to the
+// next while the record is unchanged, so that phones and contacts programs
+// update a contact instead of adding it twice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "ktk/layer_files.h"
+#include "ktk/record_framing.h"
+
+struct RecordIdentities {
+    // How many records with the same 11 values came before, by a hash of
+    // the values.
+    std::unordered_map<std::uint64_t, std::uint32_t> seen;
+};
+
+// Prepares the UIDs of the records of `database`, read in file order. This
+// is where a UID that the database has given a record elsewhere would be
+// read from, to be given back by record_uid.
+void open_record_identities(RecordIdentities& identities, const LayerFile& database);
+
+// The UID of the next record read: a name-based (SHA-1,
+// version 5) UUID of its 11 stored values and its rank among the records
+// before it with the same values.
+std::string record_uid(RecordIdentities& identities, const FramedRecord& record);
+
+// The UUID of a UID that record_uid gave ("urn:uuid:" left out), or the UID
+// itself with every character that a file name should not hold made "_".
+std::string file_name_of_uid(const std::string& uid);

@@ -1,0 +1,17 @@
+// An export into a folder of vCards, one UID.vcf per record (a "vdir", the
+// layout that khard and vdirsyncer read). A card whose file already holds
+// the same bytes is left as it is, so that a program that watches the
+// folder sees only what changed; the cards that an earlier export wrote for
+// records the database no longer holds are removed. Files that ktk did not
+// write are never touched.
+#pragma once
+
+#include "ktk/commands.h"
+#include "ktk/contact_formats.h"
+#include "ktk/database_reading.h"
+#include "ktk/record_identity.h"
+
+// Writes every record of `reader` into the folder line.output (made when it
+// is missing); false after reporting.
+bool export_to_vdir(DatabaseReader& reader, RecordIdentities& identities, const ContactFormat& format,
+                    const CommandLine& line);
