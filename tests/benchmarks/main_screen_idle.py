@@ -81,8 +81,9 @@ def measure_kartoteka(program, seconds, audio_driver, sound_server=None):
         # The main screen's chime is over and its clock loop waits for a key.
         running.wait_for_quiet()
         pid = running.process.pid
-        if sound_server:
-            wait_for_one_thread(running)
+        # Also a thread that ends in the measurement would take its time out
+        # of the sum.
+        wait_for_one_thread(running)
         watcher = OutputTimes(running)
         server_cpu = cpu_ns(sound_server.process.pid) if sound_server else 0
         sent, cpu, start = len(running.output()), cpu_ns(pid), time.monotonic()
