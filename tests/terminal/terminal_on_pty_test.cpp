@@ -80,11 +80,14 @@ protected:
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    // Watches as a delay does until the terminal holds `count` bytes.
+    // Watches as a delay does, at least once (the bytes may be queued before
+    // the first look), until the terminal holds `count` bytes.
     void watch_until_queued(int count)
     {
-        for (int wait = 0; wait < most_waits && queued_in(slave_) < count; ++wait)
+        int wait = 0;
+        do
             device_->watch_input(wait_ms);
+        while (++wait < most_waits && queued_in(slave_) < count);
         ASSERT_EQ(queued_in(slave_), count) << "bytes queued in the terminal";
     }
 
