@@ -32,6 +32,10 @@ logo_test_packages=(xvfb xdotool x11-apps)
 # dependencies, and groff and mandoc to check the man pages.
 install_test_packages=(dpkg-dev groff-base mandoc)
 
+# The sound server that the idle benchmark measures the address book's
+# speaker against.
+sound_test_packages=(pulseaudio)
+
 # What ktk's tests read its files with and take theirs from (contacts programs
 # nobody here wrote), localedef's sources for a locale that is not UTF-8, and
 # script(1) for a terminal of a given width.

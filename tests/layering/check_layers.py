@@ -19,6 +19,9 @@ import sys
 ALLOWED = {
     # Shared by both sides' terminal devices.
     "platform/terminal_guard": [],
+    # Shared by both sides' SDL devices: what the libraries print kept off
+    # the terminal.
+    "platform/quiet_stderr": [],
     # The address book's side.
     "platform/console_devices": [],
     "platform/console": ["platform/console_devices/"],
@@ -26,7 +29,7 @@ ALLOWED = {
     "platform/codepage": [],
     "platform/terminal": ["platform/console_devices/", "platform/codepage/",
                           "platform/terminal_guard/"],
-    "platform/linux_pc": ["platform/console_devices/"],
+    "platform/linux_pc": ["platform/console_devices/", "platform/quiet_stderr/"],
     "platform/kartoteka_platform": ["platform/console/", "platform/console_devices/",
                                     "platform/terminal/", "platform/linux_pc/"],
     # The address book's file formats, shared by both programs that read them.
@@ -53,7 +56,7 @@ ALLOWED = {
     # The logo's side.
     "platform/bgi": [],
     "platform/logo_pc": [],
-    "platform/logo_devices": ["platform/bgi/", "platform/terminal_guard/"],
+    "platform/logo_devices": ["platform/bgi/", "platform/terminal_guard/", "platform/quiet_stderr/"],
     "platform/logo_platform": ["platform/bgi/", "platform/logo_pc/", "platform/logo_devices/"],
     "logoshow": ["platform/bgi/bgi.h", "platform/logo_pc/ports.h",
                  "platform/logo_pc/bios_keyboard.h", "platform/logo_pc/random_source.h"],
@@ -69,7 +72,8 @@ SYSTEM = [
     (re.compile(r"^libxml/"), {"platform/xml"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
      {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
-      "platform/logo_devices", "platform/terminal_guard", "platform/output_terminal"}),
+      "platform/logo_devices", "platform/terminal_guard", "platform/output_terminal",
+      "platform/quiet_stderr"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
