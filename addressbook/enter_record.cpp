@@ -6,6 +6,7 @@
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
 #include "platform/console/console.h"
+#include "platform/console/pc.h"
 #include "platform/dos_files/file_lock.h"
 
 namespace {
@@ -19,6 +20,8 @@ int fields_written = 0;
 // typed, never lose one.
 FileLock database_lock;
 constexpr int lock_wait_milliseconds = 10000;
+// How often the lock is tried again while another program holds it.
+constexpr int lock_retry_milliseconds = 20;
 
 // A Ctrl-Break while a record is typed would leave it cut short, and every
 // later record framed wrongly: the record is completed with empty values
@@ -50,6 +53,22 @@ void show_title()
 {
     write_line("Zapis do databazy");
     write_line("-----------------");
+}
+
+// Takes the database's lock, waiting up to 10 s for another program that
+// holds it, in short delays: the title is on the screen meanwhile, a
+// Ctrl-Break ends the program at once, and keys typed stay queued for the
+// fields (or the failure's key wait) after it.
+int wait_for_database_lock()
+{
+    int result = lock_file(database_lock, book.database_name, 0);
+    for (int waited = 0; result == dos_lock_violation && waited < lock_wait_milliseconds;
+         waited += lock_retry_milliseconds) {
+        delay(lock_retry_milliseconds);
+        check_ctrl_break();
+        result = lock_file(database_lock, book.database_name, 0);
+    }
+    return result;
 }
 
 // Asks for each field and writes it upper-cased as soon as it is entered.
@@ -93,20 +112,18 @@ void show_record_as_typed()
 Screen enter_record()
 {
     clear_screen();
+    show_title();
     assign_text_file(book.data_file, book.database_name);
     // The lock comes first: a program that replaced the database while we
     // waited has put a new file under the name, and that is the one to open.
-    if (lock_file(database_lock, book.database_name, lock_wait_milliseconds) != 0 ||
-        open_text_file_for_appending(book.data_file) != 0) {
+    if (wait_for_database_lock() != 0 || open_text_file_for_appending(book.data_file) != 0) {
         unlock_file(database_lock);
-        show_title();
         show_failure("Do databazy " + book.database_name + " sa neda zapisat!");
         return Screen::main_screen;
     }
     std::int16_t previous_count = book.record_count;
     std::string previous_count_text = book.record_count_text;
     number_new_record();
-    show_title();
     int written = type_record();
     if (written != 0) {
         // The record is not in the file: the counter does not claim it.

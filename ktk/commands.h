@@ -11,7 +11,7 @@ struct CommandLine {
     std::string format;              // export --to, import --from
     std::string output;              // export -o; empty for standard output
     std::string input;               // import INPUT
-    std::string konfig;              // check and repair --konfig; empty without
+    std::string konfig;              // check, repair and sync --konfig; empty without
     // export
     std::string vcard_version = "4.0";  // --vcard-version
     // import
@@ -22,6 +22,16 @@ struct CommandLine {
     // list
     bool brief = false;              // --brief
     std::string sort;                // --sort name|town|number; empty for the file's order
+    // sync
+    std::string url;                 // --url: the server, or its address book
+    std::string user;                // --user
+    std::string book;                // --book: a book's name or path
+    std::string password_file;       // --password-file
+    std::string prefer;              // --prefer here|there; empty without
+    bool dry_run = false;
+    bool insecure_http = false;
+    bool apply_deletions = false;
+    bool force_delete = false;
 };
 
 int run_list(const CommandLine& line);
@@ -30,3 +40,4 @@ int run_export(const CommandLine& line);
 int run_import(const CommandLine& line);
 int run_check(const CommandLine& line);
 int run_repair(const CommandLine& line);
+int run_sync(const CommandLine& line);

@@ -6,6 +6,16 @@
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/temporary_copies.h"
 
+namespace {
+
+void release_lock(DatabaseAppend& append)
+{
+    if (!append.lock_held_by_caller)
+        unlock_file(append.lock);
+}
+
+}  // namespace
+
 void report_lock_failure(const LayerFile& file, int result)
 {
     if (result == dos_lock_violation)
@@ -28,7 +38,9 @@ bool open_database_for_appending(DatabaseAppend& append, std::string_view given,
 {
     if (!layer_file_from_argument(given, append.file) || !is_plain_file(append.file))
         return false;
-    int result = lock_file(append.lock, append.file.name, lock_wait_milliseconds, append.file.folder);
+    int result = append.lock_held_by_caller
+                     ? dos_ok
+                     : lock_file(append.lock, append.file.name, lock_wait_milliseconds, append.file.folder);
     if (result != dos_ok) {
         report_lock_failure(append.file, result);
         return false;
@@ -38,7 +50,7 @@ bool open_database_for_appending(DatabaseAppend& append, std::string_view given,
     if (!ending.ends_with_separator) {
         report_error(append.file.shown, "does not end with a separator line, so the number of a new record is "
                                         "unknown; ktk check tells more");
-        unlock_file(append.lock);
+        release_lock(append);
         return false;
     }
     auto held = static_cast<std::uint16_t>(ending.last_number - 1);
@@ -46,14 +58,14 @@ bool open_database_for_appending(DatabaseAppend& append, std::string_view given,
         report_error(append.file.shown, "holds " + std::to_string(held) + " records; " +
                                             std::to_string(records_to_add) +
                                             " more would make separator numbers repeat (it takes 65535)");
-        unlock_file(append.lock);
+        release_lock(append);
         return false;
     }
     assign_text_file(append.text, append.file.name, append.file.folder);
     result = open_text_file_for_appending_to_copy(append.text);
     if (result != dos_ok) {
         report_error(append.file.shown, "cannot be written, and is as it was: " + dos_error_text(result));
-        unlock_file(append.lock);
+        release_lock(append);
         return false;
     }
     if (ending.needs_line_end)
@@ -78,7 +90,7 @@ bool close_database_append(DatabaseAppend& append, bool keep)
         result = close_text_file(append.text);
     else
         abandon_text_file(append.text);
-    unlock_file(append.lock);
+    release_lock(append);
     if (keep && result != dos_ok) {
         report_error(append.file.shown, "could not be written, and is as it was: " + dos_error_text(result));
         return false;

@@ -23,19 +23,20 @@ struct DatabaseAppend {
     TextFile text;
     std::int16_t next_number = 0;  // the closing number of the next record
     std::int16_t first_number = 0; // the number of the first record added
+    bool lock_held_by_caller = false;  // the caller has `lock` already, and keeps it
 };
 
-// Locks the database (waiting up to 10 s), removes the copies left beside it
-// and opens its copy for `records_to_add` new records. False after reporting
-// why not (a folder that takes no new file among the reasons: the database
-// itself is never written over).
+// Locks the database (waiting up to 10 s, unless the caller holds the lock),
+// removes the copies left beside it and opens its copy for `records_to_add`
+// new records. False after reporting why not (a folder that takes no new
+// file among the reasons: the database itself is never written over).
 bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add);
 
 // Writes a record's 11 lines and its separator.
 void append_stored_record(DatabaseAppend& append, const StoredRecord& record);
 
 // With `keep`, puts the copy in the database's place; without, or when a
-// write failed, leaves the database as it was. Releases the lock. False
+// write failed, leaves the database as it was. Releases the lock it took. False
 // after reporting a failure.
 bool close_database_append(DatabaseAppend& append, bool keep);
 

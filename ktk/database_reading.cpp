@@ -15,10 +15,13 @@ bool open_database_for_reading(DatabaseReader& reader, std::string_view given)
     }
     TextFile* text = &reader.text;
     reader.framing = RecordFraming{};
-    reader.framing.next_line = [text](std::string& line) {
+    // Each line is framed where it lies in the reader's block, and copied
+    // only into the record it belongs to.
+    reader.framing.next_line_view = [text](std::string_view& line) {
         if (text_file_at_end(*text))
             return false;
-        read_file_line(*text, line);
+        read_next_line(*text);
+        line = last_line_read(*text);
         return true;
     };
     return true;

@@ -171,6 +171,16 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
     return true;
 }
 
+void open_input_text(InputLines& input, std::string text, const std::string& shown)
+{
+    input.shown = shown;
+    // A card is small: no more room than it needs.
+    input.buffer.assign(text.size() < block_size ? text.size() + 1 : block_size, 0);
+    input.text.str(std::move(text));
+    input.stream = &input.text;
+    fill(input);
+}
+
 bool next_input_line(InputLines& input, std::string& line)
 {
     line.clear();

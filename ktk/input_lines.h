@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct InputLines {
     std::string shown;       // the name given, for messages
     std::ifstream file;      // the file, unless standard input is read
     std::istream* stream = nullptr;
+    std::istringstream text; // a text in memory, for open_input_text
     std::vector<char> buffer;
     std::size_t position = 0;
     std::size_t filled = 0;
@@ -45,6 +47,9 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
 
 // Closes the conversion, if any (the file closes with the struct).
 void close_input_lines(InputLines& input);
+
+// Reads the lines of `text` instead of a file's (a card a server sent).
+void open_input_text(InputLines& input, std::string text, const std::string& shown);
 
 // The next line without its line end (a UTF-8 byte order mark before the
 // first is dropped); false at the end or after a failed read.

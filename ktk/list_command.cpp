@@ -21,17 +21,30 @@ int run_list(const CommandLine& line)
     std::vector<std::string> blocks;
     std::uint64_t position = 0;
     FramedRecord record;
+    // Unsorted, what each prints goes out as it comes to a terminal (among
+    // the warnings of the records), elsewhere in pieces of some 64 KiB.
+    constexpr std::size_t printed_piece = 65536;
+    bool to_terminal = columns > 0;
+    std::string pending;
     while (next_database_record(reader, record)) {
-        BriefLine brief = brief_line_of(record, ++position);
-        std::string text = line.brief ? brief_text(brief, columns) : record_block(record, columns);
+        ++position;
         if (!sorted) {
-            print_text(text);
+            if (line.brief)
+                pending += brief_text(brief_line_of(record, position), columns);
+            else
+                append_record_block(pending, record, columns);
+            if (to_terminal || pending.size() >= printed_piece) {
+                print_text(pending);
+                pending.clear();
+            }
             continue;
         }
-        briefs.push_back(std::move(brief));
+        BriefLine brief = brief_line_of(record, position);
         if (!line.brief)
-            blocks.push_back(std::move(text));
+            blocks.push_back(record_block(record, columns));
+        briefs.push_back(std::move(brief));
     }
+    print_text(pending);
     if (sorted) {
         sort_brief_lines(briefs, line.sort);
         for (const BriefLine& brief : briefs)

@@ -57,13 +57,14 @@ int main(int argc, char** argv)
     end_cleanly_on({SIGINT, SIGTERM, SIGHUP});
     CommandLine line;
     CLI::App app{"ktk: the address book's database files from the command line: list, find, export, import, "
-                 "check, repair.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
+                 "check, repair, sync.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
                  "or the locale's character set.",
                  "ktk"};
     app.set_version_flag("--version", std::string("ktk ") + KTK_VERSION);
     app.require_subcommand(1);
     app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some; "
-               "2 a usage error or a file that cannot be read or written.\nSee ktk(1).\n");
+               "2 a usage error or a file that cannot be read or written (or a server that cannot be reached); "
+               "3 sync finished with conflicts or skipped cards.\nSee ktk(1).\n");
 
     std::vector<Command> commands;
 
@@ -118,6 +119,25 @@ int main(int argc, char** argv)
     add_database(repair, line);
     repair->add_option("--konfig", line.konfig, "also write the matching counter into this konfig.dtb");
     commands.push_back({repair, run_repair});
+
+    CLI::App* sync = add_command(app, "sync", "Keep the database and an address book on a CardDAV server (the one "
+                                              "a phone uses) as one book, both ways");
+    add_database(sync, line);
+    sync->add_option("--url", line.url, "the server (https://host/ or a path on it); remembered for later runs");
+    sync->add_option("--user", line.user, "the user name on the server; remembered");
+    sync->add_option("--book", line.book, "the address book, by its name or path, when the user has several");
+    sync->add_option("--password-file", line.password_file,
+                     "a file whose first line is the password (else KTK_PASSWORD, else ~/.netrc)");
+    sync->add_flag("--dry-run", line.dry_run, "tell what would be done, and change nothing");
+    sync->add_flag("--apply-deletions", line.apply_deletions,
+                   "delete here what was deleted on the server, and there what was deleted here");
+    sync->add_flag("--force-delete", line.force_delete,
+                   "delete even when the server's book is empty or more than a tenth would go");
+    sync->add_option("--prefer", line.prefer, "which side wins a field changed on both")
+        ->check(CLI::IsMember({"here", "there"}));
+    sync->add_flag("--insecure-http", line.insecure_http, "allow plain http to a server other than this machine");
+    sync->add_option("--konfig", line.konfig, "keep the counter of this konfig.dtb in step with the file");
+    commands.push_back({sync, run_sync});
 
     // A first word that is no command would otherwise be reported as a
     // missing one.

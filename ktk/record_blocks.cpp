@@ -1,7 +1,8 @@
 // ---- Records as blocks of labelled lines -------------------------------------------------
 #include "ktk/record_blocks.h"
 
-#include <vector>
+#include <cstring>
+#include <string_view>
 
 #include "ktk/text_codes.h"
 
@@ -11,54 +12,91 @@ constexpr std::size_t indent = 2;
 constexpr std::size_t label_width = 24;  // "Telefon do zamestnania: "
 constexpr std::size_t narrowest_value = 16;
 
+// Writes one line of the block at `at` and gives its end: the indent, the
+// label padded to its width (blanks on the lines that continue a value),
+// then the piece of the value. A line with no value ends at its label's
+// colon.
+char* write_line(char* at, std::string_view label, std::string_view piece)
+{
+    std::memset(at, ' ', indent + label_width);
+    std::memcpy(at + indent, label.data(), label.size());
+    char* end = write_display_from_cp852(at + indent + label_width, piece);
+    if (piece.empty()) {
+        while (end > at && end[-1] == ' ')
+            --end;
+    }
+    *end++ = '\n';
+    return end;
+}
+
+// Whether a value of `length` characters goes on more than one line.
+bool is_wrapped(std::size_t length, std::size_t width)
+{
+    return width != 0 && length > width;
+}
+
+// Room for the lines of a value at their longest: each piece on a line of
+// its own (there are at most as many pieces as characters).
+std::size_t room_for_value(std::size_t length, std::size_t width)
+{
+    std::size_t lines = is_wrapped(length, width) ? length : 1;
+    return lines * (indent + label_width + 1) + length * longest_display_form;
+}
+
 // Splits a value into lines of at most `width` characters, at blanks where
 // it can. Values are code page 852, one byte to a character on the screen.
-std::vector<std::string> wrapped(const std::string& value, std::size_t width)
+char* write_value(char* at, std::string_view label, std::string_view value, std::size_t width)
 {
-    std::vector<std::string> lines;
-    if (width == 0 || value.size() <= width) {
-        lines.push_back(value);
-        return lines;
-    }
+    if (!is_wrapped(value.size(), width))
+        return write_line(at, label, value);
     std::size_t start = 0;
     while (value.size() - start > width) {
         std::size_t cut = value.rfind(' ', start + width);
-        if (cut == std::string::npos || cut <= start)
+        if (cut == std::string_view::npos || cut <= start)
             cut = start + width;
-        lines.push_back(value.substr(start, cut - start));
+        at = write_line(at, label, value.substr(start, cut - start));
+        label = {};
         start = cut;
         while (start < value.size() && value[start] == ' ')
             ++start;
     }
     if (start < value.size())
-        lines.push_back(value.substr(start));
-    return lines;
+        at = write_line(at, label, value.substr(start));
+    return at;
 }
 
 }  // namespace
 
-std::string record_block(const FramedRecord& record, int columns)
+void append_record_block(std::string& out, const FramedRecord& record, int columns)
 {
-    std::string block = record.number_known ? "Record " + std::to_string(record.number) : "Record ?";
-    block += "\n";
+    out += "Record ";
+    if (record.number_known)
+        out += std::to_string(record.number);
+    else
+        out += '?';
+    out += '\n';
     std::size_t width = 0;
     if (columns > 0) {
         std::size_t room = static_cast<std::size_t>(columns) - 1;  // the last column moves some terminals on
         width = room > indent + label_width + narrowest_value ? room - indent - label_width : narrowest_value;
     }
-    for (int field = 0; field < field_count; ++field) {
-        std::string label(field_labels[field]);
-        label.resize(label_width, ' ');
-        bool first = true;
-        for (const std::string& piece : wrapped(record.fields[field], width)) {
-            block += std::string(indent, ' ') + (first ? label : std::string(label_width, ' '));
-            append_display_from_cp852(block, piece);
-            while (!block.empty() && block.back() == ' ' && piece.empty())
-                block.pop_back();
-            block += "\n";
-            first = false;
-        }
-    }
-    block += "\n";
+    // The fields are written in place, in room made once for their longest
+    // form, and the block is then cut to what they took.
+    std::size_t room = 1;
+    for (const std::string& value : record.fields)
+        room += room_for_value(value.size(), width);
+    std::size_t start = out.size();
+    out.resize(start + room);
+    char* end = out.data() + start;
+    for (int field = 0; field < field_count; ++field)
+        end = write_value(end, field_labels[field], record.fields[field], width);
+    *end++ = '\n';
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::string record_block(const FramedRecord& record, int columns)
+{
+    std::string block;
+    append_record_block(block, record, columns);
     return block;
 }

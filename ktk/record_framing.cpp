@@ -19,10 +19,16 @@ bool record_number_from_separator(std::string_view line, std::int16_t& number)
 
 namespace {
 
-bool take_line(RecordFraming& framing, std::string& line)
+bool take_line(RecordFraming& framing, std::string_view& line)
 {
-    if (!framing.next_line(line))
-        return false;
+    if (framing.next_line_view) {
+        if (!framing.next_line_view(line))
+            return false;
+    } else {
+        if (!framing.next_line(framing.line))
+            return false;
+        line = framing.line;
+    }
     ++framing.lines_read;
     return true;
 }
@@ -53,7 +59,7 @@ bool read_record(RecordFraming& framing, FramedRecord& record)
     record.number = 0;
     if (framing.ended)
         return false;
-    std::string line;
+    std::string_view line;
     if (!framing.started) {
         framing.started = true;
         if (!take_line(framing, line)) {
@@ -77,13 +83,13 @@ bool read_record(RecordFraming& framing, FramedRecord& record)
     while (take_line(framing, line)) {
         if (closes_record(line, record.line_count)) {
             record.closing_line = framing.lines_read;
-            record.closing_text.swap(line);
+            record.closing_text.assign(line);
             record.number_known = record_number_from_separator(record.closing_text, record.number);
             framing.last_separator = record.closing_text;
             return true;
         }
         if (record.line_count < field_count)
-            record.fields[record.line_count].swap(line);
+            record.fields[record.line_count].assign(line);
         ++record.line_count;
     }
     framing.ended = true;

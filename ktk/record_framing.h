@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "book_files/field_table.h"
 
 // Gives the next line of the file (as the text-file reader reads it); false
 // at the end.
 using LineSource = std::function<bool(std::string& line)>;
+// The same for a reader that keeps its lines itself: the line stays valid
+// until the next call.
+using LineViewSource = std::function<bool(std::string_view& line)>;
 
 struct FramedRecord {
     std::array<std::string, field_count> fields;  // missing fields are empty
@@ -28,6 +32,7 @@ struct FramedRecord {
 
 struct RecordFraming {
     LineSource next_line;
+    LineViewSource next_line_view;  // used instead of next_line when set
     std::uint64_t lines_read = 0;
     bool started = false;
     bool ended = false;
@@ -36,6 +41,7 @@ struct RecordFraming {
     bool opens_with_separator = false;
     std::string first_line;
     std::string last_separator;  // the separator that opens the next record
+    std::string line;            // the line next_line gives
 };
 
 // True for a line that frames a record even among its fields: "--" followed

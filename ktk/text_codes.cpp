@@ -3,13 +3,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/codepage/cp852.h"
 
 namespace {
 
 // Every byte's UTF-8 form, worked out once: at most 3 bytes, and its length.
-struct Utf8Form {
+struct alignas(8) Utf8Form {
     char bytes[4] = {};
     std::uint8_t length = 0;
 };
@@ -92,16 +93,25 @@ std::string utf8_from_cp852(std::string_view cp852)
     return out;
 }
 
+char* write_display_from_cp852(char* out, std::string_view cp852)
+{
+    // Each byte's form is copied whole, all four bytes of its room, and the
+    // end moved on by its length: no test per byte beyond the table's.
+    static const Utf8Table& table = utf8_table();
+    for (char c : cp852) {
+        const Utf8Form& form = table.display[static_cast<unsigned char>(c)];
+        std::memcpy(out, form.bytes, sizeof form.bytes);
+        out += form.length;
+    }
+    return out;
+}
+
 void append_display_from_cp852(std::string& out, std::string_view cp852)
 {
-    const Utf8Table& table = utf8_table();
-    for (char c : cp852) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F)
-            out.push_back(c);
-        else
-            append_form(out, table.display[byte]);
-    }
+    std::size_t start = out.size();
+    out.resize(start + cp852.size() * longest_display_form);
+    char* end = write_display_from_cp852(out.data() + start, cp852);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 bool next_utf8(std::string_view text, std::size_t& position, char32_t& character)

@@ -16,6 +16,12 @@ std::string utf8_from_cp852(std::string_view cp852);
 // field can steer a terminal.
 void append_display_from_cp852(std::string& out, std::string_view cp852);
 
+// The same written at `out`, which has room for `longest_display_form`
+// bytes for each byte of `cp852` (a form is at most 3 bytes, and is written
+// four at a time); gives the end of what it wrote.
+constexpr std::size_t longest_display_form = 4;
+char* write_display_from_cp852(char* out, std::string_view cp852);
+
 // Takes the next character of a UTF-8 text at `position`; false for a byte
 // sequence that is no UTF-8 (overlong, a surrogate, beyond U+10FFFF, cut).
 bool next_utf8(std::string_view text, std::size_t& position, char32_t& character);

@@ -368,6 +368,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
                 fail(reader, property.line, "\"END:VCARD\" is expected");
                 return VcardRead::failed;
             }
+            card.end_line = property.line;
             return VcardRead::card;
         }
         if (property.name == "BEGIN") {
@@ -383,6 +384,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
                 return VcardRead::failed;
             }
             card.version = version;
+            card.version_line = property.line;
             continue;
         }
         if (!is_base64(property) && !decode_value(reader, property))

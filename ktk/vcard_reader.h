@@ -22,6 +22,8 @@ struct VcardProperty {
 struct Vcard {
     std::string version;  // "2.1", "3.0" or "4.0"
     std::uint64_t begin_line = 0;
+    std::uint64_t version_line = 0;  // 0 without a VERSION line
+    std::uint64_t end_line = 0;
     std::vector<VcardProperty> properties;
 };
 

@@ -116,3 +116,8 @@ void append_vcard(std::string& out, const std::array<std::string, field_count>& 
 {
     append_vcard(out, fields, VcardForm{});
 }
+
+void append_vcard_line(std::string& out, const std::string& line)
+{
+    append_line(out, line);
+}

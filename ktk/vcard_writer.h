@@ -23,3 +23,6 @@ void append_vcard(std::string& out, const std::array<std::string, field_count>& 
 
 // What every vCard that ktk writes names as the program that made it.
 inline constexpr char vcard_product[] = "-//Kartoteka//ktk//SK";
+
+// Appends a content line, folded at 75 octets, and CR LF.
+void append_vcard_line(std::string& out, const std::string& line);

@@ -22,7 +22,7 @@ require_packages() {
 
 # What building the two programs needs.
 build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev hershey-fonts-data console-setup-linux
-                libcli11-dev uuid-dev)
+                libcli11-dev uuid-dev libcurl4-openssl-dev libxml2-dev)
 
 # What the logo program's end-to-end tests and benchmark need: a private X
 # server, key presses and window captures.
@@ -32,7 +32,15 @@ logo_test_packages=(xvfb xdotool x11-apps)
 # dependencies, and groff and mandoc to check the man pages.
 install_test_packages=(dpkg-dev groff-base mandoc)
 
+# The sound server that the idle benchmark measures the address book's
+# speaker against.
+sound_test_packages=(pulseaudio)
+
 # What ktk's tests read its files with and take theirs from (contacts programs
 # nobody here wrote), localedef's sources for a locale that is not UTF-8, and
 # script(1) for a terminal of a given width.
 ktk_test_packages=(abook python3-vobject khard locales bsdutils)
+
+# What the tests of ktk sync run against: two CardDAV servers, and a sync
+# program (with khard above) that stand for the phone.
+sync_test_packages=(radicale xandikos vdirsyncer)

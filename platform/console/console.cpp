@@ -57,13 +57,22 @@ void collect_keys(int wait_ms)
         terminal->collect_keys(wait_ms, keys);
 }
 
-// While a delay runs: keys go into the buffer as they come, and a Ctrl-C is
-// marked at once, to take effect at the next screen write or key read.
+// The wait for a key, cut short when the speaker wants to release its
+// audio device sooner.
+int key_wait_ms(int wait_ms)
+{
+    int settle_ms = settle_pc();
+    return settle_ms >= 0 && settle_ms < wait_ms ? settle_ms : wait_ms;
+}
+
+// While a delay runs: keys typed meanwhile stay in the terminal, and a
+// Ctrl-C is marked at once, to take effect at the next screen write or key
+// read.
 bool watch_terminal(int wait_ms)
 {
     if (terminal == nullptr)
         return false;
-    terminal->watch_input(wait_ms, keys);
+    terminal->watch_input(wait_ms);
     return true;
 }
 
@@ -133,6 +142,11 @@ void check_break()
         hook();
     }
     end_program(255);
+}
+
+void check_ctrl_break()
+{
+    check_break();
 }
 
 void end_program(int exit_code)
@@ -219,7 +233,7 @@ bool key_available()
     if (key_waiting_in_buffer())
         return true;
     show_screen();
-    collect_keys(milliseconds_to_next_second() + key_test_past_second_ms);
+    collect_keys(key_wait_ms(milliseconds_to_next_second() + key_test_past_second_ms));
     check_break();
     return key_waiting_in_buffer();
 }
@@ -234,7 +248,7 @@ std::uint8_t read_key()
     }
     while (keys.empty()) {
         show_screen();
-        collect_keys(key_read_wait_ms);
+        collect_keys(key_wait_ms(key_read_wait_ms));
         check_break();
     }
     PcKey key = keys.front();

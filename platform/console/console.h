@@ -76,6 +76,10 @@ void forget_previous_line();
 // line end are written, the break hook runs, and the program ends with exit
 // code 255.
 
+// Acts on a Ctrl-Break marked meanwhile, for a wait that neither writes to
+// the screen nor reads a key (a delay notices it, but takes no action).
+void check_ctrl_break();
+
 // Work that must be finished before a Ctrl-Break ends the program (for
 // example completing a record being typed). nullptr removes it.
 using BreakHook = void (*)();

@@ -56,12 +56,19 @@ void no_sound()
         pc->no_sound();
 }
 
+int settle_pc()
+{
+    return pc != nullptr ? pc->settle() : -1;
+}
+
 void delay(unsigned milliseconds)
 {
     if (wait_hook != nullptr)
         wait_hook();
     if (pc == nullptr)
         return;
+    // A long wait in short delays (for a lock) releases the audio device too.
+    pc->settle();
     if (watch_hook == nullptr) {
         pc->delay(milliseconds);
         return;

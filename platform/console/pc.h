@@ -18,6 +18,10 @@ void set_pc_wait_hooks(PcWaitHook before_waiting, PcWatchHook watch);
 
 void sound(unsigned hertz);
 void no_sound();
+// Lets the speaker release its audio device once it has been silent for a
+// while; gives the milliseconds until it wants to be asked again, -1 for no
+// need.
+int settle_pc();
 void delay(unsigned milliseconds);
 TimeOfDay get_time_of_day();
 // Milliseconds until the time of day shows its next second (1-1000).

@@ -24,6 +24,10 @@ public:
     // Speaker: sounds `hertz` until silenced or changed.
     virtual void sound(unsigned hertz) = 0;
     virtual void no_sound() = 0;
+    // Releases what the speaker holds once it has been silent for a while
+    // (the audio device); called while the program waits for a key. Gives
+    // the milliseconds until it should be called again, -1 for no need.
+    virtual int settle() = 0;
     // Waits `milliseconds` without using the processor.
     virtual void delay(unsigned milliseconds) = 0;
     // Microseconds on a clock that never goes back, for waiting out a delay

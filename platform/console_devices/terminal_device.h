@@ -25,17 +25,19 @@ public:
     virtual ~TerminalDevice() = default;
 
     // Waits at most `wait_ms` milliseconds for input (0: only what is there
-    // already) and appends every key that has arrived to `keys`, in order.
-    // A Ctrl-C in the input is not queued: it calls note_break_request().
+    // already) and takes the next key from it, appending it to `keys`
+    // (nothing when no key came, or bytes that make no PC key). Keys typed
+    // after it stay in the terminal until they are taken, so that those the
+    // program never takes are there for the next program, as on the PC.
+    // A Ctrl-C is not queued: it calls note_break_request().
     virtual void collect_keys(int wait_ms, KeyQueue& keys) = 0;
 
-    // The same while the program is busy waiting out a delay (a melody), as
-    // the PC's keyboard interrupt fills its buffer meanwhile: keys are read
-    // as they arrive, so that a Ctrl-C is noticed at once and the keys keep
-    // their order and their timing (Esc and a key typed after it stay two
-    // keys). Returns when input has arrived, a signal came or `wait_ms`
-    // have passed.
-    virtual void watch_input(int wait_ms, KeyQueue& keys) = 0;
+    // While the program waits out a delay (a melody): takes nothing, so that
+    // keys typed meanwhile stay in the terminal, in order, and notes when they
+    // come, so that Esc and a key typed after it stay two keys once taken.
+    // A Ctrl-C marks a Ctrl-Break at once. Returns when input has arrived, a
+    // signal came or `wait_ms` have passed.
+    virtual void watch_input(int wait_ms) = 0;
 
     // Brings the terminal in line with `screen`: sends only the cells and
     // colours that changed since the last call, then cursor position and

@@ -235,3 +235,12 @@ int copy_file_without_replacing(std::string_view from, std::string_view to, cons
         sync_directory(folder.descriptor, directory_of(new_path));
     return result;
 }
+
+int make_file_private(TextFile& file)
+{
+    if (file.mode != TextFileMode::writing || file.descriptor < 0)
+        return dos_file_not_open;
+    if (fchmod(file.descriptor, S_IRUSR | S_IWUSR) != 0)
+        return dos_result_from_errno(errno);
+    return dos_ok;
+}

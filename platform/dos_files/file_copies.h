@@ -37,3 +37,8 @@ void abandon_text_file(TextFile& file);
 // An existing `to` gives 80 and is left untouched; a missing `from` gives 2;
 // a folder that takes no new file gives 82.
 int copy_file_without_replacing(std::string_view from, std::string_view to, const FileFolder& folder = {});
+
+// Makes a file just created (create_text_file) readable and writable by its
+// owner alone, before anything is written into it: the file that replaces
+// its target then keeps those permissions. Gives 0 or the DOS code.
+int make_file_private(TextFile& file);

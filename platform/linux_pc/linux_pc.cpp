@@ -1,109 +1,13 @@
 // ---- The real PC: SDL2 audio speaker, Linux clock and system facts -------------
 #include "platform/linux_pc/linux_pc.h"
 
-#include <SDL.h>
-
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/linux_pc/square_wave.h"
+#include "platform/linux_pc/sdl_speaker.h"
 #include "platform/linux_pc/system_facts.h"
 
 namespace {
-
-constexpr int sample_rate = 44100;
-// Small enough for a new tone to be heard within about 12 ms.
-constexpr Uint16 samples_per_buffer = 512;
-// Quiet, but clearly audible.
-constexpr std::int16_t speaker_amplitude = 4000;
-
-// ---- Speaker ------------------------------------------------------------------------
-
-struct Speaker {
-    SDL_AudioDeviceID device = 0;
-    std::atomic<unsigned> hertz{0};  // set by the program, read by the audio thread
-    SquareWave wave;                 // owned by the audio thread while the device is open
-};
-
-void fill_audio(void* user_data, Uint8* stream, int length)
-{
-    Speaker& speaker = *static_cast<Speaker*>(user_data);
-    speaker.wave.hertz = timer_frequency(speaker.hertz.load(std::memory_order_relaxed));
-    fill_square_wave(speaker.wave, reinterpret_cast<std::int16_t*>(stream),
-                     static_cast<std::size_t>(length) / sizeof(std::int16_t));
-}
-
-// ALSA reports a missing sound card on stderr, which is the terminal; while
-// audio starts and stops, stderr goes to /dev/null instead.
-struct QuietStderr {
-    int saved = -1;
-};
-
-QuietStderr silence_stderr()
-{
-    QuietStderr quiet;
-    std::fflush(stderr);
-    int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_device < 0)
-        return quiet;
-    quiet.saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (quiet.saved >= 0)
-        dup2(null_device, STDERR_FILENO);
-    close(null_device);
-    return quiet;
-}
-
-void restore_stderr(QuietStderr quiet)
-{
-    if (quiet.saved < 0)
-        return;
-    std::fflush(stderr);
-    dup2(quiet.saved, STDERR_FILENO);
-    close(quiet.saved);
-}
-
-// Opens the audio device and starts it playing (silence until a tone is
-// asked for). Without a device the speaker stays mute.
-void open_speaker(Speaker& speaker)
-{
-    QuietStderr quiet = silence_stderr();
-    // Ctrl-C and the like belong to the console, not to SDL.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        speaker.wave = SquareWave{sample_rate, speaker_amplitude, 0, 0};
-        SDL_AudioSpec wanted {};
-        wanted.freq = sample_rate;
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = 1;
-        wanted.samples = samples_per_buffer;
-        wanted.callback = fill_audio;
-        wanted.userdata = &speaker;
-        SDL_AudioSpec obtained {};
-        speaker.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (speaker.device != 0)
-            SDL_PauseAudioDevice(speaker.device, 0);
-        else
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    restore_stderr(quiet);
-}
-
-void close_speaker(Speaker& speaker)
-{
-    speaker.hertz = 0;
-    if (speaker.device == 0)
-        return;
-    QuietStderr quiet = silence_stderr();
-    SDL_CloseAudioDevice(speaker.device);
-    speaker.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    restore_stderr(quiet);
-}
 
 // ---- Clock --------------------------------------------------------------------------
 
@@ -130,10 +34,9 @@ timespec monotonic_after(unsigned milliseconds)
 
 class LinuxPc final : public PcDevice {
 public:
-    void open() { open_speaker(speaker); }
-
-    void sound(unsigned hertz) override { speaker.hertz = hertz; }
-    void no_sound() override { speaker.hertz = 0; }
+    void sound(unsigned hertz) override { sound_speaker(speaker, hertz); }
+    void no_sound() override { sound_speaker(speaker, 0); }
+    int settle() override { return settle_speaker(speaker); }
     void delay(unsigned milliseconds) override { sleep_until(monotonic_after(milliseconds)); }
     std::int64_t monotonic_us() override;
 
@@ -148,7 +51,7 @@ public:
     void close() override { close_speaker(speaker); }
 
 private:
-    Speaker speaker;
+    SdlSpeaker speaker;
 };
 
 std::int64_t LinuxPc::monotonic_us()
@@ -164,8 +67,8 @@ LinuxPc the_pc;
 
 PcDevice* open_pc_device()
 {
-    // Opening again starts the audio afresh (with the environment as it is now).
+    // The audio device opens with the first tone, with the environment as it
+    // is then.
     the_pc.close();
-    the_pc.open();
     return &the_pc;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/quiet_stderr/quiet_stderr.h"
+
 namespace {
 
 constexpr const char* window_title = "logoshow";
@@ -94,7 +96,12 @@ bool SdlDisplay::open_window(int width, int height)
         // The window's own pixel buffer (shared memory on X11): no OpenGL
         // renderer, which without a graphics card renders on the processor.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // Without a display the libraries say so on stderr (the terminal);
+        // the program's own "BGI Error" line is the only report.
+        QuietStderr quiet = silence_stderr();
+        int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        restore_stderr(quiet);
+        if (started != 0)
             return false;
         video_started = true;
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -200,8 +207,11 @@ void SdlDisplay::close()
         SDL_DestroyWindow(window);
     window = nullptr;
     window_shown = false;
-    if (video_started)
+    if (video_started) {
+        QuietStderr quiet = silence_stderr();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        restore_stderr(quiet);
+    }
     video_started = false;
 }
 
@@ -222,5 +232,7 @@ bool window_key_waiting()
 void close_sdl_display()
 {
     display.close();
+    QuietStderr quiet = silence_stderr();
     SDL_Quit();
+    restore_stderr(quiet);
 }

@@ -22,7 +22,10 @@ void start_terminal_keys()
     // A signal that ends the program, a crash included, first gives the
     // terminal its settings back.
     guard_terminal(STDIN_FILENO, {SIGINT, SIGTERM, SIGHUP});
-    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Every key is a key, as the BIOS keyboard has it: Ctrl-C, Ctrl-Z and
+    // Ctrl-\ raise no signal, Ctrl-S and Ctrl-Q stop no output.
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     // TCSANOW keeps what was typed before the program started.

@@ -18,3 +18,8 @@ int output_terminal_columns()
         return 0;
     return size.ws_col;
 }
+
+bool error_output_is_terminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}

@@ -7,3 +7,7 @@ int output_terminal_columns();
 
 // True when standard output is a terminal.
 bool output_is_terminal();
+
+// True when standard error goes to a terminal (where a progress line may be
+// redrawn in place).
+bool error_output_is_terminal();

@@ -2,10 +2,11 @@
 #include "platform/terminal/ncurses_terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <term.h>
-#include <time.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,32 +22,18 @@
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_on_streams.h"
+#include "platform/terminal/typed_input.h"
 #include "platform/terminal_guard/terminal_guard.h"
 
 namespace {
 
-// Long enough for an escape sequence to arrive whole, short enough for a lone
-// Esc to be seen at once.
-constexpr int escape_delay_ms = 25;
 constexpr std::uint8_t ctrl_c = 3;
-// Input that polls as ready but yields nothing this many times in a row is an
-// end of file: the terminal has gone.
-constexpr int empty_reads_at_end = 2;
 
 // ---- Ctrl-Break signals ----
 
 void on_break_signal(int)
 {
     note_break_request();
-}
-
-sigset_t break_signal_set()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&signals, signal_number);
-    return signals;
 }
 
 void block_break_signals(bool blocked)
@@ -93,60 +80,38 @@ void set_crash_reset_bytes()
 
 class NcursesTerminal final : public TerminalDevice {
 public:
-    NcursesTerminal(SCREEN* screen, std::FILE* output, int input_fd)
-        : screen_(screen), output_(output), input_fd_(input_fd)
+    NcursesTerminal(SCREEN* screen, std::FILE* output, int input_fd, std::FILE* keys_for_ncurses,
+                    int keys_to_ncurses)
+        : screen_(screen), output_(output), keys_for_ncurses_(keys_for_ncurses), keys_to_ncurses_(keys_to_ncurses)
     {
         start_painter(painter_);
+        start_typed_input(input_, input_fd);
     }
 
-    void collect_keys(int wait_ms, KeyQueue& keys) override { take_keys(wait_ms, true, keys); }
-    void watch_input(int wait_ms, KeyQueue& keys) override { take_keys(wait_ms, false, keys); }
+    void collect_keys(int wait_ms, KeyQueue& keys) override;
+    void watch_input(int wait_ms) override;
     void show(const TextScreen& screen) override;
     void discard_input() override;
     void close() override;
 
 private:
-    void take_keys(int wait_ms, bool until_break, KeyQueue& keys);
-    bool wait_for_input(int wait_ms, bool until_break);
-    void read_waiting_keys(std::vector<TerminalKey>& batch);
+    void read_decoded_keys(std::vector<TerminalKey>& batch);
+    bool notice_gone();
 
     SCREEN* screen_;
     std::FILE* output_;
-    int input_fd_;
+    // ncurses decodes the bytes of one key at a time, handed to it through
+    // a pipe once they are taken from the terminal.
+    std::FILE* keys_for_ncurses_;  // its end that ncurses reads
+    int keys_to_ncurses_;          // its end that the keys go in at
+    TypedInput input_;
     ScreenPainter painter_;
-    bool gone_ = false;   // the terminal hung up or reached its end
-    int empty_reads_ = 0;
     bool closed_ = false;
 };
 
-// Waits without using the processor until input is ready or `wait_ms` have
-// passed, or (`until_break`) a Ctrl-Break is marked; notices a terminal that
-// has gone. True when input may be waiting. The break signals stay blocked
-// from the look at the mark until the wait has begun, so that one coming in
-// between ends the wait instead of waiting for it to pass.
-bool NcursesTerminal::wait_for_input(int wait_ms, bool until_break)
-{
-    constexpr long ns_per_ms = 1000000L;
-    sigset_t break_signals = break_signal_set();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &break_signals, &previous);
-    int ready = 0;
-    pollfd input = {input_fd_, POLLIN, 0};
-    if (!until_break || !break_requested()) {
-        timespec timeout {wait_ms / 1000, (wait_ms % 1000) * ns_per_ms};
-        ready = ppoll(&input, 1, &timeout, &previous);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (ready <= 0)
-        return false;
-    if (input.revents & (POLLHUP | POLLERR | POLLNVAL))
-        gone_ = true;
-    return !gone_;
-}
-
-// Reads everything ncurses has, back to back. A change of the terminal's size
-// comes as a key of its own and redraws the screen.
-void NcursesTerminal::read_waiting_keys(std::vector<TerminalKey>& batch)
+// Everything ncurses has decoded, back to back. A change of the terminal's
+// size comes as a key of its own and redraws the screen.
+void NcursesTerminal::read_decoded_keys(std::vector<TerminalKey>& batch)
 {
     for (;;) {
         wint_t code = 0;
@@ -163,29 +128,34 @@ void NcursesTerminal::read_waiting_keys(std::vector<TerminalKey>& batch)
     }
 }
 
-void NcursesTerminal::take_keys(int wait_ms, bool until_break, KeyQueue& keys)
+// A terminal that has gone is a Ctrl-Break: the program ends as it would.
+bool NcursesTerminal::notice_gone()
 {
-    if (closed_ || gone_) {
-        if (gone_)
-            note_break_request();
+    if (input_.gone)
+        note_break_request();
+    return input_.gone;
+}
+
+void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
+{
+    if (closed_ || notice_gone()) {
         poll(nullptr, 0, wait_ms);
         return;
     }
     set_term(screen_);
-    bool ready = wait_for_input(wait_ms, until_break);
+    std::string bytes;
+    if (wait_for_typing(input_, wait_ms, true))
+        bytes = take_key_bytes(input_);
+    if (notice_gone())
+        return;
+    if (!bytes.empty()) {
+        // The pipe has room for far more than one key.
+        if (write(keys_to_ncurses_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            return;
+    }
     // Read even when nothing came in: a size change is only reported by a read.
     std::vector<TerminalKey> batch;
-    read_waiting_keys(batch);
-    if (ready && batch.empty()) {
-        if (++empty_reads_ >= empty_reads_at_end)
-            gone_ = true;
-    } else {
-        empty_reads_ = 0;
-    }
-    if (gone_) {
-        note_break_request();
-        return;
-    }
+    read_decoded_keys(batch);
     KeyQueue decoded;
     decode_keys(batch, decoded);
     for (PcKey key : decoded) {
@@ -194,6 +164,21 @@ void NcursesTerminal::take_keys(int wait_ms, bool until_break, KeyQueue& keys)
         else
             keys.push_back(key);
     }
+}
+
+void NcursesTerminal::watch_input(int wait_ms)
+{
+    if (closed_ || notice_gone()) {
+        poll(nullptr, 0, wait_ms);
+        return;
+    }
+    watch_typing(input_, wait_ms);
+    if (notice_gone())
+        return;
+    // Nothing is handed to ncurses: this only takes a change of size.
+    set_term(screen_);
+    std::vector<TerminalKey> none;
+    read_decoded_keys(none);
 }
 
 void NcursesTerminal::show(const TextScreen& screen)
@@ -209,7 +194,10 @@ void NcursesTerminal::discard_input()
     if (closed_)
         return;
     set_term(screen_);
+    std::vector<TerminalKey> undecoded;
+    read_decoded_keys(undecoded);
     flushinp();
+    discard_typing(input_);
 }
 
 // Back to the terminal's normal mode without throwing away typed-ahead keys,
@@ -226,6 +214,8 @@ void NcursesTerminal::close()
         leave_cursor_at(output_, std::min(painter_.shown.cursor_row, LINES - 1),
                         std::min(painter_.shown.cursor_column, COLS - 1));
     delscreen(screen_);
+    std::fclose(keys_for_ncurses_);
+    ::close(keys_to_ncurses_);
     // The break signals have done their work: the program is ending with its
     // exit code decided. A late one (a hang-up brings more than one) must not
     // end it by the default action once the handlers from before are back.
@@ -240,7 +230,24 @@ void refuse(const char* reason, const char* detail = "")
     std::fprintf(stderr, "Cannot use the terminal: %s%s.\n", reason, detail);
 }
 
-void set_terminal_modes()
+// Ctrl-C is the terminal's interrupt, so that it is noticed at once, also
+// while the program reads nothing (keys typed meanwhile stay queued): the
+// terminal turns it into SIGINT, the Ctrl-Break signal, and keeps what is
+// queued (NOFLSH). Every other key, Ctrl-Z and Ctrl-\ included, stays a key.
+void make_ctrl_c_the_interrupt(int input_fd)
+{
+    termios modes {};
+    if (tcgetattr(input_fd, &modes) != 0)
+        return;
+    modes.c_lflag |= ISIG | NOFLSH;
+    modes.c_cc[VINTR] = ctrl_c;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    if (tcsetattr(input_fd, TCSANOW, &modes) == 0)
+        def_prog_mode();
+}
+
+void set_terminal_modes(int input_fd)
 {
     raw();
     noecho();
@@ -249,9 +256,12 @@ void set_terminal_modes()
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     nodelay(stdscr, TRUE);
+    // The bytes of a key are handed to ncurses whole: it need not wait for
+    // the rest of a sequence.
+    set_escdelay(0);
     // Draw everything asked for, even while keys are waiting.
     typeahead(-1);
-    set_escdelay(escape_delay_ms);
+    make_ctrl_c_the_interrupt(input_fd);
 }
 
 }  // namespace
@@ -277,17 +287,25 @@ TerminalDevice* open_terminal_device_on(std::FILE* input, std::FILE* output, con
     case TerminalSupport::usable:
         break;
     }
+    int key_pipe[2];
+    std::FILE* keys_for_ncurses = nullptr;
+    if (pipe2(key_pipe, O_CLOEXEC) != 0 || (keys_for_ncurses = fdopen(key_pipe[0], "r")) == nullptr) {
+        refuse("no pipe for the keys");
+        return nullptr;
+    }
     install_signal_handlers(output);
-    SCREEN* screen = newterm(type, output, input);
+    SCREEN* screen = newterm(type, output, keys_for_ncurses);
     if (screen == nullptr) {
         release_terminal_guard();
+        std::fclose(keys_for_ncurses);
+        close(key_pipe[1]);
         refuse("ncurses cannot start on terminal type ", type);
         return nullptr;
     }
     set_crash_reset_bytes();
     stay_on_normal_screen(output);
-    set_terminal_modes();
-    return new NcursesTerminal(screen, output, fileno(input));
+    set_terminal_modes(fileno(input));
+    return new NcursesTerminal(screen, output, fileno(input), keys_for_ncurses, key_pipe[1]);
 }
 
 TerminalDevice* open_terminal_device()

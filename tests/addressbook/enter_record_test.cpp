@@ -1,10 +1,8 @@
 // Record entry: values appended upper-cased, separator numbering, echo, failures.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -219,25 +217,34 @@ TEST_F(EnterRecordTest, FullDiskIsReportedAfterTheEcho)
 // ---- Another program writing the database (ktk) ----------------------------------------
 
 // Holds the database's lock as ktk does while it appends or replaces the
-// file; `change` runs under the lock once entry has started to wait.
+// file; `change` runs under the lock once `hold_ms` of the machine's time
+// have passed, and the lock is released after it.
 class LockHolder {
 public:
     template <class Change>
-    LockHolder(const char* name, std::chrono::milliseconds hold, Change change)
+    LockHolder(ScriptedMachine& machine, const char* name, std::uint64_t hold_ms, Change change)
     {
         EXPECT_EQ(lock_file(lock_, name, 0), 0);
-        thread_ = std::thread([this, hold, change] {
-            std::this_thread::sleep_for(hold);
+        machine.at_time(machine.now_ms + hold_ms, [this, change] {
             change();
             unlock_file(lock_);
         });
     }
-    ~LockHolder() { thread_.join(); }
+    ~LockHolder() { unlock_file(lock_); }
 
 private:
     FileLock lock_;
-    std::thread thread_;
 };
+
+// Row `row` (1-based) of what the terminal shows, trailing blanks removed.
+std::string shown_row(const TextScreen& screen, int row)
+{
+    std::string text;
+    for (const Cell& cell : screen.cells[row - 1])
+        text.push_back(static_cast<char>(cell.character));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
 
 TEST_F(EnterRecordTest, WaitsForAnotherWriterAndNumbersAfterWhatItAppended)
 {
@@ -246,7 +253,7 @@ TEST_F(EnterRecordTest, WaitsForAnotherWriterAndNumbersAfterWhatItAppended)
     type_fields({"Jan"});
     machine.type("k");
     {
-        LockHolder other("A.ktk", std::chrono::milliseconds(300), [this] {
+        LockHolder other(machine, "A.ktk", 300, [this] {
             std::ofstream(folder / "A.ktk", std::ios::binary | std::ios::app) << record_lines("EVA", 2);
         });
         EXPECT_EQ(enter_record(), Screen::main_screen);
@@ -264,7 +271,7 @@ TEST_F(EnterRecordTest, AppendsToTheFileThatReplacedTheDatabaseWhileItWaited)
     machine.type("k");
     {
         // As ktk's import and repair do: a new file renamed over the old one.
-        LockHolder other("A.ktk", std::chrono::milliseconds(300), [this] {
+        LockHolder other(machine, "A.ktk", 300, [this] {
             std::ofstream(folder / "new.tmp", std::ios::binary) << "--1\r\n" << record_lines("EVA", 2);
             std::filesystem::rename(folder / "new.tmp", folder / "A.ktk");
         });
@@ -281,16 +288,57 @@ TEST_F(EnterRecordTest, GivesUpBeforeAnythingIsTypedWhenTheDatabaseStaysLocked)
     machine.type("2");
     FileLock other;
     ASSERT_EQ(lock_file(other, "A.ktk", 0), 0);
-    auto start = std::chrono::steady_clock::now();
+    std::uint64_t start = machine.now_ms;
     EXPECT_EQ(enter_record(), Screen::main_screen);
-    auto waited = std::chrono::steady_clock::now() - start;
+    std::uint64_t waited = machine.now_ms - start;
     unlock_file(other);
-    EXPECT_GE(waited, std::chrono::seconds(10));
-    EXPECT_LT(waited, std::chrono::seconds(30));
+    // Ten seconds for the lock, then the error tone.
+    EXPECT_GE(waited, 10'000u + 500u);
+    EXPECT_LT(waited, 11'000u);
     EXPECT_EQ(screen_row(3), "Do databazy A.ktk sa neda zapisat!");
     EXPECT_EQ(read_file("A.ktk"), "--1\r\n");
     EXPECT_EQ(book.record_count_text, "1");
     EXPECT_EQ(read_key(), '2');  // no key was taken: nothing was typed
+}
+
+// While another program holds the lock, the entry screen is up with its
+// title, a Ctrl-Break ends the program at once, and keys typed meanwhile
+// wait for the fields.
+TEST_F(EnterRecordTest, ShowsTheTitleWhileItWaitsForTheLock)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    std::string shown_while_waiting;
+    machine.at_time(1'000, [&] {
+        shown_while_waiting = shown_row(machine.last_shown, 1) + "\n" + shown_row(machine.last_shown, 2);
+    });
+    machine.wait_until(2'000);
+    type_fields({"Jan"});
+    machine.type("k");
+    {
+        LockHolder other(machine, "A.ktk", 3'000, [] {});
+        EXPECT_EQ(enter_record(), Screen::main_screen);
+    }
+    EXPECT_EQ(shown_while_waiting, "Zapis do databazy\n-----------------");
+    EXPECT_EQ(read_file("A.ktk"), "--1\r\n" + record_lines("JAN", 2));
+}
+
+TEST_F(EnterRecordTest, CtrlBreakWhileWaitingForTheLockEndsAtOnce)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    book.record_count_text = "1";
+    machine.wait_until(2'000);
+    machine.type("Jan");  // typed before the Ctrl-Break, never taken
+    machine.press_ctrl_break();
+    FileLock other;
+    ASSERT_EQ(lock_file(other, "A.ktk", 0), 0);
+    EXPECT_THROW(enter_record(), ProgramEnded);
+    unlock_file(other);
+    EXPECT_LT(machine.now_ms, 2'100u);
+    EXPECT_EQ(screen_text(), "Zapis do databazy\n-----------------\n^C");
+    EXPECT_EQ(read_file("A.ktk"), "--1\r\n");
+    EXPECT_EQ(book.record_count_text, "1");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """ktk export of 65,534 records to CSV against `iconv -f CP852 -t UTF-8` of
 the same file, measured in the same run (goal: at most 3 times as long), both
-writing to standard output redirected to a file; also ktk writing the file
-itself with -o (which flushes it to disk before it replaces the old one),
-and ktk's peak memory at 100 and at 65,534 records (it must stay flat).
+writing to standard output redirected to a file; ktk list of the same records
+to /dev/null against iconv to /dev/null (goal: at most 1.5 times as long),
+the two run by turns so that a change in the machine's load meets both; also
+ktk writing the file itself with -o (which flushes it to disk before it
+replaces the old one), and ktk's peak memory at 100 and at 65,534 records (it
+must stay flat).
 
 Prints the figures in one line. A report, not a timed test: it fails only
 when a program fails, or when the memory grows with the file.
@@ -46,6 +49,12 @@ def best_of(command, output):
     return min(timed(command, output) for _ in range(RUNS))
 
 
+def best_by_turns(first, second, output):
+    """The best of RUNS runs of each command, the two taking turns."""
+    times = [(timed(first, output), timed(second, output)) for _ in range(RUNS)]
+    return min(t for t, _ in times), min(t for _, t in times)
+
+
 def peak_kib(launcher, command):
     result = subprocess.run([launcher, *command], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
     if result.returncode != 0:
@@ -62,7 +71,9 @@ def main():
         big.write_bytes(database(RECORDS))
         small.write_bytes(database(100))
         out = folder / "out.csv"
-        iconv_seconds = best_of(["iconv", "-f", "CP852", "-t", "UTF-8", str(big)], out)
+        iconv = ["iconv", "-f", "CP852", "-t", "UTF-8", str(big)]
+        list_seconds, iconv_null_seconds = best_by_turns([ktk, "list", str(big)], iconv, "/dev/null")
+        iconv_seconds = best_of(iconv, out)
         ktk_seconds = best_of([ktk, "export", str(big), "--to", "csv"], out)
         rows = out.read_bytes().count(b"\r\n")
         file_seconds = best_of([ktk, "export", str(big), "--to", "csv", "-o", str(folder / "own.csv")],
@@ -79,6 +90,8 @@ def main():
           "(goal at most 3); with -o, flushed to disk: %.1f ms; peak memory %d KiB at 100 records, %d KiB at %d"
           % (RECORDS, size_mb, ktk_seconds * 1000, iconv_seconds * 1000, ratio, file_seconds * 1000, small_kib,
              big_kib, RECORDS))
+    print("ktk list of the same records to /dev/null: %.1f ms, iconv to /dev/null %.1f ms, ratio %.2f "
+          "(goal at most 1.5)" % (list_seconds * 1000, iconv_null_seconds * 1000, list_seconds / iconv_null_seconds))
     if big_kib > small_kib + MEMORY_SLACK_KIB:
         sys.exit("memory grew with the file")
 

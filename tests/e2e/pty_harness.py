@@ -87,18 +87,44 @@ class PtyProgram:
                 raise AssertionError(f"timed out waiting for {text!r}; output ends {output[-300:]!r}")
             time.sleep(0.02)
 
-    def wait_for_quiet(self, quiet_seconds=0.3, timeout=10):
-        """Waits until the running program has written nothing for `quiet_seconds`."""
-        deadline = time.monotonic() + timeout
-        size, since = len(self.output()), time.monotonic()
-        while time.monotonic() - since < quiet_seconds:
+    def wait_for_quiet(self, most_checks=500):
+        """Waits until the running program sleeps waiting for input with all
+        it wrote read here: two checks in a row, 20 ms apart, find it asleep
+        in a poll, nothing unread on the terminal and the output unchanged.
+        Counted in checks, so that a busy machine only makes it slower."""
+        quiet_checks, size = 0, -1
+        for _ in range(most_checks):
             if self._has_ended():
                 raise AssertionError(f"{self._end_report()} instead of waiting quietly")
-            if time.monotonic() > deadline:
-                raise AssertionError(f"the program kept writing; output ends {self.output()[-300:]!r}")
+            now = len(self.output())
+            quiet = self._waits_for_input() and self._nothing_unread() and now == size
+            quiet_checks = quiet_checks + 1 if quiet else 0
+            if quiet_checks == 2:
+                return
+            size = now
             time.sleep(0.02)
-            if (now := len(self.output())) != size:
-                size, since = now, time.monotonic()
+        raise AssertionError(f"the program did not settle to wait for input in {most_checks} checks "
+                             f"(it waits in {self._wait_channel()!r}); output ends {self.output()[-300:]!r}")
+
+    def _wait_channel(self):
+        try:
+            with open(f"/proc/{self.process.pid}/wchan") as wchan:
+                return wchan.read()
+        except OSError:
+            return ""
+
+    def _waits_for_input(self):
+        """Asleep in poll, ppoll or select: the program's wait for a key."""
+        channel = self._wait_channel()
+        return "poll" in channel or "select" in channel
+
+    def _nothing_unread(self):
+        unread = bytearray(4)
+        try:
+            fcntl.ioctl(self._master, termios.FIONREAD, unread)
+        except OSError:
+            return True
+        return struct.unpack("i", bytes(unread))[0] == 0
 
     def _has_ended(self):
         """True once the program has ended and what it wrote has been read."""

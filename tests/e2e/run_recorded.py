@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Runs a program as its child and records how it ended, even when the
 terminal hangs up: this process ignores SIGHUP, the program gets the default.
+A Ctrl-C typed at the terminal reaches both: this process ignores it as a
+shell does while its command runs, the program gets the default.
 
     run_recorded.py STATUS_FILE PID_FILE FILE_SIZE_LIMIT PROGRAM [ARGUMENT...]
 
@@ -26,9 +28,11 @@ def write_whole(path, text):
 def main():
     status_path, pid_path, size_limit, *command = sys.argv[1:]
     signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
 
     def prepare_child():
         signal.signal(signal.SIGHUP, signal.SIG_DFL)
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
         if size_limit != "-":
             limit = int(size_limit)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))

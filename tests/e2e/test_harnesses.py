@@ -48,7 +48,7 @@ class EndedPrograms(unittest.TestCase):
             self.assertEqual(program.wait(), 4)
             self.assert_fails_fast(lambda: program.wait_for_output(b"never", timeout=LONG_TIMEOUT),
                                    "exit code 4", "last")
-            self.assert_fails_fast(lambda: program.wait_for_quiet(timeout=LONG_TIMEOUT), "exit code 4")
+            self.assert_fails_fast(lambda: program.wait_for_quiet(), "exit code 4")
 
     def test_x11_window_wait(self):
         session = XSession()

@@ -4,6 +4,7 @@ prompt, a Ctrl-C typed while a melody plays, keys typed ahead during one.
     PYTHONPATH=tests/e2e python3 test_keyboard.py --program build/bin/kartoteka
 """
 
+import os
 import time
 
 import book_driver
@@ -90,6 +91,44 @@ class KeysTypedDuringMelody(KeyboardTest):
         book.wait_for_screen(lambda s: s.row(1).rstrip() == RECORD_ENTRY, "record entry")
         book.press("C-c")
         self.assert_ended_by_break(book)
+
+
+class KeysLeftForTheShell(KeyboardTest):
+    """Keys typed but never read by the address book stay in the terminal,
+    in order, for whatever runs next there, as they stay in the PC's
+    keyboard buffer."""
+
+    def test_keys_typed_while_the_program_ends_reach_the_shell(self):
+        cases = [
+            ("typed during the exit chime", SAVING_CONFIG, "xyz"),
+            ("typed during the farewell's wait", FAREWELL, "xyz"),
+            ("typed with the menu key at once", None, "5xyz"),
+        ]
+        for title, moment, typed in cases:
+            with self.subTest(title):
+                self.assertEqual(self.keys_left_after_exit(moment, typed), b"xyz")
+
+    def keys_left_after_exit(self, moment, typed):
+        """Types `typed` once `moment` shows after "5" (or, without one, at
+        the main screen); gives what the shell reads from the terminal once
+        the program has ended with 0."""
+        self.write("konfig.dtb", CONFIG)
+        self.write("ADRESY.ktk", b"--1\r\n")
+        left = os.path.join(self.folder, "left-for-the-shell")
+        if os.path.exists(left):
+            os.remove(left)
+        # Whatever is queued, waiting at most a second for a first byte.
+        read_queued = f"stty -icanon -echo min 0 time 10; dd bs=64 count=1 of={left} 2>/dev/null"
+        book = book_driver.Kartoteka(self, self.folder, after_exit=read_queued)
+        book.wait_for_main_screen()
+        if moment is not None:
+            book.press("5")
+            book.wait_for_text(moment)
+        book.type_text(typed)
+        self.assertEqual(book.wait_for_end(), 0, str(book.capture()))
+        book.wait_for_screen(lambda _: book.session.has_ended(), "the shell's read after the program")
+        with open(left, "rb") as queued:
+            return queued.read()
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
 """ktk and the address book on the same database at once: the address book in
 tmux entering a record while ktk imports; neither loses the other's records.
 And what ktk imports from other programs' files (a Google CSV, an Apple vCard
-fitted into code page 852) is what the address book's search finds.
+fitted into code page 852) is what the address book's search finds; record
+entry waits for the database's lock with its screen up.
 
     python3 test_ktk_with_kartoteka.py --program build/bin/kartoteka --ktk build/bin/ktk
 """
 
+import os
+import signal
 import subprocess
 import time
 
@@ -62,6 +65,71 @@ class ImportDuringRecordEntry(AddressBookTest):
                                            b"ZUZANA", *[b""] * 10, b"--5"))
         code, out, _ = self.ktk("check", "ADRESY.ktk", "--konfig", "konfig.dtb")
         self.assertEqual(code, 0, out)
+
+
+class RecordEntryWhileTheDatabaseIsLocked(AddressBookTest):
+    """Another program holds the database's lock (as `flock` does here): record
+    entry shows its screen at once and waits for the lock; a Ctrl-C ends the
+    program at once, and keys typed meanwhile wait for the fields."""
+
+    # Well inside the 10 s that entry waits for the lock.
+    AT_ONCE = 5
+
+    def setUp(self):
+        super().setUp()
+        self.write("ADRESY.ktk", b"--1\r\n")
+        self.write("konfig.dtb", dos_lines(b"ADRESY.ktk", b"", b"1"))
+
+    def hold_the_lock(self):
+        """Starts a program that holds the database's lock until it is
+        stopped; returns once it holds it."""
+        held = os.path.join(self.folder, "held")
+        holder = subprocess.Popen(["flock", "ADRESY.ktk", "sh", "-c", f": > {held}; exec sleep 60"],
+                                  cwd=self.folder, start_new_session=True)
+        self.addCleanup(self.release, holder)
+        deadline = time.monotonic() + book_driver.SCREEN_TIMEOUT
+        while not os.path.exists(held):
+            if holder.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError(f"flock did not take the lock (exit code {holder.poll()})")
+            time.sleep(0.02)
+        return holder
+
+    def release(self, holder):
+        if holder.poll() is None:
+            os.killpg(holder.pid, signal.SIGKILL)
+        holder.wait()
+
+    def test_entry_shows_at_once_and_goes_on_when_the_lock_is_free(self):
+        book = self.start()
+        book.wait_for_main_screen()
+        holder = self.hold_the_lock()
+        book.press("2")
+        book.wait_for_screen(lambda s: s.row(1).rstrip() == RECORD_ENTRY and s.row(3).strip() == "",
+                             "the entry screen's title while the lock is held", timeout=self.AT_ONCE)
+        book.type_line("Jan")
+        self.release(holder)
+        book.wait_for_text(LABELS[1].rstrip(), timeout=self.AT_ONCE)
+        self.assertEqual(book.capture().row(3).rstrip(), LABELS[0] + "Jan")
+        for label in LABELS[1:]:
+            book.wait_for_screen(lambda screen, label=label: screen.find(label.rstrip()) is not None,
+                                 f"the label {label!r}")
+            book.press("Enter")
+        book.wait_for_text(KEY_WAIT_AFTER_RECORD)
+        book.press("5")
+        self.assertEqual(book.wait_for_end(), 0)
+        self.assertEqual(self.read("ADRESY.ktk"), dos_lines(b"--1", b"JAN", *[b""] * 10, b"--2"))
+
+    def test_ctrl_c_while_waiting_for_the_lock_ends_at_once(self):
+        book = self.start()
+        book.wait_for_main_screen()
+        self.hold_the_lock()
+        book.press("2")
+        book.wait_for_text(RECORD_ENTRY, timeout=self.AT_ONCE)
+        book.press("C-c")
+        self.assertEqual(book.wait_for_end(timeout=self.AT_ONCE), 255, str(book.capture()))
+        screen = book.capture()
+        self.assertEqual(screen.row(3).rstrip(), "^C")
+        self.assertEqual(self.read("ADRESY.ktk"), b"--1\r\n")
 
 
 GOOGLE_CSV = ("First Name,Last Name,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value\r\n"

@@ -198,6 +198,10 @@ class TmuxSession:
             f" rm -rf {shlex.quote(self.directory)})"
             " </dev/null >/dev/null 2>&1 &\n"
             f"cd {shlex.quote(cwd)} || exit 1\n"
+            # As a user's shell runs it: the program in a process group of
+            # its own, in the terminal's foreground, so that a Ctrl-C there
+            # interrupts the program and not this script.
+            "set -m\n"
             f"stty -a > {shlex.quote(self.path('stty-before'))}\n"
             f"env {assignments} {program}\n"
             "code=$?\n"

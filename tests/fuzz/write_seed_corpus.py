@@ -227,6 +227,65 @@ def database_check_seeds():
     write("database_check", "ctrl_z_far", SOUND + b"\x1a" + b"X" * 200)
 
 
+# ---- ktk sync's server answers --------------------------------------------------------
+
+def multistatus(*responses, root=b"d:multistatus", spaces=b'xmlns:d="DAV:" xmlns:card="urn:ietf:params:xml:ns:carddav"',
+                tail=b""):
+    return (b'<?xml version="1.0" encoding="utf-8"?>\n<' + root + b" " + spaces + b">" + b"".join(responses) + tail +
+            b"</" + root + b">")
+
+
+def response(href, props=b"", status=b"HTTP/1.1 200 OK", prefix=b"d", own_status=None):
+    p = prefix
+    body = b"<%s:href>%s</%s:href>" % (p, href, p)
+    if own_status is not None:
+        body += b"<%s:status>%s</%s:status>" % (p, own_status, p)
+    else:
+        body += b"<%s:propstat><%s:prop>%s</%s:prop><%s:status>%s</%s:status></%s:propstat>" % (
+            p, p, props, p, p, status, p, p)
+    return b"<%s:response>%s</%s:response>" % (p, body, p)
+
+
+CARD = (b"BEGIN:VCARD&#13;\nVERSION:3.0&#13;\nUID:a-1&#13;\nFN:J\xc3\xa1n Nov\xc3\xa1k&#13;\n"
+        b"N:Nov\xc3\xa1k;J\xc3\xa1n;;;&#13;\nEND:VCARD&#13;\n")
+
+
+def multistatus_seeds():
+    seeds = {
+        "principal": multistatus(response(b"/anna/", b"<d:current-user-principal><d:href>/anna/</d:href>"
+                                                     b"</d:current-user-principal>")),
+        "books": multistatus(response(b"/anna/", b"<d:resourcetype><d:collection/></d:resourcetype>"),
+                             response(b"/anna/kontakty/", b"<d:resourcetype><d:collection/><card:addressbook/>"
+                                                          b"</d:resourcetype><d:displayname>Kontakty</d:displayname>")),
+        "listing": multistatus(response(b"/anna/k/a.vcf", b'<d:getetag>"1"</d:getetag>'),
+                               response(b"/anna/k/b%20c.vcf", b'<d:getetag>"2"</d:getetag>'),
+                               response(b"/anna/k/missing.vcf", b"<d:getetag/>", b"HTTP/1.1 404 Not Found")),
+        "sync_collection": multistatus(response(b"/k/a.vcf", b'<d:getetag>"3"</d:getetag>'),
+                                       response(b"/k/gone.vcf", own_status=b"HTTP/1.1 404 Not Found"),
+                                       tail=b"<d:sync-token>http://radicale.org/ns/sync/abc</d:sync-token>"),
+        "multiget_other_prefixes": multistatus(
+            response(b"/user/contacts/addressbook/a.vcf",
+                     b'<ns0:getetag>"9"</ns0:getetag><ns1:address-data>' + CARD + b"</ns1:address-data>",
+                     prefix=b"ns0"),
+            root=b"ns0:multistatus", spaces=b'xmlns:ns0="DAV:" xmlns:ns1="urn:ietf:params:xml:ns:carddav"'),
+        "default_namespace": b'<multistatus xmlns="DAV:"><response><href>/a</href><propstat><prop>'
+                             b'<getetag>"x"</getetag></prop><status>HTTP/1.1 200 OK</status></propstat>'
+                             b"</response></multistatus>",
+        "cdata_card": multistatus(response(b"/a.vcf", b"<card:address-data><![CDATA[BEGIN:VCARD\nEND:VCARD\n]]>"
+                                                      b"</card:address-data>")),
+        "several_hrefs": multistatus(b"<d:response><d:href>/a</d:href><d:href>/b</d:href>"
+                                     b"<d:status>HTTP/1.1 404 Not Found</d:status></d:response>"),
+        "document_type": b'<?xml version="1.0"?><!DOCTYPE d [<!ENTITY e "xxxxxxxx">]><d:multistatus xmlns:d="DAV:">'
+                         b"<d:response><d:href>&e;</d:href></d:response></d:multistatus>",
+        "not_multistatus": b'<d:error xmlns:d="DAV:"><d:valid-sync-token/></d:error>',
+        "cut": multistatus(response(b"/a", b'<d:getetag>"1"</d:getetag>'))[:-30],
+        "html": b"<html><body>Not found</body></html>",
+        "empty": b"",
+    }
+    for name, answer in seeds.items():
+        write("multistatus", name, bytes([6]) + answer)
+
+
 def main():
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
@@ -238,6 +297,7 @@ def main():
     vcard_seeds()
     csv_seeds()
     database_check_seeds()
+    multistatus_seeds()
 
 
 if __name__ == "__main__":

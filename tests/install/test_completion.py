@@ -47,7 +47,10 @@ class Completion(unittest.TestCase):
 
     def test_commands_options_and_values(self):
         cases = [
-            ([""], ["--help", "--version", "check", "export", "find", "import", "list", "repair"]),
+            ([""], ["--help", "--version", "check", "export", "find", "import", "list", "repair", "sync"]),
+            (["sync", "A.ktk", "--p"], ["--password-file", "--prefer"]),
+            (["sync", "A.ktk", "--url", "h"], []),
+            (["sync", "--url", "https://x/", "A"], ["ADRESY.ktk"]),
             (["im"], ["import"]),
             (["list", "A.ktk", "--"], ["--brief", "--help", "--sort"]),
             (["import", "A.ktk", "--f"], ["--fit", "--from"]),
@@ -63,6 +66,7 @@ class Completion(unittest.TestCase):
     def test_formats_are_the_ones_ktk_names(self):
         self.assertEqual(self.complete("export", "A.ktk", "--to", ""), help_choices("export", "--to"))
         self.assertEqual(self.complete("import", "A.ktk", "--from", ""), help_choices("import", "--from"))
+        self.assertEqual(self.complete("sync", "A.ktk", "--prefer", ""), help_choices("sync", "--prefer"))
 
     def test_the_database_is_a_ktk_file_and_import_s_input_any_file(self):
         self.assertEqual(self.complete("list", ""), ["ADRESY.ktk", "STARE.ktk", "zaloha"])

@@ -151,10 +151,13 @@ class Stopped(base.Folder):
 
     def test_ending_signals_remove_the_copy_being_written(self):
         for command in self.commands:
-            _, old, _, _ = self.commands[command]
+            _, old, new, _ = self.commands[command]
             for number in ENDING_SIGNALS:
                 with self.subTest(command, signal=signal.Signals(number).name):
-                    # The signal is sent once the copy is seen; a run that ends before is started again.
+                    # The signal is sent once the copy is seen. It may still land after the copy
+                    # has replaced the database, or after the run ended: such a run is started
+                    # again until one is stopped while its copy is being written.
+                    stopped_while_copying = False
                     for attempt in range(20):
                         process = self.start(command, old)
                         seen = False
@@ -165,12 +168,15 @@ class Stopped(base.Folder):
                         process.wait(timeout=60)
                         err = process.stderr.read()
                         process.stderr.close()
-                        if seen:
+                        self.assertEqual(self.copies(), [], err)
+                        self.assert_old_or_new(command, old, new)
+                        if seen and process.returncode != 0:
+                            self.assertEqual(process.returncode, -number, err)
+                            stopped_while_copying = self.db.read_bytes() == old
+                        if stopped_while_copying:
                             break
-                    self.assertTrue(seen, "the copy never showed while %s ran" % command)
-                    self.assertEqual(process.returncode, -number, err)
-                    self.assertEqual(self.copies(), [])
-                    self.assertEqual(self.db.read_bytes(), old)
+                    self.assertTrue(stopped_while_copying,
+                                    "no %s of 20 was stopped while its copy was written" % command)
 
 
 def main():

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every #include in the programs and the platform crosses only
-the seams listed below, and that the libraries of terminals, sound, windows
-and the operating system are included only where their devices live.
+the seams listed below, and that the libraries of terminals, sound, windows,
+HTTP, XML and the operating system are included only where their devices
+live.
 
 Usage: check_layers.py [--root REPO]; exit code 0 when every include is
 allowed, 1 with one line per offending include otherwise.
@@ -18,6 +19,9 @@ import sys
 ALLOWED = {
     # Shared by both sides' terminal devices.
     "platform/terminal_guard": [],
+    # Shared by both sides' SDL devices: what the libraries print kept off
+    # the terminal.
+    "platform/quiet_stderr": [],
     # The address book's side.
     "platform/console_devices": [],
     "platform/console": ["platform/console_devices/"],
@@ -25,7 +29,7 @@ ALLOWED = {
     "platform/codepage": [],
     "platform/terminal": ["platform/console_devices/", "platform/codepage/",
                           "platform/terminal_guard/"],
-    "platform/linux_pc": ["platform/console_devices/"],
+    "platform/linux_pc": ["platform/console_devices/", "platform/quiet_stderr/"],
     "platform/kartoteka_platform": ["platform/console/", "platform/console_devices/",
                                     "platform/terminal/", "platform/linux_pc/"],
     # The address book's file formats, shared by both programs that read them.
@@ -36,18 +40,23 @@ ALLOWED = {
     # ktk, the address book's files from the command line: the same file layer
     # and code page, and the width of the terminal it prints to.
     "platform/output_terminal": [],
+    # HTTP (libcurl) and XML (libxml2) for ktk's sync with a CardDAV server.
+    "platform/http": [],
+    "platform/xml": [],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",
             "platform/dos_files/folder_entries.h",
             "platform/codepage/cp852.h", "platform/codepage/charsets.h", "platform/codepage/charset_stream.h",
-            "platform/output_terminal/output_terminal.h"],
+            "platform/output_terminal/output_terminal.h",
+            "platform/http/http_client.h", "platform/http/urls.h",
+            "platform/xml/xml_reader.h", "platform/xml/xml_writer.h"],
     # ktk's main lets the ending signals remove its temporary copies first.
     "ktk/main.cpp": ["platform/terminal_guard/terminal_guard.h"],
     # The logo's side.
     "platform/bgi": [],
     "platform/logo_pc": [],
-    "platform/logo_devices": ["platform/bgi/", "platform/terminal_guard/"],
+    "platform/logo_devices": ["platform/bgi/", "platform/terminal_guard/", "platform/quiet_stderr/"],
     "platform/logo_platform": ["platform/bgi/", "platform/logo_pc/", "platform/logo_devices/"],
     "logoshow": ["platform/bgi/bgi.h", "platform/logo_pc/ports.h",
                  "platform/logo_pc/bios_keyboard.h", "platform/logo_pc/random_source.h"],
@@ -59,9 +68,12 @@ ALLOWED = {
 SYSTEM = [
     (re.compile(r"^(n?curses|term|ncursesw/.*)\.h$"), {"platform/terminal"}),
     (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/linux_pc", "platform/logo_devices"}),
+    (re.compile(r"^curl/"), {"platform/http"}),
+    (re.compile(r"^libxml/"), {"platform/xml"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
      {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
-      "platform/logo_devices", "platform/terminal_guard", "platform/output_terminal"}),
+      "platform/logo_devices", "platform/terminal_guard", "platform/output_terminal",
+      "platform/quiet_stderr"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -28,6 +28,8 @@ EGA_COLOURS = [(0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 17
 STEP_SECONDS = 0.0375
 WINDOW_TIMEOUT = 30
 EXIT_TIMEOUT = 15
+# Captures of the running logo before a test gives up looking for a change.
+MOST_CAPTURES = 100
 
 
 class Check(Exception):
@@ -56,7 +58,7 @@ class Run:
     def finish(self, timeout=EXIT_TIMEOUT):
         """Exit code and standard output once the program has ended."""
         try:
-            out, _ = self.process.communicate(timeout=timeout)
+            out, self.errors = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
             raise Check(f"the program did not end within {timeout} s; after a kill "
@@ -76,7 +78,9 @@ class Run:
 
 def without_display(environment):
     env = dict(environment)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+    # Without a runtime folder either, as on a console without a desktop:
+    # the display libraries then complain on stderr.
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
         env.pop(name, None)
     return env
 
@@ -134,19 +138,22 @@ def logo_in_palette_colours(session, run, window):
     capture, seconds = wait_for_drawing(session, window, run)
     scale = window_scale(capture)
     check(capture[0] == 640 * scale and capture[1] == 480 * scale, f"window {capture[0]} x {capture[1]}")
-    colours, places = set(), set()
-    end = time.monotonic() + 2.0
-    while time.monotonic() < end:
+    # Captures until three colours and three places are seen: a busy machine
+    # takes longer for each capture, and the logo changes its colour every
+    # quarter of a second, so few captures are enough.
+    colours, places, captures = set(), set(), 0
+    while len(colours) < 3 or len(places) < 3:
+        check(captures < MOST_CAPTURES, f"the colour cycles and the text moves: in {captures} captures over "
+              f"{time.monotonic() - run.started:.1f} s seen colours {sorted(colours)} at {len(places)} places")
         run.check_running("the logo to move")
         capture = session.capture(window)
+        captures += 1
         if lit_pixels(capture):
             seconds = time.monotonic() - run.started
             colour, place = check_logo_drawing(capture, seconds, scale, 34, 160, 110)
             colours.add(colour)
             places.add(place)
         time.sleep(0.1)
-    check(len(colours) >= 3, f"the colour cycles: seen {sorted(colours)} in 2 s")
-    check(len(places) >= 3, f"the text moves: seen at {sorted(places)}")
     if os.environ.get("LOGO_E2E_PICTURE"):
         write_png(os.environ["LOGO_E2E_PICTURE"], *capture)
     end_with_key(session, run, window)
@@ -200,6 +207,7 @@ def expect_bgi_error(run):
         code, out = run.finish(timeout=30)
         check(code == 1, f"exit code {code}")
         check(out == ERROR_LINE, f"printed {out!r}")
+        check(not run.errors, f"the libraries' own messages reach the terminal: {run.errors!r}")
     finally:
         run.close()
 
@@ -219,6 +227,24 @@ def case_terminal_key_stays_unread(logoshow, files_dir):
         ready, _, _ = select.select([slave], [], [], 5)
         check(ready, "the key is no longer waiting in the terminal")
         check(os.read(slave, 16) == b"k", "the key waiting in the terminal is the one typed")
+
+    with_terminal_session(logoshow, files_dir, body)
+
+
+def case_ctrl_c_in_the_terminal_is_a_key(logoshow, files_dir):
+    """Ctrl-C typed in the starting terminal is a key like any other: the logo
+    ends with 0, the terminal as it was, and the key is left there."""
+
+    def body(session, run, window, master, slave, before):
+        os.write(master, b"\x03")
+        code, _ = run.finish()
+        check(code == 0, f"exit code {code} after Ctrl-C in the terminal")
+        check(termios.tcgetattr(slave) == before, "the terminal's settings are given back")
+        raw = list(before)
+        raw[3] &= ~(termios.ICANON | termios.ECHO | termios.ISIG)
+        termios.tcsetattr(slave, termios.TCSANOW, raw)
+        check(select.select([slave], [], [], 5)[0], "Ctrl-C is no longer waiting in the terminal")
+        check(os.read(slave, 16) == b"\x03", "the key waiting in the terminal is Ctrl-C")
 
     with_terminal_session(logoshow, files_dir, body)
 

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Delay,
 class QuietStart : public InScratchFolder, public ::testing::WithParamInterface<DriverCase> {};
 
 // ALSA without a sound card complains on stderr: none of that may reach the
-// terminal, while stderr itself works again once audio has started.
+// terminal, while stderr itself works again once audio has started, stopped
+// and started again.
 TEST_P(QuietStart, PrintsNothingAndGivesStderrBack)
 {
     int saved = dup(STDERR_FILENO);
@@ -97,6 +98,14 @@ TEST_P(QuietStart, PrintsNothingAndGivesStderrBack)
     double start = monotonic_ms();
     pc->delay(50);
     double used = monotonic_ms() - start;
+    pc->no_sound();
+    // The device is given back once the speaker is silent, and opened (or
+    // tried) again for the next tone, a second after the last try.
+    for (int wait = 0; wait < 5 && pc->settle() >= 0; ++wait)
+        pc->delay(static_cast<unsigned>(pc->settle() + 1));
+    pc->delay(1000);
+    pc->sound(1000);
+    pc->delay(50);
     pc->no_sound();
     pc->close();
     unsetenv("SDL_AUDIODRIVER");

@@ -50,6 +50,24 @@ void ScriptedMachine::wait_until(std::uint64_t ms)
     arrival_ms_ = ms;
 }
 
+void ScriptedMachine::at_time(std::uint64_t ms, std::function<void()> action)
+{
+    actions_.emplace_back(ms, std::move(action));
+}
+
+void ScriptedMachine::run_due_actions()
+{
+    for (std::size_t i = 0; i < actions_.size();) {
+        if (actions_[i].first > now_ms) {
+            ++i;
+            continue;
+        }
+        std::function<void()> action = std::move(actions_[i].second);
+        actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(i));
+        action();
+    }
+}
+
 std::size_t ScriptedMachine::keys_left() const
 {
     return script_.size() - next_;
@@ -70,19 +88,15 @@ void ScriptedMachine::forget_tones()
 
 // ---- TerminalDevice ------------------------------------------------------------------
 
-bool ScriptedMachine::deliver_due_keys(KeyQueue& keys)
+void ScriptedMachine::note_due_breaks()
 {
-    bool delivered = false;
-    while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms && !script_[next_].snapshot) {
-        const ScriptItem& item = script_[next_];
-        ++next_;
-        if (item.ctrl_break)
+    for (std::size_t i = next_; i < script_.size() && script_[i].not_before_ms <= now_ms; ++i) {
+        ScriptItem& item = script_[i];
+        if (item.ctrl_break && !item.taken) {
+            item.taken = true;
             note_break_request();
-        else
-            keys.push_back(item.key);
-        delivered = true;
+        }
     }
-    return delivered;
 }
 
 std::uint64_t ScriptedMachine::pass_time(int wait_ms)
@@ -92,6 +106,7 @@ std::uint64_t ScriptedMachine::pass_time(int wait_ms)
         script_[next_].not_before_ms < now_ms + step)
         step = script_[next_].not_before_ms - now_ms;
     now_ms += step;
+    run_due_actions();
     return step;
 }
 
@@ -101,30 +116,37 @@ void ScriptedMachine::note_stack_depth()
     deepest_stack = std::min(deepest_stack, reinterpret_cast<std::uintptr_t>(&here));
 }
 
-void ScriptedMachine::watch_input(int wait_ms, KeyQueue& keys)
+void ScriptedMachine::watch_input(int wait_ms)
 {
     note_stack_depth();
-    if (deliver_due_keys(keys) || wait_ms <= 0)
+    note_due_breaks();
+    if (wait_ms <= 0)
         return;
     pass_time(wait_ms);
+    note_due_breaks();
 }
 
 void ScriptedMachine::collect_keys(int wait_ms, KeyQueue& keys)
 {
     note_stack_depth();
     bool delivered = false;
-    while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms) {
+    while (!delivered && next_ < script_.size() && script_[next_].not_before_ms <= now_ms) {
         const ScriptItem& item = script_[next_];
-        if (item.snapshot && (delivered || !keys.empty()))
+        if (item.snapshot && !keys.empty())
             return;  // the program has keys to take first
         ++next_;
-        if (item.snapshot)
+        if (item.taken)
+            continue;
+        if (item.snapshot) {
             snapshots.push_back(screen_text());
-        else if (item.ctrl_break)
+        } else if (item.ctrl_break) {
             note_break_request();
-        else
+            delivered = true;
+        } else {
+            // One key at a time: those after it stay with the terminal.
             keys.push_back(item.key);
-        delivered = true;
+            delivered = true;
+        }
     }
     if (next_ == script_.size()) {
         // Consumed items are let go, so long scripts keep the memory flat.
@@ -193,6 +215,7 @@ void ScriptedMachine::no_sound()
 void ScriptedMachine::delay(unsigned milliseconds)
 {
     now_ms += milliseconds;
+    run_due_actions();
 }
 
 std::uint64_t ScriptedMachine::ms_of_day() const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     std::vector<std::string> snapshots;
     // Later keys arrive only once the virtual clock has reached `ms`.
     void wait_until(std::uint64_t ms);
+    // Runs `action` in the wait (a delay or a key wait) during which the
+    // virtual clock reaches `ms`: what another program does at that moment.
+    void at_time(std::uint64_t ms, std::function<void()> action);
     std::size_t keys_left() const;
 
     // ---- Outcome ---------------------------------------------------------------
@@ -72,10 +76,10 @@ public:
 
     // ---- TerminalDevice ------------------------------------------------------------
     void collect_keys(int wait_ms, KeyQueue& keys) override;
-    // During a delay: hands over the keys whose time has come (up to the next
-    // snapshot, which waits for the program to ask for keys) and lets the
-    // time pass up to the next key.
-    void watch_input(int wait_ms, KeyQueue& keys) override;
+    // During a delay: hands over no key (they stay with the terminal) but
+    // marks a Ctrl-Break whose time has come, even behind keys not taken
+    // yet; lets the time pass up to the next scripted item.
+    void watch_input(int wait_ms) override;
     void show(const TextScreen& screen) override;
     void discard_input() override;
     void close() override;
@@ -83,6 +87,7 @@ public:
     // ---- PcDevice ------------------------------------------------------------------
     void sound(unsigned hertz) override;
     void no_sound() override;
+    int settle() override { return -1; }  // no audio device to release
     void delay(unsigned milliseconds) override;
     std::int64_t monotonic_us() override { return static_cast<std::int64_t>(now_ms) * 1000; }
     TimeOfDay time_of_day() override;
@@ -99,8 +104,10 @@ private:
         std::uint64_t not_before_ms = 0;
         bool ctrl_break = false;
         bool snapshot = false;
+        bool taken = false;  // a Ctrl-Break already marked during a delay
     };
     std::vector<ScriptItem> script_;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> actions_;  // not yet run
     std::size_t next_ = 0;
     std::uint64_t arrival_ms_ = 0;
     std::uint64_t idle_ms_ = 0;
@@ -108,10 +115,12 @@ private:
     std::uint64_t sound_start_ = 0;
 
     void end_tone();
+    // Runs the actions whose time has come.
+    void run_due_actions();
     void note_stack_depth();
     std::uint64_t ms_of_day() const;
-    // Hands over the keys due by now up to the next snapshot; true if any.
-    bool deliver_due_keys(KeyQueue& keys);
+    // Marks the Ctrl-Breaks due by now, past any keys before them.
+    void note_due_breaks();
     // Lets up to `wait_ms` pass, but no further than the next scripted item.
     std::uint64_t pass_time(int wait_ms);
 };

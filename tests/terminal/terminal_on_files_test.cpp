@@ -108,11 +108,11 @@ TEST_P(KeysFromBytes, ArriveAsPcKeys)
 {
     const auto& [c, type] = GetParam();
     open(c.bytes, type);
-    // At the end of a file ncurses hands out a trailing ESC on the next read;
-    // on a terminal it does so once the escape delay has passed.
+    // Each call takes one key (and at least one byte while there are any),
+    // so one call per byte takes them all.
     KeyQueue keys;
-    device_->collect_keys(0, keys);
-    device_->collect_keys(0, keys);
+    for (std::size_t call = 0; call < c.bytes.size(); ++call)
+        device_->collect_keys(0, keys);
     EXPECT_EQ(std::vector<PcKey>(keys.begin(), keys.end()), c.expected);
 }
 
@@ -145,7 +145,8 @@ const BytesCase byte_cases[] = {
     {"Alt+1", "\x1b" "1", {scan(120)}},
     {"Alt+F1 as ESC and F1", "\x1b\x1bOP", {scan(104)}},
     {"Esc at the end", "x\x1b", {character('x'), character(27)}},
-    {"two Esc", "\x1b\x1b", {character(27), character(27)}},
+    // Both at once: a terminal's Alt+Esc (two Esc keys come apart in time).
+    {"Alt+Esc", "\x1b\x1b", {scan(1)}},
     {"Enter Tab Backspace", "\r\t\x7f", {character(13), character(9), character(8)}},
     {"Ctrl-S Ctrl-Q Ctrl-Z", "\x13\x11\x1a", {character(19), character(17), character(26)}},
     {"Ctrl-C is not queued", "a\x03" "b", {character('a'), character('b')}},

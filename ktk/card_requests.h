@@ -1,0 +1,64 @@
+// What ktk asks of one address book: the ETags of its cards (a listing, or
+// the changes since a sync token), the cards themselves in batches, and
+// writes that succeed only on the card version they were meant for.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ktk/dav_client.h"
+
+// The most cards one addressbook-multiget asks for.
+constexpr std::size_t multiget_batch = 100;
+
+struct CardVersion {
+    std::string href;  // the path as the server gives it
+    std::string etag;  // with its quotes, as the server gives it
+};
+
+struct FetchedCard {
+    std::string href;
+    std::string etag;
+    std::string text;        // the vCard
+    bool missing = false;    // the server has no card there (any more)
+    bool too_large = false;  // larger than ktk takes
+};
+
+// The path of `href` taken against the book's URL, with its escapes decoded:
+// two forms of the same href give the same key.
+std::string card_key(const std::string& book_url, const std::string& href);
+
+// Every card of the book with its ETag (PROPFIND of depth 1).
+int list_cards(DavClient& client, const std::string& book_url, const std::function<void(const CardVersion&)>& take);
+
+// What changed since `token` (sync-collection): each card added or changed
+// with its ETag, each removed href; `new_token` for the next time. With an
+// empty token every card comes as added and removals are ignored (some
+// servers list cards removed long ago). dav_status when the server will not
+// answer for this token (expired, or no sync-collection at all).
+int read_changes(DavClient& client, const std::string& book_url, const std::string& token,
+                 const std::function<void(const CardVersion&)>& changed,
+                 const std::function<void(const std::string& href)>& removed, std::string& new_token);
+
+// The cards at `hrefs` (at most multiget_batch), each handed to `take`;
+// those the server does not return come as missing.
+int fetch_cards(DavClient& client, const std::string& book_url, const std::vector<std::string>& hrefs,
+                const std::function<void(const FetchedCard&)>& take);
+
+enum class WriteOutcome { done, precondition_failed };
+
+// Writes the card at `href`: with `etag` empty only where no card is yet
+// (If-None-Match: *), else only over that version (If-Match). `new_etag`
+// gets the card's ETag afterwards, asked for with a PROPFIND when the answer
+// gives none.
+int put_card(DavClient& client, const std::string& book_url, const std::string& href, const std::string& card,
+             const std::string& etag, WriteOutcome& outcome, std::string& new_etag);
+
+// Deletes the card at `href` only in the version `etag` (If-Match); a card
+// that is gone already counts as deleted.
+int delete_card(DavClient& client, const std::string& book_url, const std::string& href, const std::string& etag,
+                WriteOutcome& outcome);
+
+// The card's ETag now (PROPFIND of depth 0); empty when there is no card.
+int fetch_etag(DavClient& client, const std::string& book_url, const std::string& href, std::string& etag);

@@ -1,0 +1,61 @@
+// Whole-file changes of a database, for the commands that change records
+// other than by appending (sync; edit and delete): the records read with a
+// fingerprint of the bytes they came from, and a new file written from them
+// with records rewritten at their place (keeping their separator), records
+// removed (the separators renumbered in sequence, as repair numbers them)
+// and records appended, which replaces the database atomically with the old
+// file kept under a backup name, as repair keeps it. The database itself is
+// never written in place. The caller holds the database's lock while it
+// checks the fingerprint and rewrites.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ktk/contact_files.h"
+#include "platform/dos_files/dos_files.h"
+
+struct DatabaseSnapshot {
+    std::vector<StoredRecord> records;  // in file order; the first is at place 1
+    std::vector<std::int16_t> numbers;  // the number search shows for each
+    std::uint64_t length = 0;           // the bytes they were read from
+    std::uint64_t fingerprint = 0;      // a hash of those bytes
+    std::int16_t last_number = 0;       // the last separator's number
+};
+
+// Reads the database `name` in `folder`. It must be framed as
+// the address book writes it (a separator, then 11 field lines and a
+// separator for each record, CR LF line ends, no line over 255 characters,
+// no Ctrl-Z): false with `why` otherwise, or when it cannot be read.
+bool read_database_snapshot(const std::string& name, const FileFolder& folder, DatabaseSnapshot& snapshot,
+                            std::string& why);
+
+// Whether the file still begins with the bytes of the snapshot; `records`
+// gives how many it holds now (more when records were appended since).
+bool database_begins_with(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
+                          std::uint64_t& records);
+
+struct RecordChanges {
+    std::map<std::uint64_t, StoredRecord> replaced;  // by place
+    std::set<std::uint64_t> removed;                 // places
+    std::vector<StoredRecord> appended;
+};
+
+struct RewriteResult {
+    std::string backup;             // the name the old file is kept under
+    std::uint64_t records = 0;      // records in the new file
+    std::int16_t last_number = 0;   // its last separator's number
+    // For each place of the old file, the place of its record in the new one
+    // (0 for a removed record); appended records follow the old ones.
+    std::vector<std::uint64_t> new_place;
+};
+
+// Writes the changes (the database must still begin with the snapshot's
+// bytes; records appended since are kept after them). Gives 0, or the DOS
+// code of the failure that left the database as it was (a folder that takes
+// no new file among them).
+int rewrite_database(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
+                     const RecordChanges& changes, RewriteResult& result);

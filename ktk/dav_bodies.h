@@ -1,0 +1,23 @@
+// The XML bodies of the requests ktk sends a CardDAV server, written by the
+// XML library: PROPFIND (RFC 4918), sync-collection (RFC 6578) and
+// addressbook-multiget (RFC 6352).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PropertyName {
+    std::string_view space;
+    std::string_view name;
+};
+
+// <propfind><prop>...</prop></propfind>
+std::string propfind_body(const std::vector<PropertyName>& properties);
+
+// <sync-collection> with the token (empty for a first listing), sync-level 1
+// and the properties.
+std::string sync_collection_body(const std::string& token, const std::vector<PropertyName>& properties);
+
+// <addressbook-multiget> of the hrefs, asking for the ETag and the card.
+std::string multiget_body(const std::vector<std::string>& hrefs);

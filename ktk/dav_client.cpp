@@ -1,0 +1,168 @@
+// ---- Requests to a CardDAV server ----------------------------------------------------------
+#include "ktk/dav_client.h"
+
+#include <cstdlib>
+
+#include "platform/http/urls.h"
+
+namespace {
+
+constexpr int most_redirects = 5;
+
+bool is_redirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool is_this_machine(const std::string& host)
+{
+    return host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]" ||
+           (host.size() > 10 && host.compare(host.size() - 10, 10, ".localhost") == 0);
+}
+
+std::string home_netrc()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] != '\0' ? std::string(home) + "/.netrc" : std::string();
+}
+
+int result_of_http(DavClient& client, int result)
+{
+    client.error = client.http.error;
+    return result == http_ok ? dav_ok : dav_unreachable;
+}
+
+}  // namespace
+
+DavRequest dav_request(std::string method, std::string url, std::string depth, std::string body)
+{
+    DavRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.depth = std::move(depth);
+    request.body = std::move(body);
+    return request;
+}
+
+bool open_dav_client(DavClient& client, const std::string& url, bool insecure_http)
+{
+    client.insecure_http = insecure_http;
+    UrlParts parts;
+    if (!split_url(url, parts)) {
+        client.error = "\"" + url + "\" is no http or https URL";
+        return false;
+    }
+    client.own_host = parts.host;
+    if (open_http_session(client.http) != http_ok) {
+        client.error = client.http.error;
+        return false;
+    }
+    client.http.netrc_file = home_netrc();
+    return true;
+}
+
+void close_dav_client(DavClient& client)
+{
+    close_http_session(client.http);
+}
+
+bool dav_url_allowed(DavClient& client, const std::string& url)
+{
+    UrlParts parts;
+    if (!split_url(url, parts)) {
+        client.error = "\"" + url + "\" is no http or https URL";
+        return false;
+    }
+    if (parts.scheme == "http" && !is_this_machine(parts.host) && !client.insecure_http) {
+        client.error = url + ": plain http would show the password and the contacts to the network; use https "
+                             "(or --insecure-http where that is no concern)";
+        return false;
+    }
+    return true;
+}
+
+int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& answer, std::string& final_url)
+{
+    std::string url = request.url;
+    for (int redirect = 0; redirect <= most_redirects; ++redirect) {
+        if (!dav_url_allowed(client, url))
+            return dav_refused_url;
+        UrlParts parts;
+        split_url(url, parts);
+        HttpRequest http;
+        http.method = request.method;
+        http.url = url;
+        http.headers = request.headers;
+        if (!request.depth.empty())
+            http.headers.push_back({"Depth", request.depth});
+        if (!request.body.empty())
+            http.headers.push_back(
+                {"Content-Type", request.content_type.empty() ? "application/xml; charset=utf-8" : request.content_type});
+        http.body = request.body;
+        http.take_body = request.take_body;
+        http.sink_status = 207;
+        // The password goes to the host the user named, and nowhere else.
+        if (parts.host == client.own_host) {
+            http.user = client.user;
+            http.password = client.password;
+            http.use_netrc = client.password.empty();
+        }
+        ++client.requests;
+        int result = send_http_request(client.http, http, answer);
+        if (result != http_ok)
+            return result_of_http(client, result);
+        final_url = url;
+        if (answer.status == 401) {
+            client.error = "the server refused the user name or password (401)";
+            return dav_login_refused;
+        }
+        if (!is_redirect(answer.status))
+            return dav_ok;
+        std::string location = header_value(answer, "location");
+        std::string next;
+        if (location.empty() || !resolve_url(url, location, next)) {
+            client.error = url + ": a redirect without a usable Location";
+            return dav_bad_answer;
+        }
+        url = next;
+    }
+    client.error = request.url + ": more than 5 redirects";
+    return dav_bad_answer;
+}
+
+int send_multistatus_request(DavClient& client, const DavRequest& request, const ResponseSink& take,
+                             HttpAnswer& answer, std::string& final_url, std::string& sync_token)
+{
+    MultistatusReader reader;
+    if (!start_multistatus(reader, take)) {
+        client.error = reader.error;
+        return dav_bad_answer;
+    }
+    DavRequest streamed = request;
+    streamed.take_body = [&reader](std::string_view piece) { return feed_multistatus(reader, piece); };
+    int result = send_dav_request(client, streamed, answer, final_url);
+    if (result == dav_unreachable && (reader.stopped || !reader.error.empty())) {
+        // The reader stopped the transfer: the answer, not the network, failed.
+        if (reader.stopped)
+            return dav_ok;
+        client.error = final_url + ": the server's answer is no valid multistatus: " + reader.error;
+        return dav_bad_answer;
+    }
+    if (result != dav_ok)
+        return result;
+    if (answer.status != 207)
+        return dav_status;
+    if (!finish_multistatus(reader)) {
+        client.error = final_url + ": the server's answer is no valid multistatus: " + reader.error;
+        return dav_bad_answer;
+    }
+    sync_token = reader.sync_token;
+    return dav_ok;
+}
+
+std::string dav_failure_text(const DavClient& client, int result, const HttpAnswer& answer)
+{
+    if (result == dav_status)
+        return "the server answered " + std::to_string(answer.status);
+    return client.error;
+}

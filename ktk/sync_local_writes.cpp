@@ -1,0 +1,258 @@
+// ---- The database's part and the new state, under the database's lock -------------------------
+#include "book_files/counter_text.h"
+#include "ktk/database_appending.h"
+#include "ktk/konfig_file.h"
+#include "ktk/messages.h"
+#include "ktk/sync_run.h"
+#include "ktk/terminal_output.h"
+#include "platform/dos_files/file_lock.h"
+
+namespace {
+
+// Where each record of the snapshot stands after the writes (0 for one
+// removed), and where the appended ones begin.
+struct Places {
+    std::vector<std::uint64_t> of_record;
+    std::uint64_t first_appended = 0;
+
+    std::uint64_t of(long record) const
+    {
+        return record < 0 ? 0 : of_record[static_cast<std::size_t>(record)];
+    }
+};
+
+bool holds_values(const ServerCard& card)
+{
+    return card.fetched && card.unreadable.empty();
+}
+
+// The state entry after the change, or false when the entry goes.
+bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const Places& places,
+                  std::uint64_t& next_appended)
+{
+    const StoredRecord* record = change.record >= 0 ? &run.snapshot.records[static_cast<std::size_t>(change.record)]
+                                                    : nullptr;
+    const ServerCard* card = change.card >= 0 ? &run.cards[static_cast<std::size_t>(change.card)] : nullptr;
+    const StoredRecord& values = change.decision.values;
+    entry.position = places.of(change.record);
+    if (record != nullptr)
+        entry.record_hash = hash_of_values(*record);
+    auto take_card = [&] {
+        if (card != nullptr && holds_values(*card)) {
+            entry.etag = card->etag;
+            entry.card_hash = hash_of_values(card->projection.values);
+            if (!card->projection.uid.empty() && entry.uid.empty())
+                entry.uid = card->projection.uid;
+        }
+    };
+    auto agree = [&] {
+        entry.state = EntryState::agreed;
+        entry.base = values;
+        entry.record_hash = hash_of_values(values);
+    };
+    switch (change.decision.action) {
+    case SyncAction::nothing:
+        take_card();
+        if (card != nullptr && record != nullptr && holds_values(*card) && card->projection.values == *record) {
+            entry.state = EntryState::agreed;
+            entry.base = *record;
+        }
+        return true;
+    case SyncAction::update_here:
+        take_card();
+        agree();
+        return true;
+    case SyncAction::update_both:
+        agree();
+        return true;
+    case SyncAction::append:
+    case SyncAction::append_here:
+        entry.href = card->href;
+        take_card();
+        agree();
+        entry.position = next_appended++;
+        return true;
+    case SyncAction::delete_here:
+    case SyncAction::delete_there:
+    case SyncAction::forget:
+        return false;
+    case SyncAction::mark_deleted_there:
+        entry.state = EntryState::deleted_there;
+        entry.etag.clear();
+        return true;
+    case SyncAction::conflict:
+    case SyncAction::skip:
+        // What the server's card holds now is kept beside the base, so that the
+        // next run fetches it again.
+        if (!change.look_again)
+            take_card();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void update_state(SyncRun& run, const Places& places)
+{
+    std::vector<SyncEntry>& entries = run.state.entries;
+    std::vector<char> kept(entries.size(), 1);
+    std::uint64_t next_appended = places.first_appended;
+    for (PlannedChange& change : run.plan) {
+        bool done = change.done || change.decision.action == SyncAction::conflict ||
+                    change.decision.action == SyncAction::skip;
+        if (!done)
+            continue;
+        bool new_pair = change.entry < 0;
+        if (new_pair) {
+            // An adopted or appended card: an entry of its own from now on.
+            if (change.decision.action != SyncAction::nothing && change.decision.action != SyncAction::append)
+                continue;
+            entries.emplace_back();
+            kept.push_back(1);
+            change.entry = static_cast<long>(entries.size() - 1);
+        }
+        SyncEntry& entry = entries[static_cast<std::size_t>(change.entry)];
+        if (new_pair && change.decision.action == SyncAction::nothing) {
+            const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
+            entry.href = card.href;
+            entry.uid = card.projection.uid;
+            entry.state = EntryState::agreed;
+            entry.base = change.decision.values;
+        }
+        kept[static_cast<std::size_t>(change.entry)] = update_entry(run, change, entry, places, next_appended) ? 1 : 0;
+    }
+    std::vector<SyncEntry> remaining;
+    remaining.reserve(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        if (kept[e])
+            remaining.push_back(std::move(entries[e]));
+    entries.swap(remaining);
+    bool look_again = run.failed;
+    for (const PlannedChange& change : run.plan)
+        look_again = look_again || change.look_again;
+    if (!look_again)
+        run.state.token = run.new_token;
+}
+
+// Appends alone go through the all-or-nothing append; any other change
+// rewrites the file whole, keeping a backup.
+bool write_records(SyncRun& run, const RecordChanges& changes, std::uint64_t records_now, Places& places,
+                   std::int16_t& last_number)
+{
+    places.of_record.resize(run.snapshot.records.size());
+    for (std::size_t r = 0; r < places.of_record.size(); ++r)
+        places.of_record[r] = r + 1;
+    places.first_appended = records_now + 1;
+    if (!changes.replaced.empty() || !changes.removed.empty()) {
+        RewriteResult result;
+        int code = rewrite_database(run.file.name, run.file.folder, run.snapshot, changes, result);
+        if (code != dos_ok) {
+            report_error(run.file.shown, "could not be rewritten, and is as it was: " + dos_error_text(code));
+            return false;
+        }
+        for (std::size_t r = 0; r < places.of_record.size(); ++r)
+            places.of_record[r] = result.new_place[r];
+        places.first_appended = result.records - changes.appended.size() + 1;
+        last_number = result.last_number;
+        print_text("ktk sync: the old database is kept as " + result.backup + "\n");
+        return true;
+    }
+    DatabaseAppend append;
+    append.lock_held_by_caller = true;
+    if (!open_database_for_appending(append, run.file.shown, changes.appended.size()))
+        return false;
+    for (const StoredRecord& record : changes.appended)
+        append_stored_record(append, record);
+    if (!close_database_append(append, true))
+        return false;
+    last_number = static_cast<std::int16_t>(append.next_number - 1);
+    return true;
+}
+
+bool follow_in_konfig(const SyncRun& run, std::int16_t last_number)
+{
+    KonfigLines konfig;
+    if (!read_konfig(run.konfig, konfig))
+        return false;
+    if (konfig_counter_is(konfig, last_number))
+        return true;
+    return write_konfig(konfig, text_from_count(last_number));
+}
+
+}  // namespace
+
+bool save_state(SyncRun& run)
+{
+    FileLock lock;
+    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
+    if (locked != dos_ok) {
+        report_lock_failure(run.file, locked);
+        return false;
+    }
+    int result = write_sync_state(run.state_name, run.file.folder, run.state);
+    unlock_file(lock);
+    if (result != dos_ok)
+        report_error(run.state_name, "could not be written: " + dos_error_text(result));
+    return result == dos_ok;
+}
+
+LocalOutcome write_here(SyncRun& run)
+{
+    RecordChanges changes;
+    for (const PlannedChange& change : run.plan) {
+        if (!change.done)
+            continue;
+        switch (change.decision.action) {
+        case SyncAction::update_here:
+        case SyncAction::update_both:
+            changes.replaced[static_cast<std::uint64_t>(change.record + 1)] = change.decision.values;
+            break;
+        case SyncAction::append:
+        case SyncAction::append_here:
+            changes.appended.push_back(change.decision.values);
+            break;
+        case SyncAction::delete_here:
+            changes.removed.insert(static_cast<std::uint64_t>(change.record + 1));
+            break;
+        default:
+            break;
+        }
+    }
+    FileLock lock;
+    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
+    if (locked != dos_ok) {
+        report_lock_failure(run.file, locked);
+        return LocalOutcome::failed;
+    }
+    std::uint64_t records_now = 0;
+    remove_copies_left(run.file);
+    if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now)) {
+        unlock_file(lock);
+        return LocalOutcome::database_changed;
+    }
+    Places places;
+    std::int16_t last_number = 0;
+    bool rewrites = !changes.replaced.empty() || !changes.removed.empty() || !changes.appended.empty();
+    if (rewrites && !write_records(run, changes, records_now, places, last_number)) {
+        unlock_file(lock);
+        return LocalOutcome::failed;
+    }
+    if (!rewrites) {
+        places.of_record.resize(run.snapshot.records.size());
+        for (std::size_t r = 0; r < places.of_record.size(); ++r)
+            places.of_record[r] = r + 1;
+    }
+    for (PlannedChange& change : run.plan)
+        if (change.done || change.decision.action == SyncAction::conflict || change.decision.action == SyncAction::skip)
+            report_change(run, change);
+    update_state(run, places);
+    int result = write_sync_state(run.state_name, run.file.folder, run.state);
+    unlock_file(lock);
+    if (result != dos_ok) {
+        report_error(run.state_name, "could not be written: " + dos_error_text(result));
+        return LocalOutcome::failed;
+    }
+    if (rewrites && !run.konfig.empty() && !follow_in_konfig(run, last_number))
+        return LocalOutcome::failed;
+    return LocalOutcome::written;
+}

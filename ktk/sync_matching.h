@@ -1,0 +1,25 @@
+// Which record of the database each card of the state stands for. The file
+// has no identifiers, and kartoteka only appends; ktk repair renumbers, and
+// a crash between two file replaces can leave the state one step behind. So
+// a record is paired with its state entry by its place and its hash, then by
+// its hash alone (a record moved by a deletion before it), then by its place
+// alone when it still resembles what was agreed (a record edited in place),
+// then by the nearest entry left that it resembles (moved and edited).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ktk/contact_files.h"
+#include "ktk/sync_state.h"
+
+// For each record (in file order, the first at place 1), the index of its
+// entry in `entries`, or -1 for a record the state does not know.
+std::vector<long> match_records(const std::vector<StoredRecord>& records, const std::vector<SyncEntry>& entries);
+
+// Pairs records that the state does not know with cards it does not know,
+// where the card's projection equals the record: the cards of an earlier
+// first sync, or of a lost state file, are adopted instead of uploaded
+// again. For each record, the index of its card, or -1.
+std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,
+                              const std::vector<const StoredRecord*>& cards);

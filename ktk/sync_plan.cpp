@@ -1,0 +1,199 @@
+// ---- Deciding what to do with each record and card ------------------------------------------
+#include "ktk/sync_matching.h"
+#include "ktk/sync_run.h"
+
+namespace {
+
+PlannedChange change_of(SyncAction action, long entry, long record, long card, const StoredRecord& values = {})
+{
+    PlannedChange change;
+    change.decision.action = action;
+    change.decision.values = values;
+    change.entry = entry;
+    change.record = record;
+    change.card = card;
+    return change;
+}
+
+PlannedChange skipped(long entry, long record, long card, const std::string& reason)
+{
+    PlannedChange change = change_of(SyncAction::skip, entry, record, card);
+    change.decision.reason = reason;
+    return change;
+}
+
+// Why a card the server holds cannot become a record here; empty when it can.
+std::string reason_to_leave(const ServerCard& card)
+{
+    if (!card.unreadable.empty())
+        return card.unreadable;
+    if (card.projection.is_group)
+        return "a group card, not a person";
+    return card.projection.problem;
+}
+
+// The card against the base.
+There there_of(const SyncRun& run, const SyncEntry& entry, long card)
+{
+    if (card < 0)
+        return There::unchanged;
+    const ServerCard& seen = run.cards[static_cast<std::size_t>(card)];
+    if (seen.projection.values == entry.base)
+        return There::unchanged;
+    return seen.projection.problem.empty() ? There::changed : There::unreadable;
+}
+
+PlannedChange decide_entry(const SyncRun& run, long e, long r)
+{
+    const SyncEntry& entry = run.state.entries[static_cast<std::size_t>(e)];
+    long c = run.entry_card[static_cast<std::size_t>(e)];
+    bool gone = run.entry_gone[static_cast<std::size_t>(e)] != 0;
+    const std::vector<StoredRecord>& records = run.snapshot.records;
+    if (entry.state == EntryState::uploading && gone) {
+        // Its PUT never arrived: it is a new record still, under the href it has.
+        if (r < 0)
+            return change_of(SyncAction::forget, e, r, -1);
+        return change_of(SyncAction::upload, e, r, -1, records[static_cast<std::size_t>(r)]);
+    }
+    if (c >= 0) {
+        const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+        std::string reason = card.projection.is_group ? "a group card, not a person" : card.unreadable;
+        if (!reason.empty())
+            return skipped(e, r, c, reason);
+    }
+    PairFacts facts;
+    facts.base = entry.base;
+    facts.marked_deleted_there = entry.state == EntryState::deleted_there;
+    if (r < 0) {
+        facts.here = Here::gone;
+    } else {
+        facts.record = records[static_cast<std::size_t>(r)];
+        facts.here = facts.record == entry.base ? Here::unchanged : Here::changed;
+    }
+    facts.there = gone ? There::gone : there_of(run, entry, c);
+    if (c >= 0)
+        facts.card = run.cards[static_cast<std::size_t>(c)].projection.values;
+    else if (!gone)
+        facts.card = entry.base;
+    PlannedChange change;
+    change.decision = decide_pair(facts, run.options);
+    if (change.decision.action == SyncAction::skip && c >= 0)
+        change.decision.reason = "the server's card changed, and " + run.cards[static_cast<std::size_t>(c)].projection.problem;
+    change.entry = e;
+    change.record = r;
+    change.card = c;
+    return change;
+}
+
+void guard_deletions(SyncRun& run)
+{
+    DeletionCounts counts;
+    counts.cards = run.cards_on_server;
+    counts.records = run.snapshot.records.size();
+    for (std::size_t e = 0; e < run.state.entries.size(); ++e) {
+        const SyncEntry& entry = run.state.entries[e];
+        if (entry.state != EntryState::agreed)
+            continue;
+        ++counts.paired;
+        counts.gone_there += run.entry_gone[e] ? 1 : 0;
+    }
+    for (const PlannedChange& change : run.plan) {
+        counts.delete_there += change.decision.action == SyncAction::delete_there ? 1 : 0;
+        counts.delete_here += change.decision.action == SyncAction::delete_here ? 1 : 0;
+    }
+    std::string why;
+    if (deletions_allowed(counts, run.options, why))
+        return;
+    bool emptied = counts.cards == 0;
+    for (PlannedChange& change : run.plan) {
+        SyncAction before = change.decision.action;
+        hold_back_deletion(change.decision, emptied, why);
+        change.look_again = change.decision.action != before;
+    }
+}
+
+// A record the state does not know that equals the server's card of an
+// entry left without its record is that entry's record (it was written here
+// from that card by a run that did not get to write the state).
+void pair_with_their_cards(const SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
+{
+    std::vector<const StoredRecord*> records, cards;
+    std::vector<long> record_of, entry_of;
+    for (std::size_t r = 0; r < record_entry.size(); ++r)
+        if (record_entry[r] < 0) {
+            records.push_back(&run.snapshot.records[r]);
+            record_of.push_back(static_cast<long>(r));
+        }
+    for (std::size_t e = 0; e < entry_record.size(); ++e) {
+        long c = run.entry_card[e];
+        if (entry_record[e] >= 0 || c < 0)
+            continue;
+        const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+        if (card.fetched && card.unreadable.empty()) {
+            cards.push_back(&card.projection.values);
+            entry_of.push_back(static_cast<long>(e));
+        }
+    }
+    if (records.empty() || cards.empty())
+        return;
+    std::vector<long> paired = adopt_cards(records, cards);
+    for (std::size_t i = 0; i < paired.size(); ++i) {
+        if (paired[i] < 0)
+            continue;
+        long r = record_of[i], e = entry_of[static_cast<std::size_t>(paired[i])];
+        record_entry[static_cast<std::size_t>(r)] = e;
+        entry_record[static_cast<std::size_t>(e)] = r;
+    }
+}
+
+}  // namespace
+
+void plan_sync(SyncRun& run)
+{
+    run.plan.clear();
+    const std::vector<StoredRecord>& records = run.snapshot.records;
+    std::vector<long> record_entry = match_records(records, run.state.entries);
+    std::vector<long> entry_record(run.state.entries.size(), -1);
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if (record_entry[r] >= 0)
+            entry_record[static_cast<std::size_t>(record_entry[r])] = static_cast<long>(r);
+    pair_with_their_cards(run, record_entry, entry_record);
+    for (std::size_t e = 0; e < run.state.entries.size(); ++e)
+        run.plan.push_back(decide_entry(run, static_cast<long>(e), entry_record[e]));
+
+    // What neither side has paired yet: equal ones are adopted, the rest
+    // uploaded or appended.
+    std::vector<long> new_records, new_cards;
+    std::vector<const StoredRecord*> record_values, card_values;
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if (record_entry[r] < 0) {
+            new_records.push_back(static_cast<long>(r));
+            record_values.push_back(&records[r]);
+        }
+    for (long c : run.new_cards) {
+        std::string reason = reason_to_leave(run.cards[static_cast<std::size_t>(c)]);
+        if (!reason.empty()) {
+            run.plan.push_back(skipped(-1, -1, c, reason));
+            continue;
+        }
+        new_cards.push_back(c);
+        card_values.push_back(&run.cards[static_cast<std::size_t>(c)].projection.values);
+    }
+    std::vector<long> adopted = adopt_cards(record_values, card_values);
+    std::vector<char> card_taken(new_cards.size(), 0);
+    for (std::size_t i = 0; i < new_records.size(); ++i) {
+        long r = new_records[i];
+        if (adopted[i] >= 0) {
+            card_taken[static_cast<std::size_t>(adopted[i])] = 1;
+            run.plan.push_back(change_of(SyncAction::nothing, -1, r, new_cards[static_cast<std::size_t>(adopted[i])],
+                                         records[static_cast<std::size_t>(r)]));
+        } else {
+            run.plan.push_back(change_of(SyncAction::upload, -1, r, -1, records[static_cast<std::size_t>(r)]));
+        }
+    }
+    for (std::size_t i = 0; i < new_cards.size(); ++i)
+        if (!card_taken[i])
+            run.plan.push_back(change_of(SyncAction::append, -1, -1, new_cards[i],
+                                         run.cards[static_cast<std::size_t>(new_cards[i])].projection.values));
+    guard_deletions(run);
+}

@@ -1,0 +1,166 @@
+// ---- What ktk sync tells: a line per change, and a summary ------------------------------------
+#include <cstdio>
+
+#include "book_files/field_table.h"
+#include "ktk/sync_run.h"
+#include "ktk/terminal_output.h"
+#include "ktk/text_codes.h"
+#include "platform/output_terminal/output_terminal.h"
+
+namespace {
+
+std::string display(const std::string& cp852)
+{
+    std::string out;
+    append_display_from_cp852(out, cp852);
+    return out;
+}
+
+// "record 12, JAN NOVAK", or the card's name when there is no record.
+std::string named(const SyncRun& run, const PlannedChange& change)
+{
+    if (change.record >= 0) {
+        auto r = static_cast<std::size_t>(change.record);
+        return "record " + std::to_string(run.snapshot.numbers[r]) + ", " + shown_name(run.snapshot.records[r]);
+    }
+    if (change.card >= 0) {
+        const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
+        if (card.fetched && card.unreadable.empty())
+            return shown_name(card.projection.values);
+        return "the card " + card.href;
+    }
+    if (change.entry >= 0)
+        return shown_name(run.state.entries[static_cast<std::size_t>(change.entry)].base);
+    return shown_name(change.decision.values);
+}
+
+std::string conflicts_text(const SyncRun& run, const PlannedChange& change)
+{
+    const StoredRecord& here = run.snapshot.records[static_cast<std::size_t>(change.record)];
+    const StoredRecord& there = run.cards[static_cast<std::size_t>(change.card)].projection.values;
+    std::string out;
+    for (int field : change.decision.conflicts)
+        out += std::string(out.empty() ? "" : "; ") + std::string(field_name(field)) + " here \"" +
+               display(here[field]) + "\", there \"" + display(there[field]) + "\"";
+    return out;
+}
+
+void tell(const SyncRun& run, const std::string& line)
+{
+    print_text((run.dry_run ? "dry run: " : "") + line + "\n");
+}
+
+}  // namespace
+
+std::string shown_name(const StoredRecord& values)
+{
+    const std::string& first = values[field_first_name];
+    const std::string& surname = values[field_surname];
+    std::string name = first.empty() || surname.empty() ? first + surname : first + " " + surname;
+    if (name.empty())
+        name = values[field_employment];
+    return name.empty() ? std::string("(no name)") : display(name);
+}
+
+void report_change(SyncRun& run, PlannedChange& change)
+{
+    report_change(run, change, change.decision.action);
+}
+
+void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
+{
+    if (change.reported)
+        return;
+    if (shown_as == change.decision.action)
+        change.reported = true;
+    SyncTally& tally = run.tally;
+    std::string name = named(run, change);
+    switch (shown_as) {
+    case SyncAction::nothing:
+        if (change.entry < 0)
+            ++tally.adopted;
+        break;
+    case SyncAction::upload:
+    case SyncAction::upload_again:
+        ++tally.uploaded;
+        tell(run, "uploaded: " + name);
+        break;
+    case SyncAction::update_there:
+        ++tally.updated_there;
+        tell(run, "updated there: " + name);
+        break;
+    case SyncAction::update_here:
+    case SyncAction::update_both:
+        ++tally.updated_here;
+        tell(run, "updated here: " + name);
+        break;
+    case SyncAction::append:
+    case SyncAction::append_here:
+        ++tally.appended;
+        tell(run, "updated here: " + name + ", a card new to this database, appended");
+        break;
+    case SyncAction::delete_there:
+        ++tally.deleted_there;
+        tell(run, "deleted there: " + name + ", as it was deleted here");
+        break;
+    case SyncAction::delete_here:
+        ++tally.deleted_here;
+        tell(run, "deleted here: " + name + ", as it was deleted on the server");
+        break;
+    case SyncAction::mark_deleted_there:
+        ++tally.marked_deleted;
+        tell(run, "deleted there: " + name + "; the record is kept and not uploaded again "
+                                             "(--apply-deletions deletes it here too)");
+        break;
+    case SyncAction::report_deleted_here:
+        ++tally.marked_deleted;
+        tell(run, "deleted here: " + name + "; its card stays on the server (--apply-deletions deletes it there too)");
+        break;
+    case SyncAction::conflict:
+        ++tally.conflicts;
+        tell(run, "conflict: " + name + ": " + conflicts_text(run, change) +
+                      "; nothing changed, --prefer here or --prefer there decides");
+        break;
+    case SyncAction::skip:
+        ++tally.skipped;
+        tell(run, "skipped: " + name + ": " + change.decision.reason);
+        break;
+    default:
+        break;
+    }
+}
+
+void show_progress(const char* what, std::uint64_t done, std::uint64_t total)
+{
+    constexpr std::uint64_t few_hundred = 300;
+    constexpr std::uint64_t step = 50;
+    static const bool on_terminal = error_output_is_terminal();
+    if (!on_terminal || total <= few_hundred || (done % step != 0 && done != total))
+        return;
+    std::fflush(stdout);
+    if (done >= total)
+        std::fprintf(stderr, "\r\033[K");
+    else
+        std::fprintf(stderr, "\rktk sync: %s %llu of %llu", what, static_cast<unsigned long long>(done),
+                     static_cast<unsigned long long>(total));
+    std::fflush(stderr);
+}
+
+bool report_summary(const SyncRun& run)
+{
+    const SyncTally& t = run.tally;
+    const std::pair<std::uint64_t, const char*> counts[] = {
+        {t.uploaded, "uploaded"},          {t.updated_here, "updated here"},
+        {t.updated_there, "updated there"}, {t.appended, "new here"},
+        {t.deleted_here, "deleted here"},  {t.deleted_there, "deleted there"},
+        {t.marked_deleted, "deleted on one side only"}, {t.adopted, "paired"},
+        {t.conflicts, t.conflicts == 1 ? "conflict" : "conflicts"}, {t.skipped, "skipped"},
+    };
+    std::string told;
+    for (const auto& [count, what] : counts)
+        if (count > 0)
+            told += (told.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    print_text("ktk sync: " + run.file.shown + ": " + (told.empty() ? "in step, nothing to do" : told) +
+               (run.dry_run ? " (dry run: nothing was changed)\n" : "\n"));
+    return t.conflicts > 0 || t.skipped > 0;
+}

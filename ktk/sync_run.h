@@ -1,0 +1,118 @@
+// One run of ktk sync, in its steps: what the server holds now, what to do
+// with each record and card, the writes on the server (without the
+// database's lock), then the writes here (under it), and what is told.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ktk/card_projection.h"
+#include "ktk/dav_client.h"
+#include "ktk/database_rewriting.h"
+#include "ktk/layer_files.h"
+#include "ktk/sync_decisions.h"
+#include "ktk/sync_state.h"
+
+// A card of the server as this run sees it.
+struct ServerCard {
+    std::string href;            // as the server gives it
+    std::string etag;
+    std::string text;            // the vCard, once fetched, where it may be changed
+    bool keep_text = false;      // its record changed here: an update may need the text
+    bool fetched = false;
+    std::string unreadable;      // why it could not be fetched or read
+    CardProjection projection;   // once fetched and read
+};
+
+// A card known by its href and ETag, not yet fetched.
+ServerCard listed_card(const std::string& href, const std::string& etag);
+
+// What is done with one record or card (or a pair of them).
+struct PlannedChange {
+    PairDecision decision;
+    long entry = -1;   // its entry in the state; -1 for one the state does not know
+    long record = -1;  // its record in the snapshot; -1 without one
+    long card = -1;    // its card in the run's cards; -1 without one
+    bool done = false;        // the server's part went through (or there was none)
+    bool reported = false;    // its line has been told
+    bool look_again = false;  // held back so that the server must report it again (the token stays)
+};
+
+struct SyncTally {
+    std::uint64_t uploaded = 0, updated_here = 0, updated_there = 0, appended = 0, deleted_there = 0,
+                  deleted_here = 0, marked_deleted = 0, adopted = 0, conflicts = 0, skipped = 0;
+};
+
+struct SyncRun {
+    LayerFile file;              // the database
+    std::string state_name;      // FILE.ktk.sync
+    std::string konfig;          // --konfig, whose counter follows the file
+    SyncOptions options;
+    bool dry_run = false;
+    DavClient client;
+    std::string book;            // the address book's URL
+
+    SyncState state;
+    DatabaseSnapshot snapshot;
+    std::vector<ServerCard> cards;       // the cards fetched or listed as new in this run
+    std::vector<long> entry_card;        // each entry's card in `cards`, or -1
+    std::vector<char> entry_gone;        // each entry's card is no longer on the server
+    std::vector<long> new_cards;         // cards the state does not know
+    std::string new_token;
+    std::uint64_t cards_on_server = 0;
+    std::vector<PlannedChange> plan;
+    SyncTally tally;
+    bool failed = false;                 // a request or a write failed; what was done is kept
+};
+
+// Lists what changed on the server (sync-collection with the stored token,
+// or a listing of ETags when the server will not answer for it) and fetches
+// every card whose version is new. Gives a DavResult.
+int see_server(SyncRun& run);
+
+// Fetches the cards `wanted` (places in run.cards) in batches and reads them.
+int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted);
+
+// Pairs records with the state's cards and decides for each, with the
+// guards against mass deletion.
+void plan_sync(SyncRun& run);
+
+// The server's part of the plan: PUTs and DELETEs, each recorded in the
+// state; a new card's href is written into the state before it is sent.
+// False after reporting a failure that stopped it (what went through is kept).
+bool write_server(SyncRun& run);
+
+// After the server's part: the token of the book as it is now, when the
+// changes since the listing are exactly the writes of this run; else no
+// token, so that the next run lists the whole book (a card written and
+// deleted by others meanwhile is then not missed).
+void take_token_after_writes(SyncRun& run);
+
+enum class LocalOutcome { written, database_changed, failed };
+
+// The database's part of the plan and the new state, under the database's
+// lock: `database_changed` (nothing written here) when the file no longer
+// begins with what was read.
+LocalOutcome write_here(SyncRun& run);
+
+// Writes the state alone, under the lock; false after reporting.
+bool save_state(SyncRun& run);
+
+// One line per change on standard output ("uploaded: ..."), told as
+// `shown_as` (a merge is told once for each side).
+// Counts it in the tally. A change already told, or one with nothing to
+// tell, is passed over.
+void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as);
+void report_change(SyncRun& run, PlannedChange& change);
+
+// The summary line; true when the run finished with conflicts or skipped cards.
+bool report_summary(const SyncRun& run);
+
+// A progress line on standard error, redrawn in place, while `done` of
+// `total` requests are through; only on a terminal and for more than a few
+// hundred. `done` equal to `total` clears it.
+void show_progress(const char* what, std::uint64_t done, std::uint64_t total);
+
+// How a record or card is named in the output: its name, or its place.
+std::string shown_name(const StoredRecord& values);

@@ -1,0 +1,172 @@
+// ---- What the server holds now: changes since the token, and the cards fetched ---------------
+#include <unordered_map>
+
+#include "ktk/card_requests.h"
+#include "ktk/messages.h"
+#include "ktk/sync_matching.h"
+#include "ktk/sync_run.h"
+
+namespace {
+
+struct Listing {
+    bool full = false;                 // every card listed, not only the changes
+    std::vector<CardVersion> versions;
+    std::vector<std::string> removed;  // hrefs, with a token only
+};
+
+// The changes since the token; the whole book (with a first token) when
+// there is none or the server refuses it; a plain listing of ETags when the
+// server has no sync-collection at all.
+int list_changes(SyncRun& run, Listing& listing)
+{
+    auto changed = [&listing](const CardVersion& version) { listing.versions.push_back(version); };
+    auto removed = [&listing](const std::string& href) { listing.removed.push_back(href); };
+    if (!run.state.token.empty()) {
+        int result = read_changes(run.client, run.book, run.state.token, changed, removed, run.new_token);
+        if (result != dav_status)
+            return result;
+        // The token expired, or the server forgot it: start from the whole book.
+        listing = Listing{};
+    }
+    listing.full = true;
+    int result = read_changes(run.client, run.book, "", changed, removed, run.new_token);
+    if (result != dav_status)
+        return result;
+    listing = Listing{};
+    listing.full = true;
+    run.new_token.clear();
+    return list_cards(run.client, run.book, changed);
+}
+
+void note_fetched(ServerCard& card, const FetchedCard& fetched)
+{
+    card.fetched = true;
+    if (!fetched.etag.empty())
+        card.etag = fetched.etag;
+    if (fetched.missing) {
+        card.unreadable = "the card went from the server during the sync";
+        return;
+    }
+    if (fetched.too_large) {
+        card.unreadable = "the card is larger than ktk takes (4 MiB)";
+        return;
+    }
+    std::string why;
+    if (!project_card(fetched.text, card.projection, why))
+        card.unreadable = "the card is no vCard ktk reads: " + why;
+    // Only a card that may be changed keeps its text: a first sync of
+    // thousands of cards holds their records, not their vCards.
+    if (card.keep_text)
+        card.text = fetched.text;
+}
+
+}  // namespace
+
+ServerCard listed_card(const std::string& href, const std::string& etag)
+{
+    ServerCard card;
+    card.href = href;
+    card.etag = etag;
+    return card;
+}
+
+int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
+{
+    std::unordered_map<std::string, long> by_key;
+    std::vector<std::string> batch;
+    auto take = [&](const FetchedCard& fetched) {
+        auto place = by_key.find(card_key(run.book, fetched.href));
+        if (place != by_key.end())
+            note_fetched(run.cards[static_cast<std::size_t>(place->second)], fetched);
+    };
+    for (std::size_t start = 0; start < wanted.size(); start += multiget_batch) {
+        by_key.clear();
+        batch.clear();
+        for (std::size_t i = start; i < wanted.size() && i < start + multiget_batch; ++i) {
+            const ServerCard& card = run.cards[static_cast<std::size_t>(wanted[i])];
+            by_key[card_key(run.book, card.href)] = wanted[i];
+            batch.push_back(card.href);
+        }
+        show_progress("fetching cards:", start, wanted.size());
+        int result = fetch_cards(run.client, run.book, batch, take);
+        if (result != dav_ok) {
+            show_progress("", wanted.size(), wanted.size());
+            return result;
+        }
+    }
+    show_progress("", wanted.size(), wanted.size());
+    return dav_ok;
+}
+
+int see_server(SyncRun& run)
+{
+    std::vector<SyncEntry>& entries = run.state.entries;
+    run.cards.clear();
+    run.new_cards.clear();
+    run.entry_card.assign(entries.size(), -1);
+    run.entry_gone.assign(entries.size(), 0);
+    std::unordered_map<std::string, std::size_t> entry_by_key;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        entry_by_key[card_key(run.book, entries[e].href)] = e;
+
+    Listing listing;
+    int result = list_changes(run, listing);
+    if (result != dav_ok)
+        return result;
+
+    // A card is fetched when its version is new to us, and also when the
+    // state knows that it differs from what was agreed (a conflict left
+    // open, a merge half done): its values are needed again.
+    std::vector<long> wanted;
+    auto add_card = [&](const std::string& href, const std::string& etag) {
+        run.cards.push_back(listed_card(href, etag));
+        wanted.push_back(static_cast<long>(run.cards.size() - 1));
+        return static_cast<long>(run.cards.size() - 1);
+    };
+    auto differs_from_base = [](const SyncEntry& entry) {
+        return entry.card_hash != hash_of_values(entry.base) || entry.state == EntryState::uploading;
+    };
+    // The entries whose record changed here: their cards may be changed there.
+    std::vector<char> changed_here(entries.size(), 0);
+    std::vector<long> record_entry = match_records(run.snapshot.records, entries);
+    for (std::size_t r = 0; r < record_entry.size(); ++r)
+        if (record_entry[r] >= 0 && run.snapshot.records[r] != entries[static_cast<std::size_t>(record_entry[r])].base)
+            changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
+    std::vector<char> listed(entries.size(), 0);
+    for (const CardVersion& version : listing.versions) {
+        auto known = entry_by_key.find(card_key(run.book, version.href));
+        if (known == entry_by_key.end()) {
+            run.new_cards.push_back(add_card(version.href, version.etag));
+            continue;
+        }
+        std::size_t e = known->second;
+        listed[e] = 1;
+        if (version.etag != entries[e].etag || differs_from_base(entries[e])) {
+            run.entry_card[e] = add_card(version.href, version.etag);
+            run.cards.back().keep_text = changed_here[e] != 0;
+        }
+    }
+    for (const std::string& href : listing.removed) {
+        auto known = entry_by_key.find(card_key(run.book, href));
+        if (known != entry_by_key.end() && !listed[known->second])
+            run.entry_gone[known->second] = 1;
+    }
+    run.cards_on_server = listing.full ? listing.versions.size() : run.new_cards.size();
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (listed[e] || run.entry_gone[e])
+            continue;
+        // Not among the changes: as it was, or gone before (a card marked
+        // deleted there; a new card whose PUT never arrived).
+        bool absent = listing.full || entries[e].state != EntryState::agreed;
+        if (absent)
+            run.entry_gone[e] = 1;
+        else if (differs_from_base(entries[e])) {
+            run.entry_card[e] = add_card(entries[e].href, entries[e].etag);
+            run.cards.back().keep_text = changed_here[e] != 0;
+        }
+    }
+    if (!listing.full)
+        for (std::size_t e = 0; e < entries.size(); ++e)
+            run.cards_on_server += run.entry_gone[e] ? 0 : 1;
+    return fetch_server_cards(run, wanted);
+}

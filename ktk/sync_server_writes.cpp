@@ -1,0 +1,266 @@
+// ---- The server's part: new cards, changed cards, deleted cards -------------------------------
+#include <random>
+#include <unordered_map>
+
+#include "ktk/card_requests.h"
+#include "ktk/card_update.h"
+#include "ktk/messages.h"
+#include "ktk/sync_run.h"
+#include "platform/http/urls.h"
+
+namespace {
+
+// A random (version 4) UUID.
+std::string new_uuid()
+{
+    static std::random_device device;
+    static std::mt19937_64 generator(
+        (static_cast<std::uint64_t>(device()) << 32) ^ static_cast<std::uint64_t>(device()));
+    std::uint64_t high = generator(), low = generator();
+    high = (high & ~0xF000ull) | 0x4000ull;
+    low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);
+    char text[40];
+    std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04llx-%012llx", (unsigned long long)(high >> 32),
+                  (unsigned long long)((high >> 16) & 0xFFFF), (unsigned long long)(high & 0xFFFF),
+                  (unsigned long long)(low >> 48), (unsigned long long)(low & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+SyncEntry& entry_of(SyncRun& run, const PlannedChange& change)
+{
+    return run.state.entries[static_cast<std::size_t>(change.entry)];
+}
+
+void skip(SyncRun& run, PlannedChange& change, const std::string& reason)
+{
+    change.decision.action = SyncAction::skip;
+    change.decision.reason = reason;
+    report_change(run, change);
+}
+
+// New cards get their UID and href, and the state says so, before any PUT
+// is sent: a run stopped after the PUT finds the card under that href.
+bool record_uploads(SyncRun& run)
+{
+    bool any = false;
+    std::string book_path;
+    UrlParts parts;
+    if (split_url(run.book, parts))
+        book_path = parts.path;
+    for (PlannedChange& change : run.plan) {
+        SyncAction action = change.decision.action;
+        if (action != SyncAction::upload && action != SyncAction::upload_again)
+            continue;
+        any = true;
+        if (change.entry < 0) {
+            std::string uuid = new_uuid();
+            SyncEntry entry;
+            entry.uid = "urn:uuid:" + uuid;
+            entry.href = book_path + uuid + ".vcf";
+            run.state.entries.push_back(entry);
+            change.entry = static_cast<long>(run.state.entries.size() - 1);
+        }
+        SyncEntry& entry = entry_of(run, change);
+        if (entry.uid.empty())
+            entry.uid = "urn:uuid:" + new_uuid();
+        entry.state = EntryState::uploading;
+        entry.etag.clear();
+        entry.base = change.decision.values;
+        entry.record_hash = hash_of_values(entry.base);
+        entry.card_hash = 0;
+        entry.position = static_cast<std::uint64_t>(change.record + 1);
+    }
+    return !any || save_state(run);
+}
+
+// The server's card for a change of it, fetched now when listing did not.
+bool fetch_for_updates(SyncRun& run)
+{
+    std::vector<long> wanted;
+    for (PlannedChange& change : run.plan) {
+        SyncAction action = change.decision.action;
+        if (action != SyncAction::update_there && action != SyncAction::update_both)
+            continue;
+        if (change.card >= 0 && !run.cards[static_cast<std::size_t>(change.card)].text.empty())
+            continue;
+        if (change.card < 0) {
+            const SyncEntry& entry = entry_of(run, change);
+            run.cards.push_back(listed_card(entry.href, entry.etag));
+            change.card = static_cast<long>(run.cards.size() - 1);
+        }
+        run.cards[static_cast<std::size_t>(change.card)].keep_text = true;
+        wanted.push_back(change.card);
+    }
+    int result = fetch_server_cards(run, wanted);
+    if (result != dav_ok)
+        report_error(run.book, run.client.error);
+    return result == dav_ok;
+}
+
+// A failure of one card (a status the server gives for it) is told and
+// skipped; one of the connection stops the run.
+bool went_through(SyncRun& run, PlannedChange& change, int result)
+{
+    if (result == dav_ok)
+        return true;
+    if (result == dav_status) {
+        skip(run, change, "the server refused it: " + run.client.error);
+        return false;
+    }
+    report_error(run.book, run.client.error);
+    run.failed = true;
+    return false;
+}
+
+bool upload(SyncRun& run, PlannedChange& change)
+{
+    SyncEntry& entry = entry_of(run, change);
+    WriteOutcome outcome = WriteOutcome::done;
+    std::string etag;
+    int result = put_card(run.client, run.book, entry.href, new_card_text(change.decision.values, entry.uid), "",
+                          outcome, etag);
+    if (!went_through(run, change, result))
+        return !run.failed;
+    if (outcome == WriteOutcome::precondition_failed) {
+        change.look_again = true;
+        skip(run, change, "a card is at its place on the server already; the next sync pairs them");
+        return true;
+    }
+    entry.state = EntryState::agreed;
+    entry.etag = etag;
+    entry.card_hash = hash_of_values(change.decision.values);
+    change.done = true;
+    report_change(run, change);
+    return true;
+}
+
+bool update_card(SyncRun& run, PlannedChange& change)
+{
+    SyncEntry& entry = entry_of(run, change);
+    ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
+    std::string text, why;
+    if (!card.unreadable.empty() || !updated_card_text(card.text, change.decision.values, text, why)) {
+        skip(run, change, card.unreadable.empty() ? why : card.unreadable);
+        return true;
+    }
+    WriteOutcome outcome = WriteOutcome::done;
+    std::string etag;
+    int result = put_card(run.client, run.book, card.href, text, card.etag, outcome, etag);
+    if (!went_through(run, change, result))
+        return !run.failed;
+    if (outcome == WriteOutcome::precondition_failed) {
+        change.look_again = true;
+        skip(run, change, "the card changed on the server during the sync; the next sync merges it");
+        return true;
+    }
+    // The base moves only when both sides hold the values: after a merge the
+    // record here follows later.
+    entry.etag = etag;
+    entry.card_hash = hash_of_values(change.decision.values);
+    if (change.decision.action == SyncAction::update_there)
+        entry.base = change.decision.values;
+    change.done = true;
+    report_change(run, change, SyncAction::update_there);
+    return true;
+}
+
+bool delete_there(SyncRun& run, PlannedChange& change)
+{
+    SyncEntry& entry = entry_of(run, change);
+    std::string etag = change.card >= 0 ? run.cards[static_cast<std::size_t>(change.card)].etag : entry.etag;
+    WriteOutcome outcome = WriteOutcome::done;
+    int result = delete_card(run.client, run.book, entry.href, etag, outcome);
+    if (!went_through(run, change, result))
+        return !run.failed;
+    if (outcome == WriteOutcome::precondition_failed) {
+        change.look_again = true;
+        skip(run, change, "the card changed on the server during the sync; the next sync looks again");
+        return true;
+    }
+    change.done = true;
+    report_change(run, change);
+    return true;
+}
+
+bool writes_on_server(SyncAction action)
+{
+    return action == SyncAction::upload || action == SyncAction::upload_again || action == SyncAction::update_there ||
+           action == SyncAction::update_both || action == SyncAction::delete_there;
+}
+
+}  // namespace
+
+void take_token_after_writes(SyncRun& run)
+{
+    std::unordered_map<std::string, std::string> written;  // key: the ETag it has now, "" when deleted
+    for (const PlannedChange& change : run.plan) {
+        if (!change.done || change.entry < 0)
+            continue;
+        const SyncEntry& entry = entry_of(run, change);
+        switch (change.decision.action) {
+        case SyncAction::upload:
+        case SyncAction::upload_again:
+        case SyncAction::update_there:
+        case SyncAction::update_both:
+            written[card_key(run.book, entry.href)] = entry.etag;
+            break;
+        case SyncAction::delete_there:
+            written[card_key(run.book, entry.href)] = "";
+            break;
+        default:
+            break;
+        }
+    }
+    if (written.empty() || run.new_token.empty())
+        return;
+    bool only_ours = true;
+    auto changed = [&](const CardVersion& version) {
+        auto place = written.find(card_key(run.book, version.href));
+        only_ours = only_ours && place != written.end() && place->second == version.etag;
+    };
+    auto removed = [&](const std::string& href) {
+        auto place = written.find(card_key(run.book, href));
+        only_ours = only_ours && place != written.end() && place->second.empty();
+    };
+    std::string after;
+    int result = read_changes(run.client, run.book, run.new_token, changed, removed, after);
+    run.new_token = result == dav_ok && only_ours ? after : std::string();
+}
+
+bool write_server(SyncRun& run)
+{
+    if (!record_uploads(run) || !fetch_for_updates(run)) {
+        run.failed = true;
+        return false;
+    }
+    std::uint64_t total = 0, sent = 0;
+    for (const PlannedChange& change : run.plan)
+        total += writes_on_server(change.decision.action) ? 1 : 0;
+    for (PlannedChange& change : run.plan) {
+        bool going_on = true;
+        if (writes_on_server(change.decision.action))
+            show_progress("writing on the server:", ++sent, total);
+        switch (change.decision.action) {
+        case SyncAction::upload:
+        case SyncAction::upload_again:
+            going_on = upload(run, change);
+            break;
+        case SyncAction::update_there:
+        case SyncAction::update_both:
+            going_on = update_card(run, change);
+            break;
+        case SyncAction::delete_there:
+            going_on = delete_there(run, change);
+            break;
+        default:
+            change.done = true;
+            break;
+        }
+        if (!going_on) {
+            show_progress("", total, total);
+            return false;
+        }
+    }
+    show_progress("", total, total);
+    return true;
+}

@@ -1,0 +1,312 @@
+// ---- The state file of ktk sync ---------------------------------------------------------
+#include "ktk/sync_state.h"
+
+#include <cstdio>
+
+#include "ktk/messages.h"
+#include "ktk/text_codes.h"
+#include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/file_copies.h"
+#include "platform/dos_files/line_survey.h"
+
+namespace {
+
+constexpr char header[] = "ktk-sync 1";
+constexpr std::size_t longest_layer_name = 79;
+constexpr std::size_t card_fields = 8 + field_count;
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            out += code;
+        } else
+            out.push_back(c);
+    }
+    return out;
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool unescaped(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+        case '\\':
+            out.push_back('\\');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 'x':
+            if (i + 2 >= text.size() || hex_digit(text[i + 1]) < 0 || hex_digit(text[i + 2]) < 0)
+                return false;
+            out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
+            i += 2;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> split_tabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+std::string hex_of(std::uint64_t value)
+{
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool hash_from(const std::string& text, std::uint64_t& value)
+{
+    value = 0;
+    if (text.size() != 16)
+        return false;
+    for (char c : text) {
+        int digit = hex_digit(c);
+        if (digit < 0)
+            return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return true;
+}
+
+bool number_from(const std::string& text, std::uint64_t& value)
+{
+    value = 0;
+    if (text.empty() || text.size() > 12)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return true;
+}
+
+const char* state_word(EntryState state)
+{
+    switch (state) {
+    case EntryState::deleted_there:
+        return "deleted-there";
+    case EntryState::uploading:
+        return "uploading";
+    default:
+        return "agreed";
+    }
+}
+
+bool state_from(const std::string& word, EntryState& state)
+{
+    for (EntryState candidate : {EntryState::agreed, EntryState::deleted_there, EntryState::uploading})
+        if (word == state_word(candidate)) {
+            state = candidate;
+            return true;
+        }
+    return false;
+}
+
+bool entry_from(const std::vector<std::string>& fields, SyncEntry& entry, std::string& why)
+{
+    if (fields.size() != card_fields) {
+        why = "a card line of " + std::to_string(fields.size()) + " fields, not " + std::to_string(card_fields);
+        return false;
+    }
+    std::vector<std::string> texts(card_fields);
+    for (std::size_t i = 1; i < card_fields; ++i)
+        if (!unescaped(fields[i], texts[i])) {
+            why = "a broken escape";
+            return false;
+        }
+    if (!state_from(texts[1], entry.state) || !number_from(texts[2], entry.position) ||
+        !hash_from(texts[6], entry.record_hash) || !hash_from(texts[7], entry.card_hash)) {
+        why = "a card line whose state, position or hashes cannot be read";
+        return false;
+    }
+    entry.uid = texts[3];
+    entry.href = texts[4];
+    entry.etag = texts[5];
+    if (entry.href.empty()) {
+        why = "a card without its href";
+        return false;
+    }
+    for (int field = 0; field < field_count; ++field) {
+        char32_t missing = 0;
+        if (!cp852_from_utf8(texts[8 + static_cast<std::size_t>(field)], entry.base[field], missing)) {
+            why = "a value that is not in code page 852";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string sync_state_name(const std::string& database_name)
+{
+    std::string name = database_name + ".sync";
+    return name.size() > longest_layer_name ? std::string() : name;
+}
+
+std::string sync_state_text(const SyncState& state)
+{
+    std::string out = std::string(header) + "\r\n";
+    auto setting = [&out](const char* key, const std::string& value) {
+        if (!value.empty())
+            out += std::string(key) + "\t" + escaped(value) + "\r\n";
+    };
+    setting("url", state.url);
+    setting("book", state.book);
+    setting("user", state.user);
+    setting("token", state.token);
+    for (const SyncEntry& entry : state.entries) {
+        out += std::string("card\t") + state_word(entry.state) + "\t" + std::to_string(entry.position) + "\t" +
+               escaped(entry.uid) + "\t" + escaped(entry.href) + "\t" + escaped(entry.etag) + "\t" +
+               hex_of(entry.record_hash) + "\t" + hex_of(entry.card_hash);
+        for (const std::string& value : entry.base)
+            out += "\t" + escaped(utf8_from_cp852(value));
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& state, std::string& why,
+                           std::uint64_t& bad_line)
+{
+    state = SyncState{};
+    bad_line = 1;
+    if (lines.empty() || lines[0] != header) {
+        why = std::string("not a ktk sync state (its first line is not \"") + header + "\")";
+        return false;
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        bad_line = i + 1;
+        std::vector<std::string> fields = split_tabs(lines[i]);
+        const std::string& key = fields[0];
+        if (key == "card") {
+            SyncEntry entry;
+            if (!entry_from(fields, entry, why))
+                return false;
+            state.entries.push_back(std::move(entry));
+            continue;
+        }
+        std::string value;
+        if (fields.size() != 2 || !unescaped(fields[1], value)) {
+            why = "a line that is no setting";
+            return false;
+        }
+        if (key == "url")
+            state.url = value;
+        else if (key == "book")
+            state.book = value;
+        else if (key == "user")
+            state.user = value;
+        else if (key == "token")
+            state.token = value;
+        else {
+            why = "an unknown setting \"" + key + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_sync_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                     bool& exists)
+{
+    state = SyncState{};
+    LineSurvey survey;
+    int opened = open_line_survey(survey, name, folder);
+    exists = opened != dos_file_not_found;
+    if (!exists)
+        return true;
+    if (opened != dos_ok) {
+        report_error(shown, "cannot be read: " + dos_error_text(opened));
+        return false;
+    }
+    std::vector<std::string> lines;
+    SurveyedLine line;
+    bool too_long = false;
+    while (!too_long && survey_next_line(survey, line)) {
+        too_long = line.length > line.bytes.size();
+        lines.push_back(std::move(line.bytes));
+    }
+    int failure = survey.failure;
+    close_line_survey(survey);
+    if (too_long || failure != 0) {
+        report_error(shown, too_long ? "a line longer than a state file holds; remove the file to start anew"
+                                     : "cannot be read: " + dos_error_text(failure));
+        return false;
+    }
+    std::string why;
+    std::uint64_t bad_line = 0;
+    if (!sync_state_from_lines(lines, state, why, bad_line)) {
+        report_error_at(shown, bad_line, "", why + "; remove the file, and the next sync pairs cards and records anew");
+        return false;
+    }
+    return true;
+}
+
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state)
+{
+    TextFile file;
+    assign_text_file(file, name, folder);
+    int result = create_text_file(file);
+    if (result == dos_ok)
+        result = make_file_private(file);
+    if (result == dos_ok)
+        result = write_file_text(file, sync_state_text(state));
+    if (result != dos_ok) {
+        abandon_text_file(file);
+        return result;
+    }
+    return close_text_file(file);
+}

@@ -1,0 +1,69 @@
+// The state file of ktk sync, FILE.ktk.sync beside the database: the server
+// and book, the sync token, and for every card paired with a record its
+// UID, href, ETag, the record's place, a hash of the record's 11 lines, a
+// hash of the card's projection onto the 11 fields, and the 11 values both
+// sides last agreed on (the base of a three-way merge).
+//
+//   ktk-sync 1
+//   url    URL                      the URL the user gave
+//   book   URL                      the address book chosen
+//   user   NAME                     (when one was given)
+//   token  TOKEN                    (when the server gave one)
+//   card   STATE POSITION UID HREF ETAG RECORD-HASH CARD-HASH VALUE*11
+//
+// Fields are separated by a tab; in them a backslash, a tab, a line end and
+// any other control character are written \\ \t \n \r \xHH. Values are
+// UTF-8; hashes 16 hexadecimal digits. STATE is "agreed", "deleted-there"
+// (the card is gone from the server, the record kept and never uploaded
+// again) or "uploading" (a PUT of a new card was about to be sent: its href
+// and UID are taken, the server may or may not have it). Lines end in CR LF.
+// The file is private to its owner (0600), replaced whole and atomically,
+// and written only while the database's lock is held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ktk/contact_files.h"
+#include "platform/dos_files/dos_files.h"
+
+enum class EntryState { agreed, deleted_there, uploading };
+
+struct SyncEntry {
+    EntryState state = EntryState::agreed;
+    std::uint64_t position = 0;  // the record's place in the file, from 1; 0 for none
+    std::string uid;
+    std::string href;
+    std::string etag;            // empty while uploading
+    std::uint64_t record_hash = 0;
+    std::uint64_t card_hash = 0;
+    StoredRecord base;           // code page 852, as stored
+};
+
+struct SyncState {
+    std::string url;
+    std::string book;
+    std::string user;
+    std::string token;
+    std::vector<SyncEntry> entries;
+};
+
+// The state file's name beside the database `database_name`; empty when it
+// would be longer than the file layer takes.
+std::string sync_state_name(const std::string& database_name);
+
+// Reads the state file `name` in `folder` (`shown` in messages). A missing
+// file gives an empty state with `exists` false. False after reporting a
+// file that cannot be read or is damaged.
+bool read_sync_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                     bool& exists);
+
+// Replaces the state file atomically, private to its owner. Gives 0 or the
+// file layer's code.
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state);
+
+// The state as the file holds it, and back (for the tests and the reader).
+std::string sync_state_text(const SyncState& state);
+bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& state, std::string& why,
+                           std::uint64_t& bad_line);

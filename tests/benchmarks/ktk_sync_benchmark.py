@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""ktk sync against vdirsyncer, on the same Radicale in the same run:
+- a first sync of 5,000 cards from the server into an empty database (ktk)
+  or an empty folder (vdirsyncer), each from a book of its own holding the
+  same cards;
+- a sync with nothing to do, and the requests ktk sends for it (at most two
+  after discovery);
+- a first sync of 500 records up into an empty book (Radicale's PUT grows
+  slower with the book, so 5,000 would take minutes for either);
+- ktk's peak memory at 100 and at 5,000 cards (and vdirsyncer's at 5,000).
+
+Prints the figures in one line. A report, not a timed test: it fails only
+when a program fails, when a no-change sync sends more than two requests,
+or when memory grows by more than 4 KiB a card.
+
+Usage: ktk_sync_benchmark.py KTK PEAK_MEMORY"""
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "sync"))
+import dav_servers  # noqa: E402
+
+CARDS = 5000
+UPLOADED = 500
+SMALL = 100
+RUNS = 3
+KIB_PER_CARD = 4
+
+
+def card(i):
+    return ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c%05d\r\nFN:Osoba Cislo%05d\r\nN:Cislo%05d;Osoba;;;\r\n"
+            "ADR;TYPE=home:;;Hlavna %d;Mesto;;01001;SR\r\nTEL;TYPE=home:0905 %05d\r\nNOTE:id-%d\r\nEND:VCARD\r\n"
+            % (i, i, i, i, i, i))
+
+
+def seed(server, book, count):
+    """A book holding `count` cards, put straight into Radicale's storage,
+    and read once so that Radicale's caches are warm for whoever comes first."""
+    folder = server.storage / "collection-root" / server.user / book
+    folder.mkdir(parents=True)
+    (folder / ".Radicale.props").write_text(json.dumps({"tag": "VADDRESSBOOK"}))
+    for i in range(count):
+        (folder / ("c%05d.vcf" % i)).write_text(card(i), newline="")
+    url = server.book_url(book)
+    request = urllib.request.Request(url, method="PROPFIND", headers={"Depth": "1"})
+    request.add_header("Authorization", "Basic " + __import__("base64").b64encode(
+        ("%s:%s" % (server.user, server.password)).encode()).decode())
+    urllib.request.urlopen(request, timeout=600).close()
+    return url
+
+
+def timed(command, env, launcher=None):
+    """Wall seconds and peak KiB (with the launcher) of one run."""
+    start = time.perf_counter()
+    result = subprocess.run(([launcher] if launcher else []) + command, capture_output=True, text=True,
+                            timeout=1200, env=env)
+    seconds = time.perf_counter() - start
+    if result.returncode != 0:
+        sys.exit("%s failed (%d): %s%s" % (command[0], result.returncode, result.stdout[-1000:],
+                                           result.stderr[-1000:]))
+    kib = int(result.stderr.strip().splitlines()[-1]) if launcher else 0
+    return seconds, kib
+
+
+def ktk_first(ktk, launcher, folder, server, url, env, name, records=b"--1\r\n"):
+    database = folder / name
+    database.write_bytes(records)
+    return timed([ktk, "sync", str(database), "--url", url, "--user", server.user], env, launcher), database
+
+
+def phone_for(folder, server, url):
+    phone = dav_servers.Phone(folder, server, url)
+    phone._run(["vdirsyncer", "-c", str(phone.config), "discover"])
+    return phone
+
+
+def main():
+    ktk, launcher = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="ktk-sync-bench-") as folder:
+        folder = pathlib.Path(folder)
+        server = dav_servers.Radicale(folder / "radicale")
+        server.prepare()
+        server.start()
+        try:
+            env = dict(os.environ, KTK_PASSWORD=server.password, HOME=str(folder))
+            # A first sync up into an empty book, on a server that holds nothing else yet.
+            records = ["--1"]
+            for i in range(UPLOADED):
+                records += ["OSOBA", "CISLO%05d" % i, "HLAVNA %d" % i, "MESTO", "SR", "01001", "0905 %05d" % i,
+                            "", "", "", "ID-%d" % i, "--%d" % (i + 2)]
+            up_book = server.make_book("up")
+            (ktk_up, _), _ = ktk_first(ktk, launcher, folder, server, up_book, env, "UP.ktk",
+                                       "".join(line + "\r\n" for line in records).encode("cp852"))
+            uploader = phone_for(folder / "uploader", server, server.make_book("vdir-up"))
+            for i in range(UPLOADED):
+                (uploader.cards / ("u%05d.vcf" % i)).write_text(card(i).replace("UID:c", "UID:u"), newline="")
+            vdir_up, _ = timed(["vdirsyncer", "-c", str(uploader.config), "sync"],
+                               dict(env, HOME=str(uploader.folder)))
+
+            ktk_book = seed(server, "ktk", CARDS)
+            vdir_book = seed(server, "vdir", CARDS)
+            small_book = seed(server, "small", SMALL)
+
+            # A first sync down from the server.
+            (ktk_down, big_kib), database = ktk_first(ktk, launcher, folder, server, ktk_book, env, "BIG.ktk")
+            if database.read_bytes().count(b"\r\n") != 1 + 12 * CARDS:
+                sys.exit("ktk's database does not hold the %d cards" % CARDS)
+            phone = phone_for(folder / "phone", server, vdir_book)
+            vdir_down, vdir_kib = timed(["vdirsyncer", "-c", str(phone.config), "sync"],
+                                        dict(env, HOME=str(phone.folder)), launcher)
+            if len(phone.card_files()) != CARDS:
+                sys.exit("vdirsyncer's folder does not hold the %d cards" % CARDS)
+            (_, small_kib), _ = ktk_first(ktk, launcher, folder, server, small_book, env, "SMALL.ktk")
+
+            # Nothing to do.
+            logged = len(server.requests_logged())
+            ktk_again = min(timed([ktk, "sync", str(database)], env)[0] for _ in range(RUNS))
+            requests = (len(server.requests_logged()) - logged) / RUNS
+            again_kib = timed([ktk, "sync", str(database)], env, launcher)[1]
+            vdir_again = timed(["vdirsyncer", "-c", str(phone.config), "sync"], dict(env, HOME=str(phone.folder)))[0]
+            if requests > 2:
+                sys.exit("a sync with nothing to do sent %.1f requests" % requests)
+
+        finally:
+            server.stop()
+    print("ktk sync with Radicale, against vdirsyncer in the same run: first sync of %d cards down %.2f s "
+          "(vdirsyncer %.2f s, ratio %.2f); nothing to do %.3f s in %.0f request(s) (vdirsyncer %.2f s, ratio "
+          "%.2f); first sync of %d records up %.2f s (vdirsyncer %.2f s, ratio %.2f); peak memory %d KiB at %d "
+          "cards, %d KiB at %d (%d KiB with nothing to do; vdirsyncer %d KiB at %d)"
+          % (CARDS, ktk_down, vdir_down, ktk_down / vdir_down, ktk_again, requests, vdir_again,
+             ktk_again / vdir_again, UPLOADED, ktk_up, vdir_up, ktk_up / vdir_up, small_kib, SMALL, big_kib, CARDS,
+             again_kib, vdir_kib, CARDS))
+    if big_kib > small_kib + KIB_PER_CARD * (CARDS - SMALL):
+        sys.exit("memory grew by more than %d KiB a card" % KIB_PER_CARD)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,310 @@
+// ktk sync's files and cards: the state file written and read back, a
+// damaged one refused, a server's card seen as a record, and a server's card
+// changed in what ktk maps with everything else kept.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "book_files/database_format.h"
+#include "ktk/card_projection.h"
+#include "ktk/card_update.h"
+#include "ktk/sync_state.h"
+#include "ktk/text_codes.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+std::string cp852(const std::string& utf8)
+{
+    std::string out;
+    char32_t missing = 0;
+    EXPECT_TRUE(cp852_from_utf8(utf8, out, missing)) << utf8;
+    return out;
+}
+
+StoredRecord stored(std::initializer_list<std::pair<int, std::string>> values)
+{
+    StoredRecord record;
+    for (const auto& [field, value] : values)
+        record[field] = cp852(value);
+    return record;
+}
+
+// ---- The state file ------------------------------------------------------------------
+
+class SyncStateFile : public InScratchFolder {};
+
+SyncState sample_state()
+{
+    SyncState state;
+    state.url = "https://dav.example/";
+    state.book = "https://dav.example/anna/kontakty/";
+    state.user = "anna";
+    state.token = "http://radicale.org/ns/sync/1\tx";
+    SyncEntry entry;
+    entry.state = EntryState::deleted_there;
+    entry.position = 12;
+    entry.uid = "urn:uuid:5d1b";
+    entry.href = "/anna/kontakty/a b.vcf";
+    entry.etag = "\"ab\\c\"";
+    entry.base = stored({{field_first_name, "JáN"}, {field_notes, "A\tB\\C"}, {field_street, "ŽILINSKá 5"}});
+    entry.base[field_employment] = std::string("X\nY\x01Z\x7F", 7);  // bytes a record line may hold
+    entry.record_hash = hash_of_values(entry.base);
+    entry.card_hash = 0xFEDCBA9876543210ull;
+    state.entries.push_back(entry);
+    entry.state = EntryState::uploading;
+    entry.etag.clear();
+    entry.position = 0;
+    state.entries.push_back(entry);
+    return state;
+}
+
+TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
+{
+    SyncState state = sample_state();
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
+    struct stat status {};
+    ASSERT_EQ(stat("A.ktk.sync", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    SyncState back;
+    bool exists = false;
+    ASSERT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(sync_state_text(back), sync_state_text(state));
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[0].base, state.entries[0].base);
+    EXPECT_EQ(back.entries[0].state, EntryState::deleted_there);
+    EXPECT_EQ(back.entries[1].state, EntryState::uploading);
+    EXPECT_EQ(back.token, state.token);
+    // Every entry is one line, whatever its values hold.
+    std::string text = read_bytes("A.ktk.sync");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+
+    // An existing file replaced keeps being private, also one made readable before.
+    chmod("A.ktk.sync", 0644);
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
+    ASSERT_EQ(stat("A.ktk.sync", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"A.ktk.sync"});
+}
+
+TEST_F(SyncStateFile, AMissingFileIsAnEmptyState)
+{
+    SyncState state;
+    bool exists = true;
+    EXPECT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", state, exists));
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(state.entries.empty());
+}
+
+TEST(SyncStateText, DamagedLinesAreRefusedWithTheirNumber)
+{
+    std::string good = sync_state_text(sample_state());
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < good.size();) {
+        std::size_t end = good.find("\r\n", start);
+        lines.push_back(good.substr(start, end - start));
+        start = end + 2;
+    }
+    struct Damage {
+        const char* what;
+        std::size_t line;  // the line changed, from 0
+        std::string text;
+    };
+    std::string card = lines[5];
+    const Damage damages[] = {
+        {"another first line", 0, "ktk-sync 2"},
+        {"an unknown setting", 1, "server\tx"},
+        {"a card cut short", 5, card.substr(0, card.rfind('\t'))},
+        {"an unknown state", 5, "card\tlost" + card.substr(card.find('\t', 5))},
+        {"a broken escape", 5, card + "\\q"},
+        {"a hash too short", 5, "card\tagreed\t1\tu\th\te\t12\t" + card.substr(card.find("fedcba"))},
+        {"no href", 5, "card\tagreed\t1\tu\t\te" + card.substr(card.find('\t', card.find("\"") + 1))},
+    };
+    for (const Damage& damage : damages) {
+        std::vector<std::string> changed = lines;
+        changed[damage.line] = damage.text;
+        SyncState state;
+        std::string why;
+        std::uint64_t bad_line = 0;
+        EXPECT_FALSE(sync_state_from_lines(changed, state, why, bad_line)) << damage.what;
+        EXPECT_EQ(bad_line, damage.line + 1) << damage.what << ": " << why;
+        EXPECT_FALSE(why.empty()) << damage.what;
+    }
+    SyncState state;
+    std::string why;
+    std::uint64_t bad_line = 0;
+    EXPECT_TRUE(sync_state_from_lines(lines, state, why, bad_line)) << why;
+}
+
+// ---- A server's card as a record ----------------------------------------------------------
+
+struct ProjectionCase {
+    const char* what;
+    std::string card;
+    StoredRecord values;
+    bool group;
+    const char* problem;  // a piece of it, or "" for none
+};
+
+TEST(CardProjection, CardsAsImportWouldStoreThem)
+{
+    const std::string begin = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-1\r\n", end = "END:VCARD\r\n";
+    const ProjectionCase cases[] = {
+        {"names, address and phones", begin + "N:Kováč;Ján;;;\r\nFN:Ján Kováč\r\nADR;TYPE=home:;;Hlavná 5;Žilina;;01001;SR\r\n"
+                                              "TEL;TYPE=cell:0905\r\nTEL;TYPE=work:041\r\nTITLE:Učiteľ\r\n" + end,
+         stored({{field_first_name, "JáN"}, {field_surname, "KOVáč"}, {field_street, "HLAVNá 5"},
+                 {field_town, "ŽILINA"}, {field_postal_code, "01001"}, {field_country, "SR"},
+                 {field_home_telephone, "0905"}, {field_work_telephone, "041"}, {field_employment, "UčITEľ"}}),
+         false, ""},
+        {"a group", begin + "FN:Rodina\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n" + end,
+         stored({{field_surname, "RODINA"}}), true, ""},
+        {"a vCard 4.0 group", begin + "FN:Kruh\r\nKIND:GROUP\r\n" + end, stored({{field_surname, "KRUH"}}), true, ""},
+        {"a character code page 852 lacks", begin + "FN:Jan €uro\r\n" + end,
+         stored({{field_first_name, "JAN"}, {field_surname, "?URO"}}), false, "code page 852"},
+        {"a value too long", begin + "FN:X\r\nNOTE:" + std::string(127, 'a') + "\r\n" + end,
+         stored({{field_surname, "X"}, {field_notes, std::string(127, 'A')}}), false, "126"},
+        {"a first minus", begin + "FN:Eva\r\nNOTE:-- nic\r\n" + end,
+         stored({{field_surname, "EVA"}, {field_notes, "-- NIC"}}), false, "separator"},
+        {"a control character", begin + "FN:Eva\r\nNOTE:a\x1b[2Jb\r\n" + end,
+         stored({{field_surname, "EVA"}, {field_notes, "A\x1b[2JB"}}), false, "control"},
+    };
+    for (const ProjectionCase& c : cases) {
+        CardProjection projection;
+        std::string why;
+        ASSERT_TRUE(project_card(c.card, projection, why)) << c.what << ": " << why;
+        EXPECT_EQ(projection.values, c.values) << c.what;
+        EXPECT_EQ(projection.is_group, c.group) << c.what;
+        EXPECT_EQ(projection.uid, "u-1") << c.what;
+        if (*c.problem == '\0') {
+            EXPECT_EQ(projection.problem, "") << c.what;
+        } else {
+            EXPECT_NE(projection.problem.find(c.problem), std::string::npos) << c.what << ": " << projection.problem;
+        }
+    }
+    CardProjection projection;
+    std::string why;
+    EXPECT_FALSE(project_card("BEGIN:VCARD\r\nFN:x\r\n", projection, why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST(CardProjection, ANewCardComesBackAsItsRecord)
+{
+    StoredRecord record = stored({{field_first_name, "JáN"}, {field_surname, "KOVáč"}, {field_street, "A, B; C"},
+                                  {field_home_telephone, "0905"}, {field_employment, "UčITEľ"},
+                                  {field_birth_number, "800101/0006"}, {field_notes, "POZNáMKA \\ S LOMKOU"}});
+    std::string card = new_card_text(record, "urn:uuid:7");
+    EXPECT_NE(card.find("\r\nUID:urn:uuid:7\r\n"), std::string::npos) << card;
+    CardProjection projection;
+    std::string why;
+    ASSERT_TRUE(project_card(card, projection, why)) << why;
+    EXPECT_EQ(projection.values, record);
+    EXPECT_EQ(projection.uid, "urn:uuid:7");
+    EXPECT_EQ(projection.problem, "");
+}
+
+// ---- A server's card brought to a record -----------------------------------------------------
+
+// A card as a phone keeps it, with what ktk does not map.
+const std::string phone_card =
+    "BEGIN:VCARD\r\n"
+    "VERSION:3.0\r\n"
+    "UID:p-1\r\n"
+    "FN:Ján Kováč\r\n"
+    "N:Kováč;Ján;;Ing.;\r\n"
+    "EMAIL;TYPE=INTERNET:jan@example.sk\r\n"
+    "item1.TEL;TYPE=cell:0905 111\r\n"
+    "item1.X-ABLabel:mobil\r\n"
+    "TEL;TYPE=work:041 222\r\n"
+    "ADR;TYPE=work:;;Pracovná 1;Košice;;04001;SR\r\n"
+    "ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR\r\n"
+    "ORG:Škola;Zborovňa\r\n"
+    "CATEGORIES:rodina,priatelia\r\n"
+    "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP//////////////////////////////////////\r\n"
+    " ////////////////////////////////////////////w==\r\n"
+    "NOTE:stará poznámka\r\n"
+    "END:VCARD\r\n";
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+struct UpdateCase {
+    const char* what;
+    std::vector<std::pair<int, std::string>> changes;  // UTF-8 values set in the record
+    std::vector<std::string> gone;                     // lines of the card that go
+    std::vector<std::string> come;                     // lines that come in their place or at the end
+};
+
+TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
+{
+    const UpdateCase cases[] = {
+        {"the town", {{field_town, "MARTIN"}},
+         {"ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR"}, {"ADR;TYPE=home:;;DOMOVá 2;MARTIN;;01001;SR"}},
+        {"the mobile number in its group", {{field_home_telephone, "0911 333"}},
+         {"item1.TEL;TYPE=cell:0905 111"}, {"item1.TEL;TYPE=cell:0911 333"}},
+        {"the mobile number cleared", {{field_home_telephone, ""}}, {"item1.TEL;TYPE=cell:0905 111"}, {}},
+        {"the surname", {{field_surname, "Nový"}},
+         {"FN:Ján Kováč", "N:Kováč;Ján;;Ing.;"}, {"FN:JáN NOVý", "N:NOVý;JáN;;Ing.;"}},
+        {"the employment, read from ORG", {{field_employment, "Riaditeľ"}}, {}, {"TITLE:RIADITEľ"}},
+        {"the note, with characters vCard escapes", {{field_notes, "a, b; c\\d"}},
+         {"NOTE:stará poznámka"}, {"NOTE:A\\, B\\; C\\\\D"}},
+        {"a birth number added", {{field_birth_number, "800101/0006"}}, {}, {"X-BIRTH-NUMBER:800101/0006"}},
+    };
+    CardProjection before;
+    std::string why;
+    ASSERT_TRUE(project_card(phone_card, before, why));
+    for (const UpdateCase& c : cases) {
+        StoredRecord wanted = before.values;
+        for (const auto& [field, value] : c.changes) {
+            wanted[field] = cp852(value);
+            upper_case_stored(wanted[field]);
+        }
+        std::string updated;
+        ASSERT_TRUE(updated_card_text(phone_card, wanted, updated, why)) << c.what << ": " << why;
+        CardProjection after;
+        ASSERT_TRUE(project_card(updated, after, why));
+        EXPECT_EQ(after.values, wanted) << c.what;
+        // Every other line of the card is there as it was, in its order.
+        std::vector<std::string> expected;
+        for (const std::string& line : lines_of(phone_card))
+            if (std::find(c.gone.begin(), c.gone.end(), line) == c.gone.end())
+                expected.push_back(line);
+        std::vector<std::string> got = lines_of(updated);
+        std::vector<std::string> kept;
+        for (const std::string& line : got)
+            if (std::find(c.come.begin(), c.come.end(), line) == c.come.end())
+                kept.push_back(line);
+        EXPECT_EQ(kept, expected) << c.what << "\n" << updated;
+        for (const std::string& line : c.come)
+            EXPECT_NE(std::find(got.begin(), got.end(), line), got.end()) << c.what << ": " << line << "\n" << updated;
+    }
+}
+
+TEST(CardUpdate, AQuotedPrintableValueIsRewrittenAsPlainText)
+{
+    std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Kov=C3=A1=\r\n"
+                       "=C4=8D;J=C3=A1n;;;\r\nTEL;HOME;VOICE:02 1\r\nEND:VCARD\r\n";
+    CardProjection before;
+    std::string why, updated;
+    ASSERT_TRUE(project_card(card, before, why));
+    StoredRecord wanted = before.values;
+    wanted[field_surname] = cp852("HOLý");
+    ASSERT_TRUE(updated_card_text(card, wanted, updated, why)) << why;
+    EXPECT_NE(updated.find("\r\nN:HOLý;JáN;;;\r\n"), std::string::npos) << updated;
+    EXPECT_EQ(updated.find("QUOTED-PRINTABLE"), std::string::npos) << updated;
+    EXPECT_NE(updated.find("\r\nTEL;HOME;VOICE:02 1\r\n"), std::string::npos) << updated;
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+"""Real CardDAV servers and the programs that stand for a phone, started for a
+test and stopped by it: Radicale (plain htpasswd authentication) and
+Xandikos, each on a free port of 127.0.0.1 with its storage in a temporary
+folder, and vdirsyncer syncing a book into a folder that khard reads and
+edits.
+
+Every wait is a bounded number of attempts that fails with the program's
+own log; every process is stopped by its id.
+"""
+import json
+import os
+import pathlib
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+USER = "anna"
+PASSWORD = "tajne-heslo"
+# How often a server is asked whether it answers yet, and how long to sleep
+# between two questions: 400 attempts of at most 25 ms, 10 s in all.
+READY_ATTEMPTS = 400
+READY_PAUSE = 0.025
+STOP_SECONDS = 10
+# Radicale's log line for each request it receives.
+REQUEST_LINE = re.compile(r"\] ([A-Z]+) request for '([^']*)'.* received from ")
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def _log_text(path, limit=4000):
+    try:
+        return path.read_text(errors="replace")[-limit:]
+    except OSError:
+        return "(no log)"
+
+
+def stop_process(process):
+    """Ends a process we started: SIGTERM, then SIGKILL, waiting each time."""
+    if process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=STOP_SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=STOP_SECONDS)
+
+
+class Server:
+    """A server process with its folder, port and log."""
+    name = "server"
+
+    def __init__(self, folder):
+        self.folder = pathlib.Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self.log = self.folder / "server.log"
+        self.process = None
+        self.port = None
+
+    # What each kind of server fills in.
+    def command(self):
+        raise NotImplementedError
+
+    def prepare(self):
+        pass
+
+    @property
+    def url(self):
+        return "http://127.0.0.1:%d/" % self.port
+
+    def start(self):
+        self.prepare()
+        # A port found free may be taken before the server binds it: a server
+        # that ends at once is started again on another port.
+        for _ in range(5):
+            self.port = free_port()
+            with open(self.log, "ab") as log:
+                self.process = subprocess.Popen(self.command(), stdout=log, stderr=subprocess.STDOUT,
+                                                cwd=self.folder, start_new_session=True)
+            if self._wait_until_answering():
+                return self
+            if self.process.poll() is None:
+                break
+        log = _log_text(self.log)
+        self.stop()
+        raise AssertionError("%s did not start answering on port %s; its log:\n%s" % (self.name, self.port, log))
+
+    def _wait_until_answering(self):
+        for _ in range(READY_ATTEMPTS):
+            if self.process.poll() is not None:
+                return False
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return True
+            except OSError:
+                time.sleep(READY_PAUSE)
+        return False
+
+    def stop(self):
+        if self.process is not None:
+            stop_process(self.process)
+
+    def pause(self):
+        os.kill(self.process.pid, signal.SIGSTOP)
+
+    def resume(self):
+        os.kill(self.process.pid, signal.SIGCONT)
+
+    def log_text(self):
+        return _log_text(self.log, 100000)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Radicale(Server):
+    name = "Radicale"
+    user = USER
+    password = PASSWORD
+    authenticates = True
+
+    def prepare(self):
+        self.storage = self.folder / "collections"
+        (self.folder / "users").write_text("%s:%s\n" % (self.user, self.password))
+        self.config = self.folder / "config"
+
+    def command(self):
+        self.config.write_text(
+            "[server]\nhosts = 127.0.0.1:%d\n"
+            "[auth]\ntype = htpasswd\nhtpasswd_filename = %s\nhtpasswd_encryption = plain\ndelay = 0\n"
+            "[storage]\nfilesystem_folder = %s\n"
+            "[rights]\ntype = owner_only\n"
+            "[web]\ntype = none\n"
+            "[logging]\nlevel = info\nmask_passwords = True\n"
+            % (self.port, self.folder / "users", self.storage))
+        return ["radicale", "--config", str(self.config)]
+
+    def book_url(self, book="kontakty"):
+        return "%s%s/%s/" % (self.url, self.user, book)
+
+    def make_book(self, book="kontakty", name=None):
+        """An address book in the storage, as MKCOL would make it."""
+        folder = self.storage / "collection-root" / self.user / book
+        folder.mkdir(parents=True, exist_ok=True)
+        props = {"tag": "VADDRESSBOOK"}
+        if name is not None:
+            props["D:displayname"] = name
+        (folder / ".Radicale.props").write_text(json.dumps(props))
+        return self.book_url(book)
+
+    def requests_logged(self):
+        """The requests the server has logged, as (method, path)."""
+        return REQUEST_LINE.findall(self.log.read_text(errors="replace"))
+
+
+class Xandikos(Server):
+    name = "Xandikos"
+    user = "user"
+    password = None
+    authenticates = False
+
+    def command(self):
+        return ["xandikos", "-d", str(self.folder / "root"), "--defaults", "-l", "127.0.0.1", "-p", str(self.port)]
+
+    def book_url(self, book="contacts/addressbook"):
+        return "%s%s/%s/" % (self.url, self.user, book)
+
+    def make_book(self, book="contacts/addressbook", name=None):
+        """Xandikos makes its default book itself; another is made with MKCOL."""
+        if book != "contacts/addressbook":
+            body = ('<?xml version="1.0"?><d:mkcol xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">'
+                    '<d:set><d:prop><d:resourcetype><d:collection/><c:addressbook/></d:resourcetype>'
+                    '%s</d:prop></d:set></d:mkcol>' % ("<d:displayname>%s</d:displayname>" % name if name else ""))
+            request = urllib.request.Request(self.book_url(book), data=body.encode(), method="MKCOL",
+                                             headers={"Content-Type": "application/xml"})
+            urllib.request.urlopen(request, timeout=30).close()
+        return self.book_url(book)
+
+
+SERVERS = {"radicale": Radicale, "xandikos": Xandikos}
+
+
+# ---- The phone: vdirsyncer into a folder that khard reads ----------------------------
+
+class Phone:
+    """vdirsyncer keeping a folder of .vcf files in step with one book, and
+    khard reading and editing that folder."""
+
+    def __init__(self, folder, server, book_url):
+        self.folder = pathlib.Path(folder)
+        self.cards = self.folder / "cards"
+        self.cards.mkdir(parents=True, exist_ok=True)
+        self.status = self.folder / "status"
+        self.config = self.folder / "vdirsyncer.conf"
+        password = ('password = "%s"\n' % server.password) if server.password else ""
+        user = ('username = "%s"\n' % server.user) if server.authenticates else ""
+        self.config.write_text(
+            "[general]\nstatus_path = \"%s\"\n\n"
+            "[pair phone]\na = \"local\"\nb = \"server\"\ncollections = null\nconflict_resolution = \"b wins\"\n\n"
+            "[storage local]\ntype = \"filesystem\"\npath = \"%s\"\nfileext = \".vcf\"\n\n"
+            "[storage server]\ntype = \"carddav\"\nurl = \"%s\"\n%s%s"
+            % (self.status, self.cards, book_url, user, password))
+        self.khard_config = self.folder / "khard.conf"
+        self.khard_config.write_text(
+            "[addressbooks]\n[[phone]]\npath = %s\n\n[general]\ndefault_action = list\neditor = true\n"
+            "merge_editor = true\n\n[contact table]\ndisplay = first_name\nshow_uids = yes\n" % self.cards)
+
+    def _run(self, command, timeout=300, check=True):
+        result = subprocess.run(command, capture_output=True, text=True, timeout=timeout,
+                                env=dict(os.environ, HOME=str(self.folder)))
+        if check and result.returncode != 0:
+            raise AssertionError("%s failed (%d):\n%s\n%s" % (command[0], result.returncode, result.stdout[-3000:],
+                                                             result.stderr[-3000:]))
+        return result
+
+    def sync(self, *options, check=True):
+        """vdirsyncer discover (once) and sync."""
+        if not self.status.exists():
+            self._run(["vdirsyncer", "-c", str(self.config), "discover"], check=check)
+        return self._run(["vdirsyncer", "-c", str(self.config), "sync", *options], check=check)
+
+    def khard(self, *args, check=True):
+        return self._run(["khard", "-c", str(self.khard_config), *args], check=check)
+
+    def contacts(self):
+        """What khard shows of every card: its YAML form, by UID."""
+        listed = self.khard("list", "--parsable", check=False)
+        shown = {}
+        for line in listed.stdout.splitlines():
+            uid = line.split("\t")[0]
+            if uid:
+                shown[uid] = self.khard("show", "--format", "yaml", "uid:" + uid).stdout
+        return shown
+
+    def card_files(self):
+        return sorted(self.cards.glob("*.vcf"))

@@ -1,0 +1,311 @@
+"""What the tests of ktk sync share: a database in code page 852 written and
+read back, ktk sync run on it, the phone's contacts as khard shows them (in
+the 11 fields of a record), and a forwarding proxy that lets a test act at a
+chosen request (change a card under ktk's feet, stop the server).
+"""
+import http.client
+import http.server
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import threading
+import unittest
+import uuid
+
+import dav_servers
+
+KTK = None  # set by main() from --ktk
+FIELDS = 11
+# khard's contacts in YAML, read by Debian's Python (python3-yaml is Debian's).
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def stored(value):
+    """A value as the database stores it: a to z upper-cased."""
+    return "".join(c.upper() if "a" <= c <= "z" else c for c in value)
+
+
+def record(first, surname, town="", phone="", **more):
+    """A record's 11 stored values; `more` by field: street, country, code,
+    employment, work_phone, birth_number, notes."""
+    values = [first, surname, more.get("street", ""), town, more.get("country", ""), more.get("code", ""), phone,
+              more.get("employment", ""), more.get("work_phone", ""), more.get("birth_number", ""),
+              more.get("notes", "")]
+    return [stored(v) for v in values]
+
+
+def database_bytes(records):
+    lines = ["--1"]
+    for number, values in enumerate(records, start=2):
+        assert len(values) == FIELDS
+        lines += values + ["--%d" % number]
+    return "".join(line + "\r\n" for line in lines).encode("cp852")
+
+
+def database_records(data):
+    """The records of a database in sequence; fails on anything else."""
+    text = data.decode("cp852")
+    assert text.endswith("\r\n"), "the database does not end with CR LF"
+    lines = text[:-2].split("\r\n")
+    assert (len(lines) - 1) % (FIELDS + 1) == 0 and lines[0] == "--1", lines[:3]
+    records = []
+    for start in range(1, len(lines), FIELDS + 1):
+        assert lines[start + FIELDS] == "--%d" % (len(records) + 2), (start, lines[start + FIELDS])
+        records.append(lines[start:start + FIELDS])
+    return records
+
+
+# khard lists every contact with its fields (as Python literals); this gives
+# its 11 fields as ktk projects a card. The birth number, a private object,
+# only `show` tells, for the few cards that have one.
+KHARD_FIELDS = r'''
+import ast, json, pathlib, subprocess, sys, yaml
+config, cards = sys.argv[1], pathlib.Path(sys.argv[2])
+def khard(*args):
+    result = subprocess.run(["khard", "-c", config, *args], capture_output=True, text=True)
+    # khard lists nothing, and says so with exit code 1, for an empty book.
+    if result.returncode != 0 and not (args[0] == "list" and result.returncode == 1 and not result.stdout):
+        sys.exit("khard %s: %s%s" % (args[0], result.stdout, result.stderr))
+    return result.stdout
+def literal(text):
+    return ast.literal_eval(text) if text else None
+def first(values):
+    while isinstance(values, list):
+        values = values[0] if values else ""
+    return values or ""
+def joined(a, b, between):
+    return a + between + b if a and b else a or b
+with_birth_numbers = set()
+for path in cards.glob("*.vcf"):
+    text = path.read_text()
+    if "X-BIRTH-NUMBER" in text:
+        with_birth_numbers |= {line[4:].strip() for line in text.splitlines() if line.upper().startswith("UID:")}
+out = []
+listed = khard("list", "--parsable", "-F", "uid,first_name,last_name,phone_numbers,post_addresses,titles,roles,"
+               "organisations,notes")
+for line in listed.splitlines():
+    uid, first_name, last_name, phones, addresses, titles, roles, organisations, notes = line.split("\t")
+    phones, addresses = literal(phones) or {}, literal(addresses) or {}
+    address = addresses.get("home") or next(iter(addresses.values()), [{}])
+    address = address[0] if address else {}
+    home = next((v for k, v in phones.items() if "home" in k.lower()), None)
+    work = next((v for k, v in phones.items() if "work" in k.lower()), None)
+    if home is None:
+        home = next((v for k, v in phones.items() if "work" not in k.lower()), None)
+    employment = first(literal(titles)) or first(literal(roles)) or first(literal(organisations))
+    birth = ""
+    if uid in with_birth_numbers:
+        shown = yaml.safe_load(khard("show", "--format", "yaml", "uid:" + uid)) or {}
+        birth = str((shown.get("Private") or {}).get("BIRTH-NUMBER") or "")
+    out.append({"uid": uid, "fields": [
+        first_name, last_name, joined(address.get("street", ""), address.get("extended", ""), ", "),
+        address.get("city", ""), address.get("country", ""), address.get("code", ""), first(home), employment,
+        first(work), birth, " ".join(literal(notes) or [])]})
+print(json.dumps(out))
+'''
+
+
+def khard_contacts(phone):
+    """The phone's contacts as khard shows them: {uid: 11 stored values}."""
+    result = subprocess.run([DEBIAN_PYTHON, "-c", KHARD_FIELDS, str(phone.khard_config), str(phone.cards)],
+                            capture_output=True, text=True, timeout=300, env=dict(os.environ, HOME=str(phone.folder)))
+    if result.returncode != 0:
+        raise AssertionError("khard's contacts could not be read:\n" + result.stderr[-3000:])
+    return {c["uid"]: [stored(v) for v in c["fields"]] for c in json.loads(result.stdout)}
+
+
+class Proxy:
+    """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
+    forwards a request it calls `before(method, path, headers)`; when that
+    gives False, or the server cannot be reached, the client's connection is
+    closed without an answer, as when a server dies mid-request."""
+
+    def __init__(self, target_port):
+        self.target_port = target_port
+        self.before = lambda method, path, headers: True
+        self.seen = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def forward(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                outer.seen.append((self.command, self.path))
+                if not outer.before(self.command, self.path, self.headers):
+                    self.close_connection = True
+                    return
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+                try:
+                    connection = http.client.HTTPConnection("127.0.0.1", outer.target_port, timeout=60)
+                    connection.request(self.command, self.path, body=body, headers=headers)
+                    answer = connection.getresponse()
+                    data = answer.read()
+                    connection.close()
+                except OSError:
+                    self.close_connection = True
+                    return
+                self.send_response(answer.status, answer.reason)
+                for name, value in answer.getheaders():
+                    if name.lower() not in ("transfer-encoding", "connection", "content-length", "server", "date"):
+                        self.send_header(name, value)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_PUT = do_DELETE = do_PROPFIND = do_REPORT = do_MKCOL = forward
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=10)
+
+
+class SyncTest:
+    """A test of ktk sync against one server (the subclass's server_class),
+    started once for the class, with a book of its own for each test and a
+    phone syncing that book."""
+    server_class = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.class_folder = tempfile.mkdtemp(prefix="ktk-sync-")
+        cls.server = cls.server_class(os.path.join(cls.class_folder, "server")).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        shutil.rmtree(cls.class_folder, ignore_errors=True)
+
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="ktk-sync-test-"))
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        name = "b" + uuid.uuid4().hex[:10]
+        self.book = self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
+        self.database = self.folder / "ADRESY.ktk"
+        self.state_file = self.folder / "ADRESY.ktk.sync"
+        self.phone = dav_servers.Phone(self.folder / "phone", self.server, self.book)
+        self.phone.khard_config.write_text(self.phone.khard_config.read_text() +
+                                           "\n[vcard]\nprivate_objects = BIRTH-NUMBER,\n")
+        self.url = self.book
+
+    # ---- The database ----
+
+    def write_records(self, records):
+        self.database.write_bytes(database_bytes(records))
+
+    def records(self):
+        return database_records(self.database.read_bytes())
+
+    # ---- ktk ----
+
+    def ktk(self, *args, password=None, timeout=300):
+        env = dict(os.environ, HOME=str(self.folder))
+        env.pop("KTK_PASSWORD", None)
+        if self.server.authenticates:
+            env["KTK_PASSWORD"] = password if password is not None else self.server.password
+        result = subprocess.run([KTK, *map(str, args)], capture_output=True, timeout=timeout, env=env,
+                                cwd=self.folder)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def sync(self, *args, expect=0, password=None, url=None):
+        """ktk sync, the first time with the book's URL and the user."""
+        first = [] if self.state_file.exists() else ["--url", url or self.url] + (
+            ["--user", self.server.user] if self.server.authenticates else [])
+        code, out, err = self.ktk("sync", self.database, *first, *args, password=password)
+        self.assertEqual(code, expect, "ktk sync gave %d:\n%s\n%s\nthe server's log:\n%s"
+                         % (code, out, err, self.server.log_text()[-3000:]))
+        return out, err
+
+    # ---- The phone ----
+
+    def phone_contacts(self):
+        """The phone after its sync, as khard shows it."""
+        self.phone.sync()
+        return khard_contacts(self.phone)
+
+    def assert_phone_holds_the_records(self):
+        """khard shows what kartoteka holds, no more and no fewer."""
+        self.assertEqual(sorted(self.phone_contacts().values()), sorted(self.records()))
+
+    def khard(self, *args, answer=None):
+        result = subprocess.run(["khard", "-c", str(self.phone.khard_config), *args], capture_output=True, text=True,
+                                timeout=120, input=answer, env=dict(os.environ, HOME=str(self.phone.folder)))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        return result.stdout
+
+    def uid_of(self, surname):
+        for line in self.khard("list", "--parsable", "-F", "uid,last_name").splitlines():
+            uid, last_name = line.split("\t")
+            if stored(last_name) == stored(surname):
+                return uid
+        raise AssertionError("khard shows no %s" % surname)
+
+    def edit_on_phone(self, surname, change):
+        """Edits a contact with khard, through its YAML form: `change`
+        takes the YAML text and gives it changed. Then the phone syncs."""
+        uid = self.uid_of(surname)
+        template = self.khard("show", "--format", "yaml", "uid:" + uid)
+        edited = self.folder / "edited.yaml"
+        edited.write_text(change(template))
+        self.khard("edit", "-i", str(edited), "uid:" + uid, answer="y\n")
+        self.phone.sync()
+
+    def remove_on_phone(self, *surnames):
+        for surname in surnames:
+            self.khard("remove", "--force", "uid:" + self.uid_of(surname))
+        # vdirsyncer asks for --force-delete before it empties a side.
+        self.phone.sync("--force-delete")
+
+    def add_on_phone(self, name, vcard):
+        (self.phone.cards / (name + ".vcf")).write_text(vcard, newline="")
+        self.phone.sync()
+
+
+def yaml_line(key, value):
+    """A YAML change: the line `key: ...` set to `value`."""
+    def change(text):
+        lines = text.splitlines()
+        for i, line in enumerate(lines):
+            if line.startswith(key + ":"):
+                lines[i] = "%s: %s" % (key, value)
+                return "\n".join(lines) + "\n"
+        raise AssertionError("no %s in khard's template" % key)
+    return change
+
+
+def yaml_indented(parent, key, value):
+    """A YAML change under `parent:`: its `key:` set to `value` (quoted)."""
+    def change(text):
+        lines = text.splitlines()
+        inside = False
+        for i, line in enumerate(lines):
+            if line.startswith(parent + ":"):
+                inside = True
+            elif inside and line.strip().startswith(key + ":"):
+                indent = line[:len(line) - len(line.lstrip())]
+                lines[i] = "%s%s: '%s'" % (indent, key, value)
+                return "\n".join(lines) + "\n"
+        raise AssertionError("no %s under %s in khard's template" % (key, parent))
+    return change
+
+
+def main(argv):
+    import argparse
+    global KTK
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--ktk", required=True)
+    options, rest = parser.parse_known_args(argv[1:])
+    KTK = os.path.abspath(options.ktk)
+    unittest.main(argv=[argv[0], *rest], verbosity=2)

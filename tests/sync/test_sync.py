@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""ktk sync against real servers (Radicale with htpasswd authentication, and
+Xandikos) with a real client on the other side: vdirsyncer syncing the same
+book into a folder that khard reads and edits, standing for the phone.
+After each scenario khard shows what the database holds.
+
+Usage: test_sync.py --ktk PATH [unittest arguments]
+"""
+import os
+import sys
+import unittest
+
+import dav_servers
+from sync_fixture import (Proxy, SyncTest, database_bytes, main, record, stored, yaml_indented, yaml_line)
+
+# Twelve persons: one deletion stays within a tenth of them, three do not.
+PEOPLE = [
+    record("Ján", "Kováč", "Žilina", "0905 111 222", street="Hlavná 12", code="01001", country="Slovensko",
+           employment="učiteľ", work_phone="041 555", birth_number="800101/0006", notes="má psa"),
+    record("Eva", "Kráľová", "Nitra", "037 111"),
+    record("Peter", "Horváth", "Trnava", "033 222", employment="vodič"),
+    record("Mária", "Biela", "Košice", "055 333"),
+    record("Ivan", "Čierny", "Prešov", "051 444"),
+    record("Zuzana", "Malá", "Martin", "043 555"),
+    record("Jozef", "Veľký", "Poprad", "052 666"),
+    record("Anna", "Nová", "Senica", "034 777"),
+    record("Milan", "Starý", "Levice", "036 888"),
+    record("Oľga", "Tichá", "Brezno", "048 999"),
+    record("Štefan", "Hlučný", "Skalica", "034 000"),
+    record("Dana", "Rýchla", "Zvolen", "045 123"),
+]
+
+
+def changed(values, **fields):
+    names = ["first", "surname", "street", "town", "country", "code", "phone", "employment", "work_phone",
+             "birth_number", "notes"]
+    out = list(values)
+    for name, value in fields.items():
+        out[names.index(name)] = stored(value)
+    return out
+
+
+class Scenarios(SyncTest):
+
+    def start_in_step(self, people=PEOPLE):
+        """The database uploaded and the phone in step with it."""
+        self.write_records(people)
+        out, _ = self.sync()
+        self.assertEqual(out.count("uploaded: "), len(people), out)
+        self.assert_phone_holds_the_records()
+
+    def test_first_upload_reaches_the_phone_and_a_second_run_has_nothing_to_do(self):
+        self.start_in_step()
+        self.assertEqual(os.stat(self.state_file).st_mode & 0o777, 0o600)
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(self.records(), PEOPLE)
+
+    def test_a_dry_run_tells_and_changes_nothing(self):
+        self.start_in_step(PEOPLE[:4])
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        self.write_records(PEOPLE[:5])
+        before = (self.database.read_bytes(), self.state_file.read_bytes())
+        out, _ = self.sync("--dry-run")
+        self.assertIn("dry run: uploaded: record 5, IVAN ČIERNY", out)
+        self.assertIn("dry run: updated here: NOVý KONTAKT", out)
+        self.assertIn("(dry run: nothing was changed)", out)
+        self.assertEqual((self.database.read_bytes(), self.state_file.read_bytes()), before)
+        self.assertEqual(len(self.phone_contacts()), 5)
+
+    def test_several_books_are_listed_and_nothing_is_done(self):
+        self.write_records(PEOPLE[:2])
+        self.make_second_book()
+        _, err = self.sync(expect=2, url=self.server.url)
+        self.assertIn("address books:", err)
+        self.assertIn("choose one with --book; nothing was changed", err)
+        self.assertFalse(self.state_file.exists())
+        out, _ = self.sync("--book", self.book.rstrip("/").rsplit("/", 1)[-1], url=self.server.url)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+
+    def make_second_book(self):
+        name = "druha" + self.book.rstrip("/").rsplit("/", 1)[-1]
+        self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
+
+    def test_a_first_sync_again_after_the_state_is_lost_makes_no_duplicates(self):
+        self.start_in_step()
+        before = self.database.read_bytes()
+        os.remove(self.state_file)
+        out, _ = self.sync()
+        self.assertIn("%d paired" % len(PEOPLE), out)
+        self.assertNotIn("uploaded", out)
+        self.assertEqual(self.database.read_bytes(), before)
+        self.assert_phone_holds_the_records()
+
+    def test_an_edit_on_each_side_reaches_the_other(self):
+        self.start_in_step()
+        # On the phone: a note for Eva, and an e-mail address for Peter, which
+        # the database cannot hold but the server's card keeps.
+        self.edit_on_phone("Kráľová", yaml_line("Note", "volať večer"))
+        self.edit_on_phone("Horváth", yaml_indented("Email", "home", "peter@example.sk"))
+        # Here: Peter moves to Senec (as ktk edit would change the record).
+        records = self.records()
+        records[2] = changed(records[2], town="Senec")
+        self.write_records(records)
+        out, _ = self.sync()
+        self.assertIn("updated here: record 2, EVA KRáľOVá", out)
+        self.assertIn("updated there: record 3, PETER HORVáTH", out)
+        self.assertEqual(self.records()[1], changed(PEOPLE[1], notes="volať večer"))
+        self.assertEqual(self.records()[2][3], "SENEC")
+        self.assertTrue((self.folder / "ADRESY.ktk.bak").exists())
+        self.assert_phone_holds_the_records()
+        peter = self.khard("show", "--format", "yaml", "uid:" + self.uid_of("Horváth"))
+        self.assertIn("peter@example.sk", peter)
+
+    def test_different_fields_changed_on_both_sides_are_merged(self):
+        self.start_in_step()
+        self.edit_on_phone("Biela", yaml_indented("Phone", "home", "0911 000 111"))
+        records = self.records()
+        records[3] = changed(records[3], town="Bardejov")
+        self.write_records(records)
+        out, _ = self.sync()
+        self.assertEqual(self.records()[3], changed(PEOPLE[3], town="Bardejov", phone="0911 000 111"))
+        self.assertIn("updated there", out)
+        self.assertIn("updated here", out)
+        self.assert_phone_holds_the_records()
+
+    def test_the_same_field_changed_on_both_sides_is_a_conflict_until_a_side_is_preferred(self):
+        self.start_in_step()
+        self.edit_on_phone("Čierny", yaml_indented("Address", "City", "Humenné"))
+        records = self.records()
+        records[4] = changed(records[4], town="Vranov")
+        self.write_records(records)
+        for _ in range(2):
+            out, _ = self.sync(expect=3)
+            self.assertIn('conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"', out)
+            self.assertEqual(self.records()[4][3], "VRANOV")
+            self.assertEqual(khard_town(self, "Čierny"), "HUMENNé")
+        self.sync("--prefer", "there")
+        self.assertEqual(self.records()[4][3], "HUMENNé")
+        self.assert_phone_holds_the_records()
+
+    def test_a_token_the_server_no_longer_knows_falls_back_to_a_listing(self):
+        self.start_in_step(PEOPLE[:3])
+        lines = self.state_file.read_bytes().split(b"\r\n")
+        self.state_file.write_bytes(b"\r\n".join(b"token\thttp://zabudnuty/1" if line.startswith(b"token\t") else line
+                                                for line in lines))
+        # A card written again as it was gets a new ETag: only a maybe, nothing changes.
+        self.edit_on_phone("Kráľová", yaml_line("Note", ""))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        self.assertNotIn("zabudnuty", self.state_file.read_text())
+        self.edit_on_phone("Kráľová", yaml_line("Note", "nová"))
+        out, _ = self.sync()
+        self.assertIn("updated here: record 2", out)
+
+    def test_records_appended_during_a_sync_stay_and_go_up_next_time(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        records = self.records()
+        records[0] = changed(records[0], town="Martin")
+        self.write_records(records)
+
+        # While ktk is on the network the address book appends a record, and
+        # then the file is rewritten by another program: ktk reads it again.
+        def others_write(method, path, headers):
+            if method == "PUT" and not others_write.done:
+                others_write.done = True
+                self.write_records(self.records() + [PEOPLE[5]])
+            return True
+        others_write.done = False
+        proxy.before = others_write
+        out, _ = self.sync()
+        self.assertIn("updated there: record 1", out)
+        self.assertIn("NOVý KONTAKT, a card new to this database, appended", out)
+        self.assertEqual(self.records(), records + [PEOPLE[5], record("Nový", "Kontakt")])
+
+        def others_rewrite(method, path, headers):
+            if method == "PUT" and not others_rewrite.done:
+                others_rewrite.done = True
+                now = self.records()
+                now[1] = changed(now[1], town="Senica")
+                self.write_records(now)
+            return True
+        others_rewrite.done = False
+        proxy.before = others_rewrite
+        out, _ = self.sync()
+        self.assertIn("uploaded: record 4, ZUZANA MALá", out)
+        self.assertIn("updated there: record 2, EVA KRáľOVá", out)
+        proxy.before = lambda *args: True
+        self.sync()
+        self.assert_phone_holds_the_records()
+
+    def test_a_deletion_on_the_phone_keeps_the_record_until_deletions_are_applied(self):
+        self.start_in_step()
+        self.remove_on_phone("Malá")
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 6, ZUZANA MALá; the record is kept", out)
+        self.assertEqual(self.records(), PEOPLE)
+        # Never uploaded again.
+        out, _ = self.sync()
+        self.assertNotIn("uploaded", out)
+        self.assertEqual(len(self.phone_contacts()), len(PEOPLE) - 1)
+        konfig = self.folder / "konfig.dtb"
+        konfig.write_bytes(b"ADRESY.ktk\r\n\r\n13\r\n")
+        out, _ = self.sync("--apply-deletions", "--konfig", konfig)
+        self.assertIn("deleted here: record 6, ZUZANA MALá", out)
+        self.assertEqual(self.records(), PEOPLE[:5] + PEOPLE[6:])
+        self.assertEqual(konfig.read_bytes(), b"ADRESY.ktk\r\n\r\n12\r\n")
+        self.assert_phone_holds_the_records()
+
+    def test_a_deletion_here_keeps_the_card_until_deletions_are_applied(self):
+        self.start_in_step()
+        self.write_records(PEOPLE[:7] + PEOPLE[8:])
+        out, _ = self.sync()
+        self.assertIn("deleted here: ANNA NOVá; its card stays on the server", out)
+        self.assertEqual(len(self.phone_contacts()), len(PEOPLE))
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("deleted there: ANNA NOVá", out)
+        self.assert_phone_holds_the_records()
+
+    def test_mass_deletions_wait_for_force(self):
+        self.start_in_step()
+        self.remove_on_phone("Veľký", "Nová", "Starý")
+        out, _ = self.sync("--apply-deletions", expect=3)
+        self.assertIn("more than a tenth", out)
+        self.assertEqual(self.records(), PEOPLE)
+        self.sync("--apply-deletions", "--force-delete")
+        self.assertEqual(self.records(), PEOPLE[:6] + PEOPLE[9:])
+        self.assert_phone_holds_the_records()
+
+    def test_an_emptied_book_deletes_and_marks_nothing(self):
+        self.start_in_step(PEOPLE[:3])
+        self.remove_on_phone("Kováč", "Kráľová", "Horváth")
+        out, _ = self.sync(expect=3)
+        self.assertIn("the server's book is empty", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        # Nothing was marked: forced, the deletions go through as marks.
+        out, _ = self.sync("--force-delete")
+        self.assertEqual(out.count("deleted there: "), 3, out)
+
+    def test_cards_no_record_can_hold_are_skipped_with_their_reason(self):
+        self.start_in_step(PEOPLE[:2])
+        self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
+                                     "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
+        self.add_on_phone("euro", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:e-1\r\nFN:Euro Banka\r\nN:Banka;Euro;;;\r\n"
+                                  "NOTE:poplatok 5 €\r\nEND:VCARD\r\n")
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nTEL;TYPE=cell:0944 1\r\nEND:VCARD\r\n")
+        out, _ = self.sync(expect=3)
+        self.assertIn("skipped: RODINA: a group card", out)
+        self.assertIn('skipped: EURO BANKA: field "Poznamky": "€" (U+20AC) is not in code page 852', out)
+        self.assertIn("updated here: NOVý KONTAKT", out)
+        self.assertEqual(self.records(), PEOPLE[:2] + [record("Nový", "Kontakt", phone="0944 1")])
+
+    def test_a_card_changed_during_the_sync_is_merged_by_the_next_run(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        records = self.records()
+        records[1] = changed(records[1], town="Piešťany")
+        self.write_records(records)
+
+        # Just before ktk's PUT, the phone changes the same card's note.
+        def phone_first(method, path, headers):
+            if method == "PUT" and "If-Match" in headers and not phone_first.done:
+                phone_first.done = True
+                self.edit_on_phone("Kráľová", yaml_line("Note", "nové číslo"))
+            return True
+        phone_first.done = False
+        proxy.before = phone_first
+        out, _ = self.sync(expect=3)
+        self.assertIn("skipped: record 2, EVA KRáľOVá: the card changed on the server during the sync", out)
+        proxy.before = lambda *args: True
+        self.sync()
+        self.assertEqual(self.records()[1], changed(PEOPLE[1], town="Piešťany", notes="nové číslo"))
+        self.assert_phone_holds_the_records()
+
+
+def khard_town(test, surname):
+    from sync_fixture import khard_contacts
+    test.phone.sync()
+    return khard_contacts(test.phone)[test.uid_of(surname)][3]
+
+
+class RadicaleSync(Scenarios, unittest.TestCase):
+    server_class = dav_servers.Radicale
+
+    def test_a_wrong_password_changes_nothing(self):
+        self.write_records(PEOPLE)
+        before = self.database.read_bytes()
+        _, err = self.sync(expect=2, password="zle-heslo")
+        self.assertIn("refused the user name or password", err)
+        self.assertEqual(self.database.read_bytes(), before)
+        self.assertFalse(self.state_file.exists())
+        self.assertEqual(self.phone_contacts(), {})
+
+    def test_a_no_change_sync_sends_one_request(self):
+        self.start_in_step()
+        before = len(self.server.requests_logged())
+        self.sync()
+        self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])
+
+
+class XandikosSync(Scenarios, unittest.TestCase):
+    server_class = dav_servers.Xandikos
+
+
+if __name__ == "__main__":
+    main(sys.argv)
