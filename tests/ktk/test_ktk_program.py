@@ -160,8 +160,8 @@ print(json.dumps(cards))
 
 class Export(Folder):
     def test_vcard_read_back_by_vobject_with_every_field(self):
-        surname_only = ["", "HORVáTH"] + [""] * 9
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST, surname_only]))
+        surname_and_country = ["", "HORVáTH", "", "", "MAĎARSKO"] + [""] * 6  # an address of its country alone
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST, surname_and_country]))
         out = self.folder / "out.vcf"
         self.assertEqual(run("export", db, "--to", "vcard", "-o", out)[0], 0)
         text = out.read_bytes()
@@ -179,7 +179,8 @@ class Export(Folder):
         self.assertEqual(cards[1]["tel"], {})
         self.assertEqual((cards[2]["given"], cards[2]["note"]), (LONGEST[0], [LONGEST[10]]))
         self.assertEqual(cards[2]["bday"], [])  # 123 is no birth number
-        self.assertEqual((cards[3]["fn"], cards[3]["family"]), ("HORVáTH", "HORVáTH"))
+        self.assertEqual((cards[3]["fn"], cards[3]["family"], cards[3]["country"]),
+                         ("HORVáTH", "HORVáTH", "MAĎARSKO"))
 
     def test_vcard_read_by_abook_lists_every_contact(self):
         db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST]))
@@ -394,6 +395,10 @@ class CheckAndRepair(Folder):
             ("first_line", b"--0\r\n" + database([r("A")])[5:], ["1: the first line"]),
             ("no_opening", database([r("A")])[5:], ["1: the first line is \"A\""]),
             ("repeated", database([r("A"), r("B")])[:-5] + b"--2\r\n", ["25: separator \"--2\" repeats the number of line 13"]),
+            ("repeated_twice",
+             database([r("A"), r("B"), r("C")]).replace(b"--3\r\n", b"--2\r\n").replace(b"--4\r\n", b"--2\r\n"),
+             ["25: separator \"--2\" repeats the number of line 13",
+              "37: separator \"--2\" repeats the number of line 13"]),
             ("jump", database([r("A"), r("B")])[:-5] + b"--9\r\n", ["25: separator \"--9\" out of sequence"]),
             ("dash_separator", database([r("A"), r("B")]).replace(b"\r\n--2\r\n", b"\r\n-2\r\n"),
              ["13: separator \"-2\" is not written as", "25: separator \"--3\" out of sequence"]),
@@ -409,6 +414,8 @@ class CheckAndRepair(Folder):
             ("bare_lf", database([r("A\nB")]), ["2: a line feed without a carriage return"]),
             ("lf_only", database([r("A")]).replace(b"\r\n", b"\n"), ["1: 13 line feeds", "1: the first line"]),
             ("ctrl_z", database([r("A")]) + b"\x1a", ["14: a Ctrl-Z (byte 26)"]),
+            ("ctrl_z_before_two_bytes", database([r("A")]) + b"\x1aXY",
+             ["14: a Ctrl-Z (byte 26) ends the text here, with 2 bytes after it"]),
             ("ctrl_z_in_a_line", database([r("A")]) + b"ABC\x1aTAIL",
              ["14: a Ctrl-Z (byte 26)", "14: the last record has 1 lines"]),
         ]
