@@ -507,15 +507,23 @@ class CheckAndRepair(Folder):
 
     def test_repair_leaves_a_file_with_a_record_of_the_wrong_length(self):
         r = record_lines
-        damaged = database([r("A")]) + b"B\r\n--5\r\n" + database([r("C")], first=3)[5:]
-        db = self.file("A.ktk", damaged)
-        konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n1\r\n")
-        code, out, err = run("repair", db, "--konfig", konfig)
-        self.assertEqual((code, err), (1, ""))
-        self.assertIn("has 1 lines, not 11 (left as it is)", out)
-        self.assertEqual(db.read_bytes(), damaged)
-        self.assertEqual(konfig.read_bytes(), b"A.ktk\r\n\r\n1\r\n")
-        self.assertEqual(self.entries(), ["A.ktk", "konfig.dtb"])
+        cases = [
+            ("closed", database([r("A")]) + b"B\r\n--5\r\n" + database([r("C")], first=3)[5:],
+             "has 1 lines, not 11 (left as it is)"),
+            # Its first line wants renumbering, but the short last record keeps it as it is.
+            ("last_cut_short", b"--0\r\n" + database([r("A")])[5:] + b"B\r\nC\r\n",
+             "the last record has 2 lines, not 11, and no closing separator (left as it is)"),
+        ]
+        for title, damaged, told in cases:
+            with self.subTest(title):
+                db = self.file("A.ktk", damaged)
+                konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n1\r\n")
+                code, out, err = run("repair", db, "--konfig", konfig)
+                self.assertEqual((code, err), (1, ""))
+                self.assertIn(told, out)
+                self.assertEqual(db.read_bytes(), damaged)
+                self.assertEqual(konfig.read_bytes(), b"A.ktk\r\n\r\n1\r\n")
+                self.assertEqual(self.entries(), ["A.ktk", "konfig.dtb"])
 
 
 # ---- The lock ---------------------------------------------------------------------------------
