@@ -505,7 +505,7 @@ class CheckAndRepair(Folder):
         self.assertTrue(link.is_symlink())
         self.assertEqual(target.read_bytes(), database([r("A")]))
 
-    def test_repair_leaves_a_file_with_a_record_of_the_wrong_length(self):
+    def test_repair_leaves_a_file_whose_records_it_cannot_frame(self):
         r = record_lines
         cases = [
             ("closed", database([r("A")]) + b"B\r\n--5\r\n" + database([r("C")], first=3)[5:],
@@ -513,6 +513,11 @@ class CheckAndRepair(Folder):
             # Its first line wants renumbering, but the short last record keeps it as it is.
             ("last_cut_short", b"--0\r\n" + database([r("A")])[5:] + b"B\r\nC\r\n",
              "the last record has 2 lines, not 11, and no closing separator (left as it is)"),
+            # Separators put in at every 12th line would write over the first value.
+            ("no_opening_separator", database([r("A")])[5:], "the first line is \"A\", not \"--1\" (left as it is)"),
+            # A line longer than a copy holds whole.
+            ("line_past_64_kib", b"--0\r\n" + database([r("A" * 65537)])[5:],
+             "65537 characters; the address book reads the first 255 (left as it is)"),
         ]
         for title, damaged, told in cases:
             with self.subTest(title):
