@@ -113,6 +113,8 @@ const VcardCase vcard_cases[] = {
     {"OnlyFullNameSplitAtItsLastBlank",
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Mária Horváthová\r\nEND:VCARD\r\n",
      {{0, "ANNA MáRIA"}, {1, "HORVáTHOVá"}}},
+    {"BeginAndEndWithBlanksAfterThem",
+     "BEGIN:VCARD \r\nVERSION:3.0\r\nN:Kral;Jan;;;\r\nEND:VCARD\t \r\n", {{0, "JAN"}, {1, "KRAL"}}},
     {"LowerCaseNamesAndByteOrderMark",
      "\xef\xbb\xbf" "begin:vcard\r\nversion:4.0\r\nn:Kov\xc3\xa1\xc4\x8d;Jan;;;\r\nend:vcard\r\n",
      {{0, "JAN"}, {1, "KOVáč"}}},
