@@ -94,6 +94,9 @@ const VcardCase vcard_cases[] = {
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kral;Jan\r\n"
      "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:prv=C3=BD=0D=0Adruh=C3=BD\r\nEND:VCARD\r\n",
      {{0, "JAN"}, {1, "KRAL"}, {10, "PRVý DRUHý"}}},
+    {"Version21QuotedPrintableInLowerCaseHex",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Kr=c3=a1l;Jan\r\nEND:VCARD\r\n",
+     {{0, "JAN"}, {1, "KRáL"}}},
     {"Version30FoldedWithATabAndACapitalEscape",
      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kr\r\n\t\xc3\xa1l;Jan;;;\r\nNOTE:a\\Nb\r\nEND:VCARD\r\n",
      {{0, "JAN"}, {1, "KRáL"}, {10, "A B"}}},
