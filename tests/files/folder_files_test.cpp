@@ -169,12 +169,14 @@ TEST_F(FolderFiles, CopiesOfAnEndedProcessAreRemovedThoseOfARunningOneKept)
     std::string ended = ".A.ktk." + std::to_string(ended_process()) + "-1-ab-0.tmp";
     std::string running = ".A.ktk." + std::to_string(getpid()) + "-1-cd-0.tmp";
     // Names that only look like a copy of an ended process: no dash after
-    // the number, another ending.
+    // the number, another ending, a folder.
     std::string no_dash = ".A.ktk." + std::to_string(ended_process()) + ".tmp";
     std::string not_tmp = ".A.ktk." + std::to_string(ended_process()) + "-1-ab-0.bak";
     for (const std::string& name :
          {ended, running, std::string(".A.ktk.x-1.tmp"), std::string(".B.ktk.1-1.tmp"), no_dash, not_tmp})
         write_bytes("db/" + name, "copy");
+    std::string folder_named_so = ".A.ktk." + std::to_string(ended_process()) + "-1-ef-0.tmp";
+    ASSERT_EQ(mkdir(("db/" + folder_named_so).c_str(), 0755), 0);
     std::vector<TemporaryCopy> copies;
     ASSERT_EQ(find_temporary_copies(db, "A.ktk", copies), dos_ok);
     ASSERT_EQ(copies.size(), 2u);
@@ -185,7 +187,8 @@ TEST_F(FolderFiles, CopiesOfAnEndedProcessAreRemovedThoseOfARunningOneKept)
     int removed = 0;
     ASSERT_EQ(remove_abandoned_copies(db, "A.ktk", removed), dos_ok);
     EXPECT_EQ(removed, 1);
-    std::vector<std::string> kept = {running, ".A.ktk.x-1.tmp", ".B.ktk.1-1.tmp", "A.ktk", no_dash, not_tmp};
+    std::vector<std::string> kept = {running, ".A.ktk.x-1.tmp", ".B.ktk.1-1.tmp", "A.ktk", no_dash, not_tmp,
+                                     folder_named_so};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(folder_entries("db"), kept);
 }
