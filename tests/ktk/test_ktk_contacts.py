@@ -244,6 +244,13 @@ class OthersFiles(Contacts):
         self.assertEqual(summary[1], "ktk: not stored: ADR;WORK %(x)s1 (Ulica held ADR;HOME), URL %(x)s1, "
                                      "CATEGORIES %(x)s1" % {"x": TIMES})
 
+    def test_a_second_google_number_of_one_label_goes_into_the_notes(self):
+        data = b"First Name,Phone 1 - Label,Phone 1 - Value\r\nJan,Mobile,0905 1 ::: 0907 2\r\n"
+        code, summary, db = self.import_file("csv", "in.csv", data, "--notes-get-the-rest")
+        self.assertEqual(code, 0, summary)
+        self.assertEqual(stored(db), [{"Meno": "JAN", "Telefon domov": "0905 1", "Poznamky": "PHONE 1 - VALUE: 0907 2"}])
+        self.assertEqual(len(summary), 1, summary)
+
     def test_a_csv_of_unknown_columns_only_is_refused(self):
         for data in (b"Email,Phone number\r\na@b,1\r\n", b"Jan,Novak,Nitra\r\nEva,Kral,Trnava\r\n"):
             with self.subTest(data=data):
