@@ -247,7 +247,7 @@ TEST_F(ReaderTest, CsvColumnsAreMatchedByNameInAnyCaseAndMissingOnesAreEmpty)
 }
 
 // Two telephones of one label, or two addresses, vie for one field: the
-// first column keeps it.
+// first column keeps it. A name given whole is split at its last blank.
 TEST_F(ReaderTest, CsvOfEqualColumnsKeepsTheFirst)
 {
     std::string error;
@@ -255,9 +255,11 @@ TEST_F(ReaderTest, CsvOfEqualColumnsKeepsTheFirst)
         "csv",
         "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value,"
         "Address 1 - Type,Address 1 - Street,Address 2 - Type,Address 2 - Street\r\n"
-        "Jan Kral,Mobile,0905 1,Mobile,0905 2,Home,Prva 1,Home,Druha 2\r\n",
+        "Jan Peter Kral,Mobile,0905 1,Mobile,0905 2,Home,Prva 1,Home,Druha 2\r\n",
         error);
     ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_first_name], "JAN PETER");
+    EXPECT_EQ(records[0][field_surname], "KRAL");
     EXPECT_EQ(records[0][field_home_telephone], "0905 1");
     EXPECT_EQ(records[0][field_street], "PRVA 1");
 }
