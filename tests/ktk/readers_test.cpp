@@ -264,6 +264,25 @@ TEST_F(ReaderTest, CsvOfEqualColumnsKeepsTheFirst)
     EXPECT_EQ(records[0][field_street], "PRVA 1");
 }
 
+// The address kept is one address whole: a part that it lacks is not taken
+// from another. A file whose only known column is a whole name is read.
+TEST_F(ReaderTest, CsvAddressIsNeverMixedAndAWholeNameIsEnough)
+{
+    std::string error;
+    std::vector<StoredRecord> records =
+        import("csv", "First Name,Home Street,Home City,Business Street,Business Postal Code\r\n"
+                      "Jan,Prva 1,Nitra,Druha 2,94901\r\n",
+               error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_street], "PRVA 1");
+    EXPECT_EQ(records[0][field_town], "NITRA");
+    EXPECT_EQ(records[0][field_postal_code], "");
+    records = import("csv", "Name,E-mail Address\r\nEva Kralova,eva@example.sk\r\n", error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_first_name], "EVA");
+    EXPECT_EQ(records[0][field_surname], "KRALOVA");
+}
+
 TEST_F(ReaderTest, EmptyVcardFileHoldsNoContact)
 {
     std::string error;
