@@ -244,12 +244,24 @@ class OthersFiles(Contacts):
         self.assertEqual(summary[1], "ktk: not stored: ADR;WORK %(x)s1 (Ulica held ADR;HOME), URL %(x)s1, "
                                      "CATEGORIES %(x)s1" % {"x": TIMES})
 
-    def test_a_second_google_number_of_one_label_goes_into_the_notes(self):
-        data = b"First Name,Phone 1 - Label,Phone 1 - Value\r\nJan,Mobile,0905 1 ::: 0907 2\r\n"
-        code, summary, db = self.import_file("csv", "in.csv", data, "--notes-get-the-rest")
-        self.assertEqual(code, 0, summary)
-        self.assertEqual(stored(db), [{"Meno": "JAN", "Telefon domov": "0905 1", "Poznamky": "PHONE 1 - VALUE: 0907 2"}])
-        self.assertEqual(len(summary), 1, summary)
+    def test_the_rest_goes_into_the_notes_e_mails_first(self):
+        # (format, file, the notes): a second Google number of one label goes whole; an e-mail or web
+        # address goes as it is, the rest after its name.
+        cases = [
+            ("csv", b"First Name,Phone 1 - Label,Phone 1 - Value,E-mail 1 - Value\r\n"
+                    b"Jan,Mobile,0905 1 ::: 0907 2,jan@kral.sk\r\n",
+             "JAN@KRAL.SK; PHONE 1 - VALUE: 0907 2"),
+            ("vcard", b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kral;Jan;;;\r\nTEL;TYPE=CELL:0905 1\r\n"
+                      b"TEL;TYPE=CELL:0907 2\r\nURL:http://jan.sk\r\nEMAIL:jan@kral.sk\r\nEND:VCARD\r\n",
+             "JAN@KRAL.SK; TEL;CELL: 0907 2; HTTP://JAN.SK"),
+        ]
+        for form, data, notes in cases:
+            with self.subTest(form):
+                code, summary, db = self.import_file(form, "in." + form, data, "--notes-get-the-rest")
+                self.assertEqual(code, 0, summary)
+                self.assertEqual(stored(db)[0]["Poznamky"], notes)
+                self.assertEqual(stored(db)[0]["Telefon domov"], "0905 1")
+                self.assertEqual(len(summary), 1, summary)
 
     def test_a_csv_of_unknown_columns_only_is_refused(self):
         for data in (b"Email,Phone number\r\na@b,1\r\n", b"Jan,Novak,Nitra\r\nEva,Kral,Trnava\r\n"):
