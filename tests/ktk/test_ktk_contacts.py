@@ -300,6 +300,9 @@ class Duplicates(Contacts):
         code, summary, _ = self.import_file("vcard", "in.vcf", ANDROID_VCARD + other, "--keep-duplicates", db=db)
         self.assertEqual(summary[0], "ktk: 2 contacts imported into %s as records 2 to 3" % db)
         self.assertEqual(len(stored(db)), 3)
+        # Nor is one whose value only lies in another field.
+        code, summary, db = self.import_file("csv", "in.csv", b"Meno,Priezvisko\r\nKral,\r\n,Kral\r\n")
+        self.assertEqual((code, summary[0]), (0, "ktk: 2 contacts imported into %s as records 1 to 2" % db))
 
 
 # ---- --fit ----------------------------------------------------------------------------------
