@@ -383,6 +383,15 @@ class Exports(Contacts):
         moved = [line[4:] for line in base.run("export", db, "--to", "vcard")[1].splitlines() if line.startswith("UID:")]
         self.assertNotEqual(moved[0], uids[0])
         self.assertEqual(moved[1:4], uids[1:4])
+        # Records whose one value lies in different fields are no two of a kind: each keeps its UID
+        # when the other goes.
+        first_name, surname = ["KRAL"] + [""] * 10, ["", "KRAL"] + [""] * 9
+        def export_uids(records):
+            db.write_bytes(base.database(records))
+            return [line[4:] for line in base.run("export", db, "--to", "vcard")[1].splitlines()
+                    if line.startswith("UID:")]
+        both = export_uids([first_name, surname])
+        self.assertEqual(export_uids([surname]), both[1:])
 
     def test_version_3_and_mobile_numbers_read_by_vobject(self):
         db = self.file("A.ktk", base.database(self.RECORDS))
