@@ -428,9 +428,10 @@ print(json.dumps([{"version": c.version.value, "uid": c.uid.value, "fn": c.fn.va
             if stranger is None:
                 self.assertEqual(len(names), 6)
                 self.assertTrue(all(name.endswith(".vcf") and len(name) == 40 for name in names), names)
-                # A card of another program in the folder is never touched.
+                # A card of another program in the folder is never touched, whatever PRODID names it.
                 stranger = book / "other.vcf"
-                stranger.write_bytes(b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:other\r\nFN:Iny\r\nN:Iny;;;;\r\nEND:VCARD\r\n")
+                stranger.write_bytes(b"BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.0//EN\r\n"
+                                     b"UID:other\r\nFN:Iny\r\nN:Iny;;;;\r\nEND:VCARD\r\n")
             code, out, err = self.khard(config, "list", "--parsable")
             self.assertEqual((code, err), (0, ""))
             rows = sorted(line.split("\t")[1] for line in out.splitlines())
