@@ -252,6 +252,16 @@ TEST(SyncMatching, RecordsFindTheirEntries)
         EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
 }
 
+TEST(SyncMatching, AMovedAndEditedRecordTakesTheNearestEntryItResembles)
+{
+    // Both entries resemble the record that moved to place 2 and was edited there.
+    std::vector<SyncEntry> entries = {entry_for(person("JAN", "NOVAK", "NITRA"), 1),
+                                      entry_for(person("JAN", "NOVAK", "KOSICE"), 4)};
+    std::vector<StoredRecord> records = {person("NINA", "HORVATHOVA", "TRNAVA", "033/1"),
+                                         person("JAN", "NOVAK", "ZILINA")};
+    EXPECT_EQ(match_records(records, entries), (std::vector<long>{-1, 0}));
+}
+
 TEST(SyncMatching, EqualRecordsAndCardsPairOneToOne)
 {
     StoredRecord jan = person("JAN", "NOVAK"), eva = person("EVA", "KRALOVA"), ivo = person("IVO", "BIELY");
