@@ -264,6 +264,18 @@ TEST_F(ReaderTest, CsvOfEqualColumnsKeepsTheFirst)
     EXPECT_EQ(records[0][field_street], "PRVA 1");
 }
 
+// Of a Google contact's telephones the one labelled home comes before a mobile.
+TEST_F(ReaderTest, CsvHomeNumberBeforeAMobile)
+{
+    std::string error;
+    std::vector<StoredRecord> records = import(
+        "csv",
+        "Name,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\r\nJan Kral,Mobile,0905 1,Home,02 1\r\n",
+        error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_home_telephone], "02 1");
+}
+
 // The address kept is one address whole: a part that it lacks is not taken
 // from another. A file whose only known column is a whole name is read.
 TEST_F(ReaderTest, CsvAddressIsNeverMixedAndAWholeNameIsEnough)
