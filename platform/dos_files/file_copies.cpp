@@ -236,6 +236,57 @@ int copy_file_without_replacing(std::string_view from, std::string_view to, cons
     return result;
 }
 
+int create_new_file(std::string_view name, std::string_view bytes, const FileFolder& folder)
+{
+    int result = dos_ok;
+    std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
+    if (result != dos_ok)
+        return result;
+    struct stat existing {};
+    if (fstatat(at_folder(folder.descriptor), path.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return dos_file_exists;
+    if (errno != ENOENT)
+        return dos_result_from_errno(errno);
+    struct stat directory {};
+    if (fstatat(at_folder(folder.descriptor), directory_of(path).c_str(), &directory, 0) != 0 ||
+        !S_ISDIR(directory.st_mode))
+        return dos_path_not_found;
+    if (!directory_takes_files(folder.descriptor, path))
+        return dos_cannot_make_entry;
+    std::string temporary;
+    int target = -1;
+    for (unsigned attempt = 0; target < 0 && attempt < 100; ++attempt) {
+        temporary = temporary_name_for(path, attempt);
+        target = create_temporary_file(folder.descriptor, temporary, 0666);
+        if (target < 0 && errno != EEXIST)
+            break;
+    }
+    if (target < 0)
+        return folder_refuses_files(errno) ? dos_cannot_make_entry : open_failure(temporary, folder.descriptor);
+    std::size_t written = 0;
+    while (result == dos_ok && written < bytes.size()) {
+        ssize_t count = file_system_calls().write(target, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            result = dos_write_result_from_errno(count < 0 ? errno : ENOSPC);
+        else
+            written += static_cast<std::size_t>(count);
+    }
+    if (result == dos_ok && file_system_calls().fsync(target) != 0 && errno != EINVAL)
+        result = dos_write_result_from_errno(errno);
+    if (file_system_calls().close(target) != 0 && result == dos_ok)
+        result = dos_write_result_from_errno(errno);
+    if (result == dos_ok)
+        result = name_without_replacing(folder.descriptor, temporary, path);
+    if (result != dos_ok)
+        unlinkat(at_folder(folder.descriptor), temporary.c_str(), 0);
+    forget_temporary_file(folder.descriptor, temporary);
+    if (result == dos_ok)
+        sync_directory(folder.descriptor, directory_of(path));
+    return result;
+}
+
 int make_file_private(TextFile& file)
 {
     if (file.mode != TextFileMode::writing || file.descriptor < 0)
