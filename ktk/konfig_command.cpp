@@ -52,8 +52,9 @@ int show_konfig(const CommandLine& line)
                ", with the counter \"" + lines.counter_text + "\"\n");
     std::string path;
     LayerFile database;
-    if (!database_path(konfig, lines, path) || !layer_file_from_argument(path, database) ||
-        !is_plain_file(database)) {
+    if (!database_path(konfig, lines, path))
+        return finish_output() ? exit_problems : exit_failure;
+    if (!layer_file_from_argument(path, database) || !is_plain_file(database)) {
         print_text(path + ": not found: kartoteka started there asks for another database "
                           "(ktk konfig --set names one)\n");
         return finish_output() ? exit_problems : exit_failure;
