@@ -62,7 +62,8 @@ int main(int argc, char** argv)
                  "ktk"};
     app.set_version_flag("--version", std::string("ktk ") + KTK_VERSION);
     app.require_subcommand(1);
-    app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some; "
+    app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some, konfig "
+               "found no database; "
                "2 a usage error or a file that cannot be read or written (or a server that cannot be reached); "
                "3 sync finished with conflicts or skipped cards.\nSee ktk(1).\n");
 
