@@ -12,9 +12,12 @@ int run_create(const CommandLine& line)
     report_note(file.shown + ": a new, empty database");
     if (line.create_konfig) {
         LayerFile konfig;
-        if (!konfig_in_folder(folder_of_argument(line.database), konfig) || !write_konfig_naming(konfig, file, "1"))
+        std::string before;
+        if (!konfig_in_folder(folder_of_argument(line.database), konfig) ||
+            !write_konfig_naming(konfig, file, "1", before))
             return exit_failure;
-        report_note(konfig.shown + " names it: kartoteka started in that folder opens it");
+        report_note(konfig.shown + " names it: kartoteka started in that folder opens it" +
+                    (before.empty() ? std::string() : " (it named " + before + " before)"));
     }
     return finish_output() ? exit_success : exit_failure;
 }

@@ -97,10 +97,23 @@ bool create_empty_database(const LayerFile& file)
     return true;
 }
 
-bool write_konfig_naming(const LayerFile& konfig, const LayerFile& database, const std::string& counter)
+bool write_konfig_naming(const LayerFile& konfig, const LayerFile& database, const std::string& counter,
+                         std::string& named_before)
 {
     KonfigLines lines;
     lines.file = konfig;
     lines.database_name = database.name;
-    return folder_line_for(konfig, database, lines.database_dir) && write_konfig(lines, counter);
+    named_before.clear();
+    if (!folder_line_for(konfig, database, lines.database_dir))
+        return false;
+    FileFacts facts;
+    KonfigLines before;
+    bool replaced = read_file_facts(konfig.name, facts, konfig.folder) == dos_ok && read_konfig(konfig.shown, before);
+    if (!write_konfig(lines, counter))
+        return false;
+    if (replaced && !before.database_name.empty() &&
+        (before.database_name != lines.database_name || before.database_dir != lines.database_dir))
+        named_before = before.database_name +
+                       (before.database_dir.empty() ? std::string() : " in \"" + before.database_dir + "\"");
+    return true;
 }

@@ -32,6 +32,9 @@ std::string folder_of_argument(const std::string& given);
 // new file) so that kartoteka started in its folder opens `database`, with
 // the counter text `counter`: the database's name, an empty folder line when
 // the database lies in the konfig's own folder, else its folder's absolute
-// path. False after reporting why not (a folder path longer than the 127
-// characters kartoteka takes among them).
-bool write_konfig_naming(const LayerFile& konfig, const LayerFile& database, const std::string& counter);
+// path. `named_before` gets the database that a konfig.dtb replaced named,
+// when it was another, so that it can be found again. False after reporting
+// why not (a folder path longer than the 127 characters kartoteka takes
+// among them).
+bool write_konfig_naming(const LayerFile& konfig, const LayerFile& database, const std::string& counter,
+                         std::string& named_before);

@@ -95,12 +95,14 @@ int set_konfig(const CommandLine& line)
                                      "ktk repair mends it");
         return exit_failure;
     }
-    bool written = write_konfig_naming(konfig, database, text_from_count(ending.last_number));
+    std::string before;
+    bool written = write_konfig_naming(konfig, database, text_from_count(ending.last_number), before);
     unlock_file(lock);
     if (!written)
         return exit_failure;
     report_note(konfig.shown + " names " + database.shown + " with the counter " +
-                text_from_count(ending.last_number) + ": kartoteka started in that folder opens it");
+                text_from_count(ending.last_number) + ": kartoteka started in that folder opens it" +
+                (before.empty() ? std::string() : " (it named " + before + " before)"));
     return finish_output() ? exit_success : exit_failure;
 }
 

@@ -94,6 +94,7 @@ class Konfig(base.Folder):
         code, _, err = run("konfig", "--set", db)
         self.assertEqual(code, 0, err)
         self.assertEqual(konfig.read_bytes(), konfig_bytes("A.ktk", "", 9))
+        self.assertIn("(it named OLD.ktk in \"C:\\OLD\" before)", err)  # to be found again
         # In another folder, the database's folder by its whole path.
         code, _, err = run("konfig", "--set", "../data/A.ktk", ".", cwd=self.folder / "start")
         self.assertEqual(code, 0, err)
