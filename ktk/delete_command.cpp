@@ -52,19 +52,6 @@ bool places_to_remove(const CommandLine& line, const RecordChange& change, std::
     return true;
 }
 
-bool follow_in_konfig(const std::string& given, std::int16_t last_number)
-{
-    KonfigLines konfig;
-    if (!read_konfig(given, konfig))
-        return false;
-    if (konfig_counter_is(konfig, last_number))
-        return true;
-    if (!write_konfig(konfig, text_from_count(last_number)))
-        return false;
-    report_note(konfig.file.shown + ": the counter is now " + text_from_count(last_number));
-    return true;
-}
-
 }  // namespace
 
 int run_delete(const CommandLine& line)
@@ -107,7 +94,10 @@ int run_delete(const CommandLine& line)
     report_note(change.file.shown + ": " + std::to_string(count) + (count == 1 ? " record" : " records") +
                 " removed, the records after renumbered, " + std::to_string(result.records) + " left; the old file "
                 "is kept as " + result.backup);
-    if (!line.konfig.empty() && !follow_in_konfig(line.konfig, result.last_number))
+    bool counter_written = false;
+    if (!line.konfig.empty() && !keep_counter_in_step(line.konfig, result.last_number, counter_written))
         return exit_failure;
+    if (counter_written)
+        report_note(line.konfig + ": the counter is now " + text_from_count(result.last_number));
     return finish_output() ? exit_success : exit_failure;
 }
