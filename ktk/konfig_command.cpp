@@ -8,6 +8,7 @@
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/file_facts.h"
 #include "platform/dos_files/file_lock.h"
 
 namespace {
@@ -39,6 +40,14 @@ bool database_path(const LayerFile& konfig, const KonfigLines& lines, std::strin
 
 int show_konfig(const CommandLine& line)
 {
+    LayerFile given;
+    FileFacts facts;
+    if (!line.folder.empty() && layer_file_from_argument(line.folder, given) &&
+        read_file_facts(given.name, facts, given.folder) == dos_ok && facts.kind == FileKind::regular) {
+        report_error(line.folder, "is a file, not the folder of a konfig.dtb (ktk konfig --set " + line.folder +
+                                      " writes one naming it)");
+        return exit_failure;
+    }
     LayerFile konfig;
     KonfigLines lines;
     if (!konfig_in_folder(line.folder, konfig) || !read_konfig(konfig.shown, lines))

@@ -85,6 +85,8 @@ class Konfig(base.Folder):
                     self.assertIn(text, out + err)
         (self.folder / "konfig.dtb").unlink()
         self.assert_fails(run("konfig", self.folder), 2, "konfig.dtb: cannot be read: no such file")
+        self.assert_fails(run("konfig", "B.ktk", cwd=self.folder), 2,
+                          "B.ktk: is a file, not the folder of a konfig.dtb (ktk konfig --set B.ktk writes one")
 
     def test_set_writes_the_counter_from_the_file(self):
         (self.folder / "data").mkdir()
