@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ktk/contacts.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 
 // A record as an export writes it.
 struct ExportedRecord {

@@ -3,7 +3,7 @@
 
 #include "book_files/database_format.h"
 #include "ktk/database_check.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/line_survey.h"

@@ -100,7 +100,7 @@ int run_repair(const CommandLine& line)
     if (!take_check_arguments(line.database, line.konfig, file, konfig))
         return exit_failure;
     FileLock lock;
-    int locked = lock_file(lock, file.name, lock_wait_milliseconds, file.folder);
+    int locked = lock_file(lock, file.name, database_lock_wait_milliseconds, file.folder);
     if (locked != dos_ok) {
         report_lock_failure(file, locked);
         return exit_failure;

@@ -184,7 +184,7 @@ bool follow_in_konfig(const SyncRun& run, std::int16_t last_number)
 bool save_state(SyncRun& run)
 {
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
+    int locked = lock_file(lock, run.file.name, database_lock_wait_milliseconds, run.file.folder);
     if (locked != dos_ok) {
         report_lock_failure(run.file, locked);
         return false;
@@ -219,7 +219,7 @@ LocalOutcome write_here(SyncRun& run)
         }
     }
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
+    int locked = lock_file(lock, run.file.name, database_lock_wait_milliseconds, run.file.folder);
     if (locked != dos_ok) {
         report_lock_failure(run.file, locked);
         return LocalOutcome::failed;

@@ -7,17 +7,13 @@
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
 
-namespace {
-constexpr std::size_t file_name_length = 79;
-}
-
 int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file,
                    const FileFolder& folder)
 {
     tail.clear();
     whole_file = false;
     int result = 0;
-    std::string path = linux_path_from_dos(name.substr(0, file_name_length), file_name_length, result);
+    std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
     if (result != 0)
         return result;
     int descriptor = ::openat(at_folder(folder.descriptor), path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,21 +1,5 @@
 // ---- Framing records between separator lines -------------------------------------------
-#include "ktk/record_framing.h"
-
-#include "book_files/counter_text.h"
-
-bool is_separator_form(std::string_view line)
-{
-    return line.size() > 2 && line.substr(0, 2) == "--" && is_count_text(line.substr(2));
-}
-
-bool record_number_from_separator(std::string_view line, std::int16_t& number)
-{
-    std::string_view digits = line.size() > 2 ? line.substr(2, 6) : std::string_view{};
-    if (count_text_out_of_range(digits))
-        return false;
-    number = static_cast<std::int16_t>(count_from_text(digits) - 1);
-    return true;
-}
+#include "book_files/record_framing.h"
 
 namespace {
 

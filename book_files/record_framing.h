@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "book_files/database_format.h"
 #include "book_files/field_table.h"
 
 // Gives the next line of the file (as the text-file reader reads it); false
@@ -43,14 +44,6 @@ struct RecordFraming {
     std::string last_separator;  // the separator that opens the next record
     std::string line;            // the line next_line gives
 };
-
-// True for a line that frames a record even among its fields: "--" followed
-// by a number (of any size).
-bool is_separator_form(std::string_view line);
-
-// The number search derives from a closing separator: characters 3 to 8 as a
-// number, less one; false when they give a number out of range.
-bool record_number_from_separator(std::string_view line, std::int16_t& number);
 
 // The next record; false after the last.
 bool read_record(RecordFraming& framing, FramedRecord& record);
