@@ -12,5 +12,5 @@ void use_keyboard_device(KeyboardDevice* device)
 
 bool bios_key_waiting()
 {
-    return keyboard != nullptr && keyboard->key_waiting();
+    return keyboard != nullptr && keyboard->has_keystroke();
 }

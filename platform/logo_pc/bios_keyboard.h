@@ -8,7 +8,7 @@ class KeyboardDevice {
 public:
     virtual ~KeyboardDevice() = default;
     // True while a keystroke is waiting; never takes it.
-    virtual bool key_waiting() = 0;
+    virtual bool has_keystroke() = 0;
 };
 
 void use_keyboard_device(KeyboardDevice* device);

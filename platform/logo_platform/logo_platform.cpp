@@ -6,7 +6,7 @@
 
 #include "platform/logo_devices/data_folder.h"
 #include "platform/logo_pc/bios_keyboard.h"
-#include "platform/logo_pc/emulated_timer.h"
+#include "platform/logo_pc/awaited_fall_timer.h"
 #include "platform/logo_devices/monotonic_clock.h"
 #include "platform/logo_pc/ports.h"
 #include "platform/logo_pc/random_source.h"
@@ -34,7 +34,7 @@ void show_drawing()
 
 class WindowAndTerminalKeyboard final : public KeyboardDevice {
 public:
-    bool key_waiting() override
+    bool has_keystroke() override
     {
         bool in_window = window_key_waiting();
         return in_window || terminal_key_waiting();
@@ -45,7 +45,7 @@ public:
 
 void start_logo_platform(std::uint16_t awaited_timer_fall)
 {
-    static EmulatedTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, show_drawing, awaited_timer_fall);
+    static AwaitedFallTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, show_drawing, awaited_timer_fall);
     static WindowAndTerminalKeyboard keyboard;
     start_terminal_keys();
     use_port_device(&timer);

@@ -18,7 +18,7 @@
 #include "logoshow/timer_delay.h"
 #include "platform/logo_devices/monotonic_clock.h"
 #include "platform/logo_pc/bios_keyboard.h"
-#include "platform/logo_pc/emulated_timer.h"
+#include "platform/logo_pc/awaited_fall_timer.h"
 #include "platform/logo_platform/logo_platform.h"
 
 namespace {
@@ -67,7 +67,7 @@ private:
 class TimedKeyboard final : public KeyboardDevice {
 public:
     explicit TimedKeyboard(Clock::time_point when) : deadline(when) {}
-    bool key_waiting() override { return Clock::now() >= deadline; }
+    bool has_keystroke() override { return Clock::now() >= deadline; }
 
 private:
     Clock::time_point deadline;
@@ -142,7 +142,7 @@ void run_logo(TimingGraphics& timing, LogoState& logo, Clock::duration time, Sam
 // the step's periods.
 int timer_wakes_per_step()
 {
-    EmulatedTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, nullptr, timer_counts_per_period);
+    AwaitedFallTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, nullptr, timer_counts_per_period);
     return 1 + (step_periods - 1) / timer.periods_per_wake();
 }
 

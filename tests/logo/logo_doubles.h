@@ -47,7 +47,7 @@ private:
 class ScriptedKeyboard final : public KeyboardDevice {
 public:
     explicit ScriptedKeyboard(CallLog& call_log) : log(call_log) {}
-    bool key_waiting() override;
+    bool has_keystroke() override;
 
     std::deque<bool> answers;
     bool otherwise = false;
