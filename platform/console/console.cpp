@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console/pc.h"
-#include "platform/console_devices/terminal_device.h"
+#include "platform/console_interfaces/terminal_device.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_devices/break_request.h"
-#include "platform/console_devices/text_screen.h"
+#include "platform/console_interfaces/break_request.h"
+#include "platform/console_interfaces/text_screen.h"
 
 class TerminalDevice;
 

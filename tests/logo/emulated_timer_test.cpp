@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logoshow/timer_delay.h"
-#include "platform/logo_pc/awaited_fall_timer.h"
+#include "platform/emulated_pc/awaited_fall_timer.h"
 #include "tests/support/case_name.h"
 
 namespace {

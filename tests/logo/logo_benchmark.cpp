@@ -17,9 +17,9 @@
 #include "logoshow/logo_animation.h"
 #include "logoshow/timer_delay.h"
 #include "platform/logo_devices/monotonic_clock.h"
-#include "platform/logo_pc/bios_keyboard.h"
-#include "platform/logo_pc/awaited_fall_timer.h"
-#include "platform/logo_platform/logo_platform.h"
+#include "platform/emulated_pc/bios_keyboard.h"
+#include "platform/emulated_pc/awaited_fall_timer.h"
+#include "platform/logo_wiring/logo_wiring.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ void run_baseline(TimingGraphics& timing, LogoState& logo, int sleeps, int steps
 
 int main()
 {
-    start_logo_platform(timer_counts_per_period);
+    start_logo_wiring(timer_counts_per_period);
     TimingGraphics timing(logo_graphics());
     use_graphics_layer(&timing);
     LogoState logo;

@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/linux_pc/linux_pc.h"
+#include "platform/pc_sdl/pc_sdl.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux_pc/linux_pc.h"
+#include "platform/pc_sdl/pc_sdl.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/pc/tone_segments.h"

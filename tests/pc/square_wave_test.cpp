@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux_pc/square_wave.h"
+#include "platform/pc_sdl/square_wave.h"
 
 namespace {
 

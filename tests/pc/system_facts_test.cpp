@@ -4,8 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/linux_pc/linux_pc.h"
-#include "platform/linux_pc/system_facts.h"
+#include "platform/pc_sdl/pc_sdl.h"
+#include "platform/pc_sdl/system_facts.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

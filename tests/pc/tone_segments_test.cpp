@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux_pc/square_wave.h"
+#include "platform/pc_sdl/square_wave.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/pc/tone_segments.h"
 
