@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/pc/tone_segments.h"
+#include "tests/pc_sdl/tone_segments.h"
 
 namespace {
 

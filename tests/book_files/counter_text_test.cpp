@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "book_files/counter_text.h"
-#include "addressbook/database_file.h"
+#include "book_files/database_format.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/pc_sdl/pc_sdl.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/pc/tone_segments.h"
+#include "tests/pc_sdl/tone_segments.h"
 
 namespace {
 

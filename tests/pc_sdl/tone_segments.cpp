@@ -1,5 +1,5 @@
 // ---- Tone segments of a recorded square wave ------------------------------------
-#include "tests/pc/tone_segments.h"
+#include "tests/pc_sdl/tone_segments.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // ---- Database checks for robustness tests --------------------------------------------
-#include "tests/robustness/database_check.h"
+#include "tests/robustness/database_expectations.h"
 
 #include <fstream>
 #include <sstream>

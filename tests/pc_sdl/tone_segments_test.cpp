@@ -9,7 +9,7 @@
 
 #include "platform/pc_sdl/square_wave.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/pc/tone_segments.h"
+#include "tests/pc_sdl/tone_segments.h"
 
 namespace {
 
