@@ -115,10 +115,8 @@ int run_repair(const CommandLine& line)
     auto keep = [&](std::uint64_t at, const std::string& text, bool repairable) {
         problems.push_back({at, text, repairable});
     };
-    if (!check_database(file, keep, found)) {
-        unlock_file(lock);
+    if (!check_database(file, keep, found))
         return exit_failure;
-    }
     bool mend = found.framed && (found.renumber || found.add_last_separator || found.cut_end_mark);
     std::string backup;
     int result = mend ? replace_repaired(file, found, backup) : dos_ok;

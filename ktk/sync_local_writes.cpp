@@ -190,7 +190,6 @@ bool save_state(SyncRun& run)
         return false;
     }
     int result = write_sync_state(run.state_name, run.file.folder, run.state);
-    unlock_file(lock);
     if (result != dos_ok)
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
     return result == dos_ok;
@@ -226,17 +225,13 @@ LocalOutcome write_here(SyncRun& run)
     }
     std::uint64_t records_now = 0;
     remove_copies_left(run.file);
-    if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now)) {
-        unlock_file(lock);
+    if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now))
         return LocalOutcome::database_changed;
-    }
     Places places;
     std::int16_t last_number = 0;
     bool rewrites = !changes.replaced.empty() || !changes.removed.empty() || !changes.appended.empty();
-    if (rewrites && !write_records(run, changes, records_now, places, last_number)) {
-        unlock_file(lock);
+    if (rewrites && !write_records(run, changes, records_now, places, last_number))
         return LocalOutcome::failed;
-    }
     if (!rewrites) {
         places.of_record.resize(run.snapshot.records.size());
         for (std::size_t r = 0; r < places.of_record.size(); ++r)
@@ -247,7 +242,7 @@ LocalOutcome write_here(SyncRun& run)
             report_change(run, change);
     update_state(run, places);
     int result = write_sync_state(run.state_name, run.file.folder, run.state);
-    unlock_file(lock);
+    unlock_file(lock);  // the konfig is followed without holding the database
     if (result != dos_ok) {
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
         return LocalOutcome::failed;
