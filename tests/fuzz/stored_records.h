@@ -9,6 +9,7 @@
 
 #include "book_files/database_format.h"
 #include "ktk/contact_files.h"
+#include "ktk/contact_formats.h"
 #include "ktk/database_check.h"
 #include "book_files/record_framing.h"
 #include "platform/dos_files/dos_files.h"
