@@ -7,7 +7,7 @@
 
 #include "platform/bgi/bitmap_font.h"
 #include "platform/bgi/stroked_font.h"
-#include "tests/logo/lit_box.h"
+#include "tests/bgi/lit_box.h"
 #include "tests/support/case_name.h"
 
 namespace {

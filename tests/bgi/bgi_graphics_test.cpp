@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/bgi/bgi_graphics.h"
-#include "tests/logo/lit_box.h"
+#include "tests/bgi/lit_box.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 
