@@ -47,3 +47,6 @@ sync_test_packages=(radicale xandikos vdirsyncer)
 
 # clang-tidy, which scripts/test runs on the programs' sources.
 tidy_packages=(clang-tidy)
+
+# clang-format, which scripts/format lays the sources out with.
+format_packages=(clang-format)
