@@ -21,9 +21,13 @@ namespace {
 
 bool take_line(RecordFraming& framing, std::string_view& line)
 {
-    if (framing.next_line_view) {
-        if (!framing.next_line_view(line))
-            return false;
+    if (framing.next_lines) {
+        if (framing.block_next == framing.block.size()) {
+            framing.block_next = 0;
+            if (!framing.next_lines(framing.block) || framing.block.empty())
+                return false;
+        }
+        line = framing.block[framing.block_next++];
     } else {
         if (!framing.next_line(framing.line))
             return false;

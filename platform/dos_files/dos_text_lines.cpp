@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
@@ -244,6 +245,52 @@ int read_file_line(TextFile& file, std::string& line)
     int result = read_next_line(file);
     line.assign(last_line_read(file));
     return result;
+}
+
+int read_block_lines(TextFile& file, std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    if (file.failure != dos_ok)
+        return file.failure;
+    if (file.mode != TextFileMode::reading)
+        return fail_file(file, dos_file_not_open);
+    if (file.at_end || !text_ahead(file))
+        return file.failure;
+    TextReadState& reading = file.reading;
+    const char* block = block_data(file);
+    const char* at = block + file.buffer_position;
+    const char* text_end = block + reading.text_end;
+    // A CR in the block's last byte is left to take_line, which looks in
+    // the next block for an LF that belongs to it.
+    const char* scan_end = reading.last_block ? text_end : text_end - 1;
+    const char* start = at;
+    std::size_t length = 0;
+    while (at < scan_end) {
+        const void* found = std::memchr(at, '\r', static_cast<std::size_t>(scan_end - at));
+        if (found == nullptr)
+            break;
+        const char* line_end = static_cast<const char*>(found);
+        start = at;
+        length = static_cast<std::size_t>(line_end - at);
+        if (length > longest_line_read)
+            length = longest_line_read;
+        lines.emplace_back(start, length);
+        at = line_end + 1;
+        if (at < text_end && *at == '\n')
+            ++at;
+    }
+    if (lines.empty()) {
+        // The line crosses the edge of the block, or is the file's last.
+        int result = read_next_line(file);
+        lines.push_back(last_line_read(file));
+        return result;
+    }
+    // The last line is the line read, kept as take_line_at keeps one.
+    reading.line_in_store = false;
+    reading.line_start = static_cast<std::size_t>(start - block);
+    reading.line_length = length;
+    file.buffer_position = static_cast<std::size_t>(at - block);
+    return dos_ok;
 }
 
 bool read_until_line(TextFile& file, std::string_view wanted)
