@@ -1,16 +1,26 @@
 // ---- Writing CSV ------------------------------------------------------------------------
 #include "ktk/csv_writer.h"
 
+#include <array>
+
 #include "ktk/text_codes.h"
 
 namespace {
 
+// The bytes that call for quotes around a value, marked in a table of all 256.
+constexpr std::array<bool, 256> quoted_bytes = [] {
+    std::array<bool, 256> marks{};
+    for (char c : {',', '"', '\r', '\n'})
+        marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+
 bool needs_quotes(std::string_view value)
 {
+    bool found = false;
     for (char c : value)
-        if (c == ',' || c == '"' || c == '\r' || c == '\n')
-            return true;
-    return false;
+        found |= quoted_bytes[static_cast<unsigned char>(c)];
+    return found;
 }
 
 void append_csv_value(std::string& out, std::string_view value)

@@ -1,6 +1,7 @@
 // ---- Records as blocks of labelled lines -------------------------------------------------
 #include "ktk/record_blocks.h"
 
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -69,12 +70,14 @@ char* write_value(char* at, std::string_view label, std::string_view value, std:
 
 void append_record_block(std::string& out, const FramedRecord& record, int columns)
 {
-    out += "Record ";
+    char heading[16] = "Record ";
+    char* heading_end = heading + 7;
     if (record.number_known)
-        out += std::to_string(record.number);
+        heading_end = std::to_chars(heading_end, heading + sizeof heading, record.number).ptr;
     else
-        out += '?';
-    out += '\n';
+        *heading_end++ = '?';
+    *heading_end++ = '\n';
+    out.append(heading, heading_end);
     std::size_t width = 0;
     if (columns > 0) {
         std::size_t room = static_cast<std::size_t>(columns) - 1;  // the last column moves some terminals on

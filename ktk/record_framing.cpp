@@ -19,20 +19,29 @@ bool record_number_from_separator(std::string_view line, std::int16_t& number)
 
 namespace {
 
-bool take_line(RecordFraming& framing, std::string_view& line)
+// The next line when the lines given last are used up, or without a block
+// source.
+bool take_next_lines(RecordFraming& framing, std::string_view& line)
 {
     if (framing.next_lines) {
-        if (framing.block_next == framing.block.size()) {
-            framing.block_next = 0;
-            if (!framing.next_lines(framing.block) || framing.block.empty())
-                return false;
-        }
+        framing.block_next = 0;
+        if (!framing.next_lines(framing.block) || framing.block.empty())
+            return false;
         line = framing.block[framing.block_next++];
     } else {
         if (!framing.next_line(framing.line))
             return false;
         line = framing.line;
     }
+    ++framing.lines_read;
+    return true;
+}
+
+bool take_line(RecordFraming& framing, std::string_view& line)
+{
+    if (framing.block_next == framing.block.size())
+        return take_next_lines(framing, line);
+    line = framing.block[framing.block_next++];
     ++framing.lines_read;
     return true;
 }
