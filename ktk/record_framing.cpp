@@ -19,28 +19,24 @@ bool record_number_from_separator(std::string_view line, std::int16_t& number)
 
 namespace {
 
-// The next line when the lines given last are used up, or without a block
-// source.
-bool take_next_lines(RecordFraming& framing, std::string_view& line)
+// Takes the next lines when those given last are used up: a block of them,
+// or the one line of a source that gives lines one by one.
+bool take_next_lines(RecordFraming& framing)
 {
-    if (framing.next_lines) {
-        framing.block_next = 0;
-        if (!framing.next_lines(framing.block) || framing.block.empty())
-            return false;
-        line = framing.block[framing.block_next++];
-    } else {
-        if (!framing.next_line(framing.line))
-            return false;
-        line = framing.line;
-    }
-    ++framing.lines_read;
+    framing.block_next = 0;
+    if (framing.next_lines)
+        return framing.next_lines(framing.block) && !framing.block.empty();
+    framing.block.clear();
+    if (!framing.next_line(framing.line))
+        return false;
+    framing.block.emplace_back(framing.line);
     return true;
 }
 
-bool take_line(RecordFraming& framing, std::string_view& line)
+inline bool take_line(RecordFraming& framing, std::string_view& line)
 {
-    if (framing.block_next == framing.block.size())
-        return take_next_lines(framing, line);
+    if (framing.block_next == framing.block.size() && !take_next_lines(framing))
+        return false;
     line = framing.block[framing.block_next++];
     ++framing.lines_read;
     return true;
@@ -52,9 +48,9 @@ bool take_line(RecordFraming& framing, std::string_view& line)
 // next line in separator form.
 bool closes_record(std::string_view line, std::uint64_t fields_so_far)
 {
-    if (fields_so_far == field_count)
-        return !line.empty() && line[0] == '-';
-    return is_separator_form(line);
+    if (line.empty() || line[0] != '-')
+        return false;
+    return fields_so_far == field_count || is_separator_form(line);
 }
 
 }  // namespace
