@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "ktk/byte_forms.h"
 #include "ktk/text_codes.h"
 
 namespace {
@@ -39,21 +40,22 @@ void append_csv_value(std::string& out, std::string_view value)
 }
 
 // The same for a code page 852 value, converted on the way: the characters
-// that call for quotes are ASCII, the same in both.
+// that call for quotes are ASCII, the same in both; in quotes, a quote is
+// doubled.
 void append_csv_cp852(std::string& out, std::string_view cp852)
 {
+    static const ByteFormTable plain = make_byte_form_table([](unsigned char byte) {
+        return utf8_from_cp852(std::string(1, static_cast<char>(byte)));
+    });
+    static const ByteFormTable quoted = make_byte_form_table([](unsigned char byte) {
+        return byte == '"' ? std::string("\"\"") : utf8_from_cp852(std::string(1, static_cast<char>(byte)));
+    });
     if (!needs_quotes(cp852)) {
-        append_utf8_from_cp852(out, cp852);
+        append_byte_forms(out, cp852, plain);
         return;
     }
     out.push_back('"');
-    std::size_t start = 0;
-    for (std::size_t quote = cp852.find('"'); quote != std::string_view::npos; quote = cp852.find('"', start)) {
-        append_utf8_from_cp852(out, cp852.substr(start, quote + 1 - start));
-        out.push_back('"');
-        start = quote + 1;
-    }
-    append_utf8_from_cp852(out, cp852.substr(start));
+    append_byte_forms(out, cp852, quoted);
     out.push_back('"');
 }
 

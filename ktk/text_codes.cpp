@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ktk/byte_forms.h"
 #include "platform/codepage/cp852.h"
 
 namespace {
@@ -50,22 +51,6 @@ const Utf8Table& utf8_table()
     return table;
 }
 
-// Eight bytes at a time: whether all are printable ASCII (space to "~"),
-// which both tables give as themselves.
-constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
-constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-
-bool is_plain_ascii(std::uint64_t eight)
-{
-    // Without high bits, a byte below 32 borrows into its high bit when 32
-    // is taken from it; a byte of 127 becomes 0 when xored with 127, and 0
-    // then borrows when 1 is taken from it.
-    std::uint64_t below_space = (eight - every_byte * 0x20) & ~eight;
-    std::uint64_t others = eight ^ (every_byte * 0x7F);
-    std::uint64_t delete_bytes = (others - every_byte) & ~others;
-    return ((eight | below_space | delete_bytes) & high_bits) == 0;
-}
-
 // Writes each byte's form at `out`, four bytes of room to each: runs of
 // plain ASCII are copied eight bytes at a time, the rest through the table.
 char* write_forms(char* out, std::string_view cp852, const std::array<Utf8Form, 256>& forms)
@@ -75,7 +60,7 @@ char* write_forms(char* out, std::string_view cp852, const std::array<Utf8Form, 
     while (end - at >= 8) {
         std::uint64_t eight;
         std::memcpy(&eight, at, sizeof eight);
-        if (is_plain_ascii(eight)) {
+        if (is_plain_ascii(eight, {})) {
             std::memcpy(out, at, sizeof eight);
             out += sizeof eight;
             at += sizeof eight;

@@ -1,12 +1,11 @@
 // ---- Writing vCards ------------------------------------------------------------------------
 #include "ktk/vcard_writer.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "ktk/birth_number.h"
+#include "ktk/byte_forms.h"
 #include "ktk/phone_numbers.h"
 #include "ktk/text_codes.h"
 
@@ -39,43 +38,14 @@ std::string escaped(const std::string& cp852)
     return out;
 }
 
-// Each code page 852 byte as a text value holds it: its UTF-8 form, escaped
-// where the vCard asks for it, worked out once.
-struct EscapedForm {
-    char bytes[7] = {};
-    std::uint8_t length = 0;
-};
-
-using EscapedForms = std::array<EscapedForm, 256>;
-
-const EscapedForms& escaped_forms()
-{
-    static const EscapedForms forms = [] {
-        EscapedForms built;
-        for (int byte = 0; byte < 256; ++byte) {
-            std::string form = escaped(std::string(1, static_cast<char>(byte)));
-            built[byte].length = static_cast<std::uint8_t>(form.size());
-            std::memcpy(built[byte].bytes, form.data(), form.size());
-        }
-        return built;
-    }();
-    return forms;
-}
-
-// Appends a value escaped, each byte's form copied whole (eight bytes of
-// room to each) and the end moved on by its length.
+// Appends a value escaped: each byte's UTF-8 form, escaped where the vCard
+// asks for it.
 void append_escaped(std::string& line, std::string_view cp852)
 {
-    static const EscapedForms& forms = escaped_forms();
-    std::size_t start = line.size();
-    line.resize(start + cp852.size() * sizeof(EscapedForm));
-    char* at = line.data() + start;
-    for (char c : cp852) {
-        const EscapedForm& form = forms[static_cast<unsigned char>(c)];
-        std::memcpy(at, &form, sizeof form);
-        at += form.length;
-    }
-    line.resize(static_cast<std::size_t>(at - line.data()));
+    static const ByteFormTable table = make_byte_form_table([](unsigned char byte) {
+        return escaped(std::string(1, static_cast<char>(byte)));
+    });
+    append_byte_forms(line, cp852, table);
 }
 
 // Appends a content line, folded so that no line is longer than 75 octets

@@ -1,4 +1,6 @@
 // ---- DOS text files: reading and writing lines -----------------------------------
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -134,6 +136,29 @@ void take_line(TextFile& file)
     }
 }
 
+// The first CR in [at, end), or `end`: eight bytes at a time, as lines of a
+// database are mostly shorter than a call of memchr is worth.
+const char* next_line_end(const char* at, const char* end)
+{
+    constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    while (std::endian::native == std::endian::little && end - at >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, at, sizeof eight);
+        // A CR becomes 0, and a 0 borrows into its high bit when 1 is taken
+        // from it; a borrow can mark bytes after the first 0, never before,
+        // so the lowest mark is the first CR (the bytes lie lowest first).
+        std::uint64_t crs = eight ^ (every_byte * '\r');
+        std::uint64_t marks = (crs - every_byte) & ~crs & high_bits;
+        if (marks != 0)
+            return at + std::countr_zero(marks) / 8;
+        at += sizeof eight;
+    }
+    while (at < end && *at != '\r')
+        ++at;
+    return at;
+}
+
 // ---- Finding a line -------------------------------------------------------------------
 
 // True when `at` starts a line, given that `line_start` (before it) does: a CR
@@ -266,10 +291,9 @@ int read_block_lines(TextFile& file, std::vector<std::string_view>& lines)
     const char* start = at;
     std::size_t length = 0;
     while (at < scan_end) {
-        const void* found = std::memchr(at, '\r', static_cast<std::size_t>(scan_end - at));
-        if (found == nullptr)
+        const char* line_end = next_line_end(at, scan_end);
+        if (line_end == scan_end)
             break;
-        const char* line_end = static_cast<const char*>(found);
         start = at;
         length = static_cast<std::size_t>(line_end - at);
         if (length > longest_line_read)

@@ -1,0 +1,31 @@
+// Texts written through a table of the form of each of their bytes (up to
+// 7 bytes: a character's UTF-8 form, or an escape), for the writers of each
+// format; runs of printable ASCII that the table leaves as they are go eight
+// bytes at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct ByteForm {
+    char bytes[7] = {};
+    std::uint8_t length = 0;
+};
+
+struct ByteFormTable {
+    std::array<ByteForm, 256> forms;
+    std::string changed_ascii;  // the printable ASCII bytes whose form is not themselves
+};
+
+// The table of `form_of` for every byte (at most 7 bytes each).
+ByteFormTable make_byte_form_table(const std::function<std::string(unsigned char byte)>& form_of);
+
+// Whether each of the eight bytes is printable ASCII (space to "~") and
+// none of `changed`.
+bool is_plain_ascii(std::uint64_t eight, std::string_view changed);
+
+// Appends the forms of the bytes of `text`.
+void append_byte_forms(std::string& out, std::string_view text, const ByteFormTable& table);
