@@ -15,8 +15,22 @@ std::uint64_t zero_bytes(std::uint64_t eight)
     return (eight - every_byte) & ~eight;
 }
 
-// Writes the forms at `out`, which has room for a whole form (8 bytes) for
-// each byte; gives the end of what it wrote.
+}  // namespace
+
+ByteFormTable make_byte_form_table(const std::function<std::string(unsigned char byte)>& form_of)
+{
+    ByteFormTable table;
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string form = form_of(static_cast<unsigned char>(byte));
+        ByteForm& entry = table.forms[byte];
+        entry.length = static_cast<std::uint8_t>(form.size() < sizeof entry.bytes ? form.size() : sizeof entry.bytes);
+        std::memcpy(entry.bytes, form.data(), entry.length);
+        if (byte >= 0x20 && byte < 0x7F && form != std::string(1, static_cast<char>(byte)))
+            table.changed_ascii.push_back(static_cast<char>(byte));
+    }
+    return table;
+}
+
 char* write_byte_forms(char* out, std::string_view text, const ByteFormTable& table)
 {
     const char* at = text.data();
@@ -44,22 +58,6 @@ char* write_byte_forms(char* out, std::string_view text, const ByteFormTable& ta
     return out;
 }
 
-}  // namespace
-
-ByteFormTable make_byte_form_table(const std::function<std::string(unsigned char byte)>& form_of)
-{
-    ByteFormTable table;
-    for (int byte = 0; byte < 256; ++byte) {
-        std::string form = form_of(static_cast<unsigned char>(byte));
-        ByteForm& entry = table.forms[byte];
-        entry.length = static_cast<std::uint8_t>(form.size() < sizeof entry.bytes ? form.size() : sizeof entry.bytes);
-        std::memcpy(entry.bytes, form.data(), entry.length);
-        if (byte >= 0x20 && byte < 0x7F && form != std::string(1, static_cast<char>(byte)))
-            table.changed_ascii.push_back(static_cast<char>(byte));
-    }
-    return table;
-}
-
 bool is_plain_ascii(std::uint64_t eight, std::string_view changed)
 {
     // Without high bits, a byte below 32 borrows into its high bit when 32
@@ -71,14 +69,18 @@ bool is_plain_ascii(std::uint64_t eight, std::string_view changed)
     return (marks & high_bits) == 0;
 }
 
+char* writing_room(std::size_t size)
+{
+    // It grows to the longest piece written, and stays.
+    static std::string room;
+    if (room.size() < size)
+        room.resize(size);
+    return room.data();
+}
+
 void append_byte_forms(std::string& out, std::string_view text, const ByteFormTable& table)
 {
-    // The forms are written in room kept from one call to the next, which
-    // grows to the longest text (at most 8 bytes for each of its bytes),
-    // and copied to `out` as they came out.
-    static std::string room;
-    if (room.size() < text.size() * sizeof(ByteForm))
-        room.resize(text.size() * sizeof(ByteForm));
-    char* end = write_byte_forms(room.data(), text, table);
-    out.append(room.data(), static_cast<std::size_t>(end - room.data()));
+    char* room = writing_room(text.size() * byte_form_room);
+    char* end = write_byte_forms(room, text, table);
+    out.append(room, static_cast<std::size_t>(end - room));
 }

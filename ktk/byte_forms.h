@@ -27,5 +27,15 @@ ByteFormTable make_byte_form_table(const std::function<std::string(unsigned char
 // none of `changed`.
 bool is_plain_ascii(std::uint64_t eight, std::string_view changed);
 
+// Writes the forms of the bytes of `text` at `out`, which has room for a
+// whole form for each byte (byte_form_room of them); gives the end of what
+// it wrote.
+constexpr std::size_t byte_form_room = sizeof(ByteForm);
+char* write_byte_forms(char* out, std::string_view text, const ByteFormTable& table);
+
+// Room of at least `size` bytes to write in, kept from one call to the next
+// (and valid until the next).
+char* writing_room(std::size_t size);
+
 // Appends the forms of the bytes of `text`.
 void append_byte_forms(std::string& out, std::string_view text, const ByteFormTable& table);

@@ -39,10 +39,9 @@ void append_csv_value(std::string& out, std::string_view value)
     out.push_back('"');
 }
 
-// The same for a code page 852 value, converted on the way: the characters
-// that call for quotes are ASCII, the same in both; in quotes, a quote is
-// doubled.
-void append_csv_cp852(std::string& out, std::string_view cp852)
+// A code page 852 value converted on the way: the characters that call for
+// quotes are ASCII, the same in both; in quotes, a quote is doubled.
+char* write_csv_cp852(char* at, std::string_view cp852)
 {
     static const ByteFormTable plain = make_byte_form_table([](unsigned char byte) {
         return utf8_from_cp852(std::string(1, static_cast<char>(byte)));
@@ -50,13 +49,12 @@ void append_csv_cp852(std::string& out, std::string_view cp852)
     static const ByteFormTable quoted = make_byte_form_table([](unsigned char byte) {
         return byte == '"' ? std::string("\"\"") : utf8_from_cp852(std::string(1, static_cast<char>(byte)));
     });
-    if (!needs_quotes(cp852)) {
-        append_byte_forms(out, cp852, plain);
-        return;
-    }
-    out.push_back('"');
-    append_byte_forms(out, cp852, quoted);
-    out.push_back('"');
+    if (!needs_quotes(cp852))
+        return write_byte_forms(at, cp852, plain);
+    *at++ = '"';
+    at = write_byte_forms(at, cp852, quoted);
+    *at++ = '"';
+    return at;
 }
 
 }  // namespace
@@ -81,10 +79,19 @@ void append_csv_header(std::string& out)
 
 void append_csv_record(std::string& out, const std::array<std::string, field_count>& fields)
 {
+    // The row is written whole in room for its longest form, then appended
+    // as it came out.
+    std::size_t room = 4;
+    for (const std::string& value : fields)
+        room += 3 + value.size() * byte_form_room;
+    char* start = writing_room(room);
+    char* at = start;
     for (int field = 0; field < field_count; ++field) {
         if (field > 0)
-            out.push_back(',');
-        append_csv_cp852(out, fields[field]);
+            *at++ = ',';
+        at = write_csv_cp852(at, fields[field]);
     }
-    out += "\r\n";
+    *at++ = '\r';
+    *at++ = '\n';
+    out.append(start, static_cast<std::size_t>(at - start));
 }
