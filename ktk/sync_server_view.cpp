@@ -157,7 +157,8 @@ int see_server(SyncRun& run)
             continue;
         // Not among the changes: as it was, or gone before (a card marked
         // deleted there; a new card whose PUT never arrived).
-        bool absent = listing.full || entries[e].state != EntryState::agreed;
+        bool absent = listing.full ||
+                      (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
         if (absent)
             run.entry_gone[e] = 1;
         else if (differs_from_base(entries[e])) {
