@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "ktk/commands.h"
@@ -63,9 +64,7 @@ int hand_sync_to_helper(char** argv)
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run_ktk(int argc, char** argv)
 {
 #ifdef KTK_SYNC_HELPER
     if (argc > 1 && std::strcmp(argv[1], "sync") == 0)
@@ -233,5 +232,22 @@ int main(int argc, char** argv)
         if (command.app->parsed() && command.run != nullptr)
             return command.run(line);
     }
+    return exit_failure;
+}
+
+}  // namespace
+
+// What no command catches (memory exhausted among it) still ends ktk with a
+// message, its copies removed, and the exit code of a file not written.
+int main(int argc, char** argv)
+{
+    try {
+        return run_ktk(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktk: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "ktk: an unexpected failure\n");
+    }
+    remove_temporary_files();
     return exit_failure;
 }

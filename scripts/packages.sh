@@ -44,3 +44,9 @@ ktk_test_packages=(abook python3-vobject khard locales bsdutils)
 # What the tests of ktk sync run against: two CardDAV servers, and a sync
 # program (with khard above) that stand for the phone.
 sync_test_packages=(radicale xandikos vdirsyncer)
+
+# clang-tidy, which scripts/test runs on the programs' sources.
+tidy_packages=(clang-tidy)
+
+# clang-format, which scripts/format lays the sources out with.
+format_packages=(clang-format)
