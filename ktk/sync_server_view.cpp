@@ -133,6 +133,9 @@ int see_server(SyncRun& run)
         if (record_entry[r] >= 0 && run.snapshot.records[r] != entries[static_cast<std::size_t>(record_entry[r])].base)
             changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
     std::vector<char> listed(entries.size(), 0);
+    // The cards are counted before they are kept: growing by doubling would
+    // hold a first sync's cards twice over for a moment.
+    run.cards.reserve(listing.versions.size());
     for (const CardVersion& version : listing.versions) {
         auto known = entry_by_key.find(card_key(run.book, version.href));
         if (known == entry_by_key.end()) {
@@ -152,13 +155,20 @@ int see_server(SyncRun& run)
             run.entry_gone[known->second] = 1;
     }
     run.cards_on_server = listing.full ? listing.versions.size() : run.new_cards.size();
+    // The listing is done with: its hrefs and ETags are in the cards now.
+    listing.versions = std::vector<CardVersion>();
+    // Not among the changes: as it was, or gone before (a card marked
+    // deleted there; a new card whose PUT never arrived).
+    auto absent = [&](std::size_t e) { return listing.full || entries[e].state != EntryState::agreed; };
+    auto unlisted = [&](std::size_t e) { return !listed[e] && !run.entry_gone[e]; };
+    std::size_t asked_again = 0;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        asked_again += unlisted(e) && !absent(e) && differs_from_base(entries[e]) ? 1 : 0;
+    run.cards.reserve(run.cards.size() + asked_again);
     for (std::size_t e = 0; e < entries.size(); ++e) {
-        if (listed[e] || run.entry_gone[e])
+        if (!unlisted(e))
             continue;
-        // Not among the changes: as it was, or gone before (a card marked
-        // deleted there; a new card whose PUT never arrived).
-        bool absent = listing.full || entries[e].state != EntryState::agreed;
-        if (absent)
+        if (absent(e))
             run.entry_gone[e] = 1;
         else if (differs_from_base(entries[e])) {
             run.entry_card[e] = add_card(entries[e].href, entries[e].etag);

@@ -188,15 +188,8 @@ bool entry_from(const std::vector<std::string>& fields, SyncEntry& entry, std::s
     return true;
 }
 
-}  // namespace
-
-std::string sync_state_name(const std::string& database_name)
-{
-    std::string name = database_name + ".sync";
-    return name.size() > longest_layer_name ? std::string() : name;
-}
-
-std::string sync_state_text(const SyncState& state)
+// The lines before the cards: the header and the settings.
+std::string settings_text(const SyncState& state)
 {
     std::string out = std::string(header) + "\r\n";
     auto setting = [&out](const char* key, const std::string& value) {
@@ -207,14 +200,86 @@ std::string sync_state_text(const SyncState& state)
     setting("book", state.book);
     setting("user", state.user);
     setting("token", state.token);
-    for (const SyncEntry& entry : state.entries) {
-        out += std::string("card\t") + state_word(entry.state) + "\t" + std::to_string(entry.position) + "\t" +
-               escaped(entry.uid) + "\t" + escaped(entry.href) + "\t" + escaped(entry.etag) + "\t" +
-               hex_of(entry.record_hash) + "\t" + hex_of(entry.card_hash);
-        for (const std::string& value : entry.base)
-            out += "\t" + escaped(utf8_from_cp852(value));
-        out += "\r\n";
+    return out;
+}
+
+// One card line, with its line end.
+std::string entry_text(const SyncEntry& entry)
+{
+    std::string out = std::string("card\t") + state_word(entry.state) + "\t" + std::to_string(entry.position) + "\t" +
+                      escaped(entry.uid) + "\t" + escaped(entry.href) + "\t" + escaped(entry.etag) + "\t" +
+                      hex_of(entry.record_hash) + "\t" + hex_of(entry.card_hash);
+    for (const std::string& value : entry.base)
+        out += "\t" + escaped(utf8_from_cp852(value));
+    return out + "\r\n";
+}
+
+// Takes line `number` (from 1) of a state file into `state`.
+bool take_state_line(const std::string& line, std::uint64_t number, SyncState& state, std::string& why)
+{
+    if (number == 1) {
+        if (line == header)
+            return true;
+        why = std::string("not a ktk sync state (its first line is not \"") + header + "\")";
+        return false;
     }
+    std::vector<std::string> fields = split_tabs(line);
+    const std::string& key = fields[0];
+    if (key == "card") {
+        SyncEntry entry;
+        if (!entry_from(fields, entry, why))
+            return false;
+        state.entries.push_back(std::move(entry));
+        return true;
+    }
+    std::string value;
+    if (fields.size() != 2 || !unescaped(fields[1], value)) {
+        why = "a line that is no setting";
+        return false;
+    }
+    if (key == "url")
+        state.url = value;
+    else if (key == "book")
+        state.book = value;
+    else if (key == "user")
+        state.user = value;
+    else if (key == "token")
+        state.token = value;
+    else {
+        why = "an unknown setting \"" + key + "\"";
+        return false;
+    }
+    return true;
+}
+
+// How many lines the file holds (0 when it cannot be read): the room the
+// entries take is made once, not by doubling.
+std::size_t count_lines(const std::string& name, const FileFolder& folder)
+{
+    LineSurvey survey;
+    if (open_line_survey(survey, name, folder) != dos_ok)
+        return 0;
+    std::size_t count = 0;
+    SurveyedLine line;
+    while (survey_next_line(survey, line))
+        ++count;
+    close_line_survey(survey);
+    return count;
+}
+
+}  // namespace
+
+std::string sync_state_name(const std::string& database_name)
+{
+    std::string name = database_name + ".sync";
+    return name.size() > longest_layer_name ? std::string() : name;
+}
+
+std::string sync_state_text(const SyncState& state)
+{
+    std::string out = settings_text(state);
+    for (const SyncEntry& entry : state.entries)
+        out += entry_text(entry);
     return out;
 }
 
@@ -223,38 +288,14 @@ bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& sta
 {
     state = SyncState{};
     bad_line = 1;
-    if (lines.empty() || lines[0] != header) {
+    if (lines.empty()) {
         why = std::string("not a ktk sync state (its first line is not \"") + header + "\")";
         return false;
     }
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         bad_line = i + 1;
-        std::vector<std::string> fields = split_tabs(lines[i]);
-        const std::string& key = fields[0];
-        if (key == "card") {
-            SyncEntry entry;
-            if (!entry_from(fields, entry, why))
-                return false;
-            state.entries.push_back(std::move(entry));
-            continue;
-        }
-        std::string value;
-        if (fields.size() != 2 || !unescaped(fields[1], value)) {
-            why = "a line that is no setting";
+        if (!take_state_line(lines[i], bad_line, state, why))
             return false;
-        }
-        if (key == "url")
-            state.url = value;
-        else if (key == "book")
-            state.book = value;
-        else if (key == "user")
-            state.user = value;
-        else if (key == "token")
-            state.token = value;
-        else {
-            why = "an unknown setting \"" + key + "\"";
-            return false;
-        }
     }
     return true;
 }
@@ -272,12 +313,17 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
         report_error(shown, "cannot be read: " + dos_error_text(opened));
         return false;
     }
-    std::vector<std::string> lines;
+    // Each line is taken as it is read: the file of a large book is never
+    // held whole beside the state made from it.
+    state.entries.reserve(count_lines(name, folder));
     SurveyedLine line;
     bool too_long = false;
-    while (!too_long && survey_next_line(survey, line)) {
+    std::uint64_t number = 0;
+    std::string why;
+    bool taken = true;
+    while (taken && !too_long && survey_next_line(survey, line)) {
         too_long = line.length > line.bytes.size();
-        lines.push_back(std::move(line.bytes));
+        taken = too_long || take_state_line(line.bytes, ++number, state, why);
     }
     int failure = survey.failure;
     close_line_survey(survey);
@@ -286,10 +332,13 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
                                      : "cannot be read: " + dos_error_text(failure));
         return false;
     }
-    std::string why;
-    std::uint64_t bad_line = 0;
-    if (!sync_state_from_lines(lines, state, why, bad_line)) {
-        report_error_at(shown, bad_line, "", why + "; remove the file, and the next sync pairs cards and records anew");
+    if (taken && number == 0) {
+        taken = false;
+        why = std::string("not a ktk sync state (its first line is not \"") + header + "\")";
+        number = 1;
+    }
+    if (!taken) {
+        report_error_at(shown, number, "", why + "; remove the file, and the next sync pairs cards and records anew");
         return false;
     }
     return true;
@@ -302,8 +351,11 @@ int write_sync_state(const std::string& name, const FileFolder& folder, const Sy
     int result = create_text_file(file);
     if (result == dos_ok)
         result = make_file_private(file);
+    // Line by line: the state of a large book is never held as one text.
     if (result == dos_ok)
-        result = write_file_text(file, sync_state_text(state));
+        result = write_file_text(file, settings_text(state));
+    for (std::size_t e = 0; result == dos_ok && e < state.entries.size(); ++e)
+        result = write_file_text(file, entry_text(state.entries[e]));
     if (result != dos_ok) {
         abandon_text_file(file);
         return result;

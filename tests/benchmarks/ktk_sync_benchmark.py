@@ -11,7 +11,8 @@
 
 Prints the figures in one line. A report, not a timed test: it fails only
 when a program fails, when a no-change sync sends more than two requests,
-or when memory grows by more than 4 KiB a card.
+or when memory grows by more than 2 KiB a card (the state of each card,
+  its record and, on a first sync, its card are held; nothing else per card).
 
 Usage: ktk_sync_benchmark.py KTK PEAK_MEMORY"""
 import json
@@ -30,7 +31,7 @@ CARDS = 5000
 UPLOADED = 500
 SMALL = 100
 RUNS = 3
-KIB_PER_CARD = 4
+KIB_PER_CARD = 2
 
 
 def card(i):
