@@ -12,7 +12,7 @@
 Prints the figures in one line. A report, not a timed test: it fails only
 when a program fails, when a no-change sync sends more than two requests,
 or when memory grows by more than 2 KiB a card (the state of each card,
-  its record and, on a first sync, its card are held; nothing else per card).
+its record and, on a first sync, its card are held; nothing else per card).
 
 Usage: ktk_sync_benchmark.py KTK PEAK_MEMORY"""
 import json
