@@ -199,6 +199,7 @@ std::string settings_text(const SyncState& state)
     setting("url", state.url);
     setting("book", state.book);
     setting("user", state.user);
+    setting("ca-file", state.ca_file);
     setting("token", state.token);
     return out;
 }
@@ -243,6 +244,8 @@ bool take_state_line(const std::string& line, std::uint64_t number, SyncState& s
         state.book = value;
     else if (key == "user")
         state.user = value;
+    else if (key == "ca-file")
+        state.ca_file = value;
     else if (key == "token")
         state.token = value;
     else {

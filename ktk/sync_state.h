@@ -8,6 +8,7 @@
 //   url    URL                      the URL the user gave
 //   book   URL                      the address book chosen
 //   user   NAME                     (when one was given)
+//   ca-file PATH                    certificates trusted beside the system's (when given)
 //   token  TOKEN                    (when the server gave one)
 //   card   STATE POSITION UID HREF ETAG RECORD-HASH CARD-HASH VALUE*11
 //
@@ -45,6 +46,7 @@ struct SyncState {
     std::string url;
     std::string book;
     std::string user;
+    std::string ca_file;  // an absolute path
     std::string token;
     std::vector<SyncEntry> entries;
 };
