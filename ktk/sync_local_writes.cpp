@@ -47,7 +47,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
     };
     auto agree = [&] {
         entry.state = EntryState::agreed;
-        entry.base = values;
+        entry.base = packed_values(values);
         entry.record_hash = hash_of_values(values);
     };
     switch (change.decision.action) {
@@ -55,7 +55,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
         take_card();
         if (card != nullptr && record != nullptr && holds_values(*card) && card->projection.values == *record) {
             entry.state = EntryState::agreed;
-            entry.base = *record;
+            entry.base = packed_values(*record);
         }
         return true;
     case SyncAction::update_here:
@@ -132,7 +132,7 @@ void update_state(SyncRun& run, const Places& places)
             entry.href = card.href;
             entry.uid = card.projection.uid;
             entry.state = EntryState::agreed;
-            entry.base = planned_values(run, change);
+            entry.base = packed_values(planned_values(run, change));
         }
         kept[static_cast<std::size_t>(change.entry)] = update_entry(run, change, entry, places, next_appended) ? 1 : 0;
     }

@@ -39,7 +39,7 @@ There there_of(const SyncRun& run, const SyncEntry& entry, long card)
     if (card < 0)
         return There::unchanged;
     const ServerCard& seen = run.cards[static_cast<std::size_t>(card)];
-    if (seen.projection.values == entry.base)
+    if (packed_values(seen.projection.values) == entry.base)
         return There::unchanged;
     return seen.projection.problem.empty() ? There::changed : There::unreadable;
 }
@@ -63,19 +63,19 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
     }
     const std::vector<StoredRecord>& records = run.snapshot.records;
     PairFacts facts;
-    facts.base = entry.base;
+    facts.base = unpacked_values(entry.base);
     facts.marked_deleted_there = entry.state == EntryState::deleted_there;
     if (r < 0) {
         facts.here = Here::gone;
     } else {
         facts.record = records[static_cast<std::size_t>(r)];
-        facts.here = facts.record == entry.base ? Here::unchanged : Here::changed;
+        facts.here = facts.record == facts.base ? Here::unchanged : Here::changed;
     }
     facts.there = gone ? There::gone : there_of(run, entry, c);
     if (c >= 0)
         facts.card = run.cards[static_cast<std::size_t>(c)].projection.values;
     else if (!gone)
-        facts.card = entry.base;
+        facts.card = facts.base;
     PlannedChange change = change_of(SyncAction::nothing, e, r, c);
     PairDecision decision = decide_pair(facts, run.options);
     change.decision.action = decision.action;

@@ -124,13 +124,14 @@ int see_server(SyncRun& run)
         return static_cast<long>(run.cards.size() - 1);
     };
     auto differs_from_base = [](const SyncEntry& entry) {
-        return entry.card_hash != hash_of_values(entry.base) || entry.state == EntryState::uploading;
+        return entry.card_hash != hash_of_values(unpacked_values(entry.base)) || entry.state == EntryState::uploading;
     };
     // The entries whose record changed here: their cards may be changed there.
     std::vector<char> changed_here(entries.size(), 0);
     std::vector<long> record_entry = match_records(run.snapshot.records, entries);
     for (std::size_t r = 0; r < record_entry.size(); ++r)
-        if (record_entry[r] >= 0 && run.snapshot.records[r] != entries[static_cast<std::size_t>(record_entry[r])].base)
+        if (record_entry[r] >= 0 &&
+            packed_values(run.snapshot.records[r]) != entries[static_cast<std::size_t>(record_entry[r])].base)
             changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
     std::vector<char> listed(entries.size(), 0);
     // The cards are counted before they are kept: growing by doubling would

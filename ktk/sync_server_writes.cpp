@@ -65,8 +65,8 @@ bool record_uploads(SyncRun& run)
             entry.uid = "urn:uuid:" + new_uuid();
         entry.state = EntryState::uploading;
         entry.etag.clear();
-        entry.base = planned_values(run, change);
-        entry.record_hash = hash_of_values(entry.base);
+        entry.base = packed_values(planned_values(run, change));
+        entry.record_hash = hash_of_values(planned_values(run, change));
         entry.card_hash = 0;
         entry.position = static_cast<std::uint64_t>(change.record + 1);
     }
@@ -158,7 +158,7 @@ bool update_card(SyncRun& run, PlannedChange& change)
     entry.etag = etag;
     entry.card_hash = hash_of_values(planned_values(run, change));
     if (change.decision.action == SyncAction::update_there)
-        entry.base = planned_values(run, change);
+        entry.base = packed_values(planned_values(run, change));
     change.done = true;
     report_change(run, change, SyncAction::update_there);
     return true;

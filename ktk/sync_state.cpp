@@ -11,6 +11,9 @@
 
 namespace {
 
+// The most bytes a packed value holds: far more than a record's line.
+constexpr std::size_t longest_value = 0xFFFF;
+
 constexpr char header[] = "ktk-sync 1";
 constexpr std::size_t longest_layer_name = 79;
 constexpr std::size_t card_fields = 8 + field_count;
@@ -174,17 +177,19 @@ bool entry_from(const std::vector<std::string>& fields, SyncEntry& entry, std::s
     entry.uid = texts[3];
     entry.href = texts[4];
     entry.etag = texts[5];
+    StoredRecord base;
     if (entry.href.empty()) {
         why = "a card without its href";
         return false;
     }
     for (int field = 0; field < field_count; ++field) {
         char32_t missing = 0;
-        if (!cp852_from_utf8(texts[8 + static_cast<std::size_t>(field)], entry.base[field], missing)) {
+        if (!cp852_from_utf8(texts[8 + static_cast<std::size_t>(field)], base[field], missing)) {
             why = "a value that is not in code page 852";
             return false;
         }
     }
+    entry.base = packed_values(base);
     return true;
 }
 
@@ -210,7 +215,7 @@ std::string entry_text(const SyncEntry& entry)
     std::string out = std::string("card\t") + state_word(entry.state) + "\t" + std::to_string(entry.position) + "\t" +
                       escaped(entry.uid) + "\t" + escaped(entry.href) + "\t" + escaped(entry.etag) + "\t" +
                       hex_of(entry.record_hash) + "\t" + hex_of(entry.card_hash);
-    for (const std::string& value : entry.base)
+    for (const std::string& value : unpacked_values(entry.base))
         out += "\t" + escaped(utf8_from_cp852(value));
     return out + "\r\n";
 }
@@ -271,6 +276,42 @@ std::size_t count_lines(const std::string& name, const FileFolder& folder)
 }
 
 }  // namespace
+
+std::string packed_values(const StoredRecord& values)
+{
+    std::size_t size = 0;
+    for (const std::string& value : values)
+        size += 2 + value.size();
+    std::string packed;
+    packed.reserve(size);
+    for (const std::string& value : values) {
+        std::size_t length = value.size() < longest_value ? value.size() : longest_value;
+        packed.push_back(static_cast<char>(length >> 8));
+        packed.push_back(static_cast<char>(length & 0xFF));
+        packed.append(value, 0, length);
+    }
+    return packed;
+}
+
+std::string_view next_packed_value(const std::string& packed, std::size_t& at)
+{
+    if (at + 2 > packed.size())
+        return {};
+    std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(packed[at])) << 8 |
+                         static_cast<unsigned char>(packed[at + 1]);
+    std::string_view value = std::string_view(packed).substr(at + 2, length);
+    at += 2 + value.size();
+    return value;
+}
+
+StoredRecord unpacked_values(const std::string& packed)
+{
+    StoredRecord values;
+    std::size_t at = 0;
+    for (std::string& value : values)
+        value = next_packed_value(packed, at);
+    return values;
+}
 
 std::string sync_state_name(const std::string& database_name)
 {
