@@ -183,10 +183,14 @@ bool check_database(const LayerFile& file, const ProblemReport& report, CheckRes
     }
     Checker checker{report, result, std::vector<std::uint32_t>(65536, 0), 1, {}};
     SurveyedLine last_line;
+    // How the last line read ended: the survey clears its line when it finds
+    // no more, so a byte 26 inside that line would be counted on the next.
+    LineEnd last_end = LineEnd::end_of_file;
     RecordFraming framing;
     framing.next_line = [&](std::string& text) {
         if (!survey_next_line(survey, last_line))
             return false;
+        last_end = last_line.end;
         ++result.lines;
         checker.line_facts(result.lines, last_line);
         text = last_line.bytes.substr(0, longest_line_read);
@@ -221,7 +225,7 @@ bool check_database(const LayerFile& file, const ProblemReport& report, CheckRes
         while (survey_rest(survey, piece)) {
         }
         std::uint64_t after = survey.size > mark ? survey.size - mark - 1 : 0;
-        std::uint64_t line = result.lines + (last_line.end == LineEnd::end_mark ? 0 : 1);
+        std::uint64_t line = result.lines + (last_end == LineEnd::end_mark ? 0 : 1);
         if (survey.size - mark <= end_mark_cut_length) {
             result.cut_end_mark = true;
             checker.problem(line, "a Ctrl-Z (byte 26) ends the text here, with " + std::to_string(after) +

@@ -18,11 +18,14 @@ namespace {
 // How long one pause between attempts lasts.
 constexpr long retry_milliseconds = 20;
 
+// Whole milliseconds passed: the nanoseconds are summed before dividing, as a
+// negative nanosecond difference divided alone rounds up, not down.
 long milliseconds_since(const timespec& start)
 {
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    long long nanoseconds = (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
+    return static_cast<long>(nanoseconds / 1000000);
 }
 
 void pause_briefly()

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "addressbook/book_state.h"
 #include "book_files/field_table.h"
@@ -173,6 +174,20 @@ TEST_F(EnterRecordTest, MissingDatabaseIsReportedAndTheCounterKept)
     EXPECT_FALSE(file_exists("A.ktk"));
     EXPECT_EQ(machine.melody(), (std::vector<std::pair<unsigned, std::uint64_t>>{{2000, 500}}));
     EXPECT_EQ(read_key(), '2');
+}
+
+TEST_F(EnterRecordTest, ReadOnlyDatabaseIsReportedAndLeftFreeForOtherWriters)
+{
+    write_file("A.ktk", "--1\r\n");
+    chmod("A.ktk", 0444);
+    book.record_count = 1;
+    machine.type("2");
+    EXPECT_EQ(enter_record(), Screen::main_screen);
+    EXPECT_EQ(screen_row(3), "Do databazy A.ktk sa neda zapisat!");
+    EXPECT_EQ(read_file("A.ktk"), "--1\r\n");
+    FileLock other;
+    EXPECT_EQ(lock_file(other, "A.ktk", 0), 0) << "record entry kept the database locked";
+    unlock_file(other);
 }
 
 TEST_F(EnterRecordTest, CtrlBreakCompletesTheRecordBeingTyped)

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ctrl_z_opens_the_next_block", "a\r\n" + repeat('b', block - 4) + "\r\x1a" "c\r\n",
                  {"a", repeat('b', 255)}},
         ReadCase{"ctrl_z_after_the_buffer", repeat('a', 10) + "\r\n" + repeat('b', block - 6) + "\r\n\x1a" "c",
-                 {repeat('a', 10), repeat('b', 255)}}),
+                 {repeat('a', 10), repeat('b', 255)}},
+        ReadCase{"ctrl_z_before_blocks_of_text", "a\r\n\x1a" + repeat('b', block) + "\r\nc\r\n", {"a"}}),
     CaseName());
 
 // ---- End of the file ---------------------------------------------------------------

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -34,6 +36,45 @@ TEST_F(WholeWrites, ASecondLockWaitsItsTimeThenGives33)
     unlock_file(first);
     EXPECT_EQ(lock_file(second, "A.ktk", 0), dos_ok);
     EXPECT_EQ(lock_file(first, "missing.ktk", 0), dos_file_not_found);
+}
+
+// A wait may cross a whole second of the clock between two of its attempts.
+// Waits of 2 to 64 ms start together, each just late enough before the same
+// second turns over that the attempt nearest its end falls after it: none
+// may give up before its time has passed in full.
+TEST_F(WholeWrites, ALockWaitNeverEndsEarlyWhenTheClocksSecondTurnsOver)
+{
+    write_bytes("A.ktk", "--1\r\n");
+    FileLock holder;
+    ASSERT_EQ(lock_file(holder, "A.ktk", 0), dos_ok);
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const time_t turn = now.tv_sec + (now.tv_nsec < 800000000 ? 1 : 2);
+    constexpr int shortest = 2;
+    constexpr int longest = 64;
+    std::vector<int> results(longest + 1, -1);
+    std::vector<std::chrono::steady_clock::duration> waited(longest + 1);
+    std::vector<std::thread> waiters;
+    for (int wait = shortest; wait <= longest; ++wait) {
+        waiters.emplace_back([&, wait] {
+            timespec begin {turn - 1, 1000000000L - (wait - 1) * 1000000L + 200000L};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &begin, nullptr) != 0) {
+            }
+            FileLock lock;
+            auto start = std::chrono::steady_clock::now();
+            results[wait] = lock_file(lock, "A.ktk", wait);
+            waited[wait] = std::chrono::steady_clock::now() - start;
+        });
+    }
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    unlock_file(holder);
+    for (int wait = shortest; wait <= longest; ++wait) {
+        EXPECT_EQ(results[wait], dos_lock_violation) << wait << " ms";
+        EXPECT_GE(waited[wait], std::chrono::milliseconds(wait))
+            << "a wait of " << wait << " ms gave up after "
+            << std::chrono::duration_cast<std::chrono::microseconds>(waited[wait]).count() << " us";
+    }
 }
 
 TEST_F(WholeWrites, ALockWaitedForIsTakenOnTheFileThatReplacedTheOld)

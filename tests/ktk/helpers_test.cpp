@@ -99,10 +99,14 @@ TEST(BirthNumber, DatesOfValidNumbersOnly)
         {"042110/0009", 2004, 1, 10},    // month + 20, given since 2004
         {"047110/0003", 2004, 1, 10},    // a woman's, + 70
         {"032110/0010", 0, 0, 0},        // + 20 before 2004
+        {"043210/0009", 2004, 12, 10},   // December + 20
         {"530101/123", 1953, 1, 1},      // nine digits before 1954
         {"540101/123", 0, 0, 0},         // and only then
+        {"540101/0000", 1954, 1, 1},     // ten digits from 1954 on
+        {"530101/0000", 2053, 1, 1},     // ten digits with 53: this century
         {"000229/0002", 2000, 2, 29},    // a leap year
         {"010229/0001", 0, 0, 0},        // not one
+        {"000229/123", 0, 0, 0},         // nor 1900, a century
         {"801301/0005", 0, 0, 0},        // month 13
         {"80010/10006", 0, 0, 0},        // the slash out of place
         {"8001-010006", 0, 0, 0},
@@ -199,6 +203,8 @@ TEST(VcardWriter, FoldsAt75OctetsWithoutSplittingACharacter)
     char32_t missing = 0;
     ASSERT_TRUE(cp852_from_utf8(std::string(30, 'a') + "ččččččččččččččččččččččččččččččččččč;,\\", cp, missing));
     record[field_notes] = cp;
+    record[field_street] = std::string(126, 's');  // an address line folded twice, all ASCII
+    record[field_town] = std::string(126, 't');
     std::string out;
     append_vcard(out, record);
     std::size_t start = 0;

@@ -90,10 +90,26 @@ const VcardCase vcard_cases[] = {
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C5=A0tef=C3=A1nik;J=\r\n=C3=A1n\r\n"
      "TEL;HOME;VOICE:02 111\r\nTEL;WORK:02 222\r\nNOTE;QUOTED-PRINTABLE:a=3Db\r\nEND:VCARD\r\n",
      {{0, "JáN"}, {1, "ŠTEFáNIK"}, {6, "02 111"}, {8, "02 222"}, {10, "A=B"}}},
+    {"Version21QuotedPrintableNoteOfTwoLines",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kral;Jan\r\n"
+     "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:prv=C3=BD=0D=0Adruh=C3=BD\r\nEND:VCARD\r\n",
+     {{0, "JAN"}, {1, "KRAL"}, {10, "PRVý DRUHý"}}},
+    {"Version30FoldedWithATabAndACapitalEscape",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kr\r\n\t\xc3\xa1l;Jan;;;\r\nNOTE:a\\Nb\r\nEND:VCARD\r\n",
+     {{0, "JAN"}, {1, "KRáL"}, {10, "A B"}}},
     {"Version21CharsetLatin2AndBase64Photo",
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-2:\xa9tef\xe1nik;Jozef\r\n"
      "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\nSkZJRgAB\r\n\r\nTITLE:Pilot\r\nEND:VCARD\r\n",
      {{0, "JOZEF"}, {1, "ŠTEFáNIK"}, {7, "PILOT"}}},
+    {"Version21Base64PhotoEndedByTheNextProperty",
+     "BEGIN:VCARD\r\nVERSION:2.1 \r\nN:Hlinka;Ivan\r\nPHOTO;BASE64:/9j/4AAQ\r\nSkZJRgAB\r\nTITLE:Pilot\r\nEND:VCARD\r\n",
+     {{0, "IVAN"}, {1, "HLINKA"}, {7, "PILOT"}}},
+    {"HomeTelephoneLastInAQuotedTypeList",
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nTEL;TYPE=cell:0905\r\nTEL;TYPE=\"voice,home\":02 1\r\nEND:VCARD\r\n",
+     {{1, "A"}, {6, "02 1"}}},
+    {"TwoWorkTelephonesOneAlsoMarkedHome",
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nTEL;TYPE=work:TEL:02 1\r\nTEL;TYPE=home,work:02 2\r\nEND:VCARD\r\n",
+     {{1, "A"}, {8, "02 1"}}},
     {"OnlyFullNameSplitAtItsLastBlank",
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Mária Horváthová\r\nEND:VCARD\r\n",
      {{0, "ANNA MáRIA"}, {1, "HORVáTHOVá"}}},
@@ -138,6 +154,8 @@ const BadCase bad_cases[] = {
      "ktk: in:5: the vCard begun here has no \"END:VCARD\""},
     {"BinaryBytes", "vcard", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10),
      "ktk: in:1: not a vCard (\"BEGIN:VCARD\" is expected)"},
+    {"VcardEndedAsSomethingElse", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:A\nEND:VCALENDAR\n",
+     "ktk: in:4: \"END:VCARD\" is expected"},
     {"VcardInsideAVcard", "vcard", "BEGIN:VCARD\nVERSION:2.1\nAGENT:\nBEGIN:VCARD\nEND:VCARD\nEND:VCARD\n",
      "ktk: in:4: a vCard inside a vCard"},
     {"UnknownVersion", "vcard", "BEGIN:VCARD\nVERSION:5.0\nEND:VCARD\n",
@@ -146,6 +164,9 @@ const BadCase bad_cases[] = {
      "ktk: in:3: not a vCard line (\":\" is missing after FN)"},
     {"NotUtf8WithoutCharset", "vcard", "BEGIN:VCARD\nVERSION:3.0\nFN:J\xe1n\nEND:VCARD\n",
      "ktk: in:3: FN: the value is not UTF-8, and no CHARSET names its character set"},
+    {"SurrogateInUtf8", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:\xed\xa0\x80\nEND:VCARD\n",
+     "ktk: in:3: FN: the value is not UTF-8, and no CHARSET names its character set"},
+    {"CsvOverlongUtf8", "csv", "Meno\r\n\xe0\x81\x81\r\n", "ktk: in:2: field \"Meno\": the value is not UTF-8 (--encoding names the file's character set)"},
     {"CharacterCodePage852Lacks", "vcard", "BEGIN:VCARD\nVERSION:4.0\nN:Gonz\xc3\xa1lez;\xc3\x91o\xc3\xb1o;;;\nEND:VCARD\n",
      "ktk: in:3: field \"Meno\": \"\xc3\x91\" (U+00D1) is not in code page 852"},
     {"ValueLongerThanEntryTakes", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:A\nNOTE:" + std::string(127, 'x') + "\nEND:VCARD\n",
@@ -207,13 +228,17 @@ TEST_F(ReaderTest, CsvColumnsAreMatchedByNameInAnyCaseAndMissingOnesAreEmpty)
 {
     std::string error;
     std::vector<StoredRecord> records = import(
-        "csv", "poznamky, PRIEZVISKO ,Meno\n\"ma \"\"psa\"\"\",Nov\xc3\xa1k,\"Jan,\r\nPeter\"\n\n,,Eva\n", error);
-    ASSERT_EQ(records.size(), 2u) << error;
+        "csv",
+        "poznamky, PRIEZVISKO ,Meno\n\"ma \"\"psa\"\"\",Nov\xc3\xa1k,\"Jan,\r\nPeter\"\n\n,,Eva\n"
+        "\"pes \"\"A\"\"\nB\",,Ivan\n",  // a doubled quote that ends a line inside the field
+        error);
+    ASSERT_EQ(records.size(), 3u) << error;
     EXPECT_EQ(records[0][field_first_name], "JAN, PETER");
     EXPECT_EQ(utf8_from_cp852(records[0][field_surname]), "NOVáK");
     EXPECT_EQ(records[0][field_notes], "MA \"PSA\"");
     EXPECT_EQ(records[0][field_town], "");
     EXPECT_EQ(records[1][field_first_name], "EVA");
+    EXPECT_EQ(records[2][field_notes], "PES \"A\" B");
 }
 
 TEST_F(ReaderTest, EmptyVcardFileHoldsNoContact)

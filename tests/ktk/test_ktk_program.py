@@ -85,22 +85,25 @@ class Folder(unittest.TestCase):
 
 class CommandLine(Folder):
     def test_list_shows_every_field_under_the_number_search_shows(self):
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA], first=4))
+        unnumbered = "".join(line + "\r\n" for line in EMPTY + ["--99999"]).encode()
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA], first=4) + unnumbered)
         code, out, err = run("list", db)
-        self.assertEqual((code, err), (0, ""))
+        self.assertEqual((code, err), (0, "ktk: warning: %s:37: the separator gives the record no number\n" % db))
         blocks = out.strip("\n").split("\n\n")
-        self.assertEqual([b.splitlines()[0] for b in blocks], ["Record 4", "Record 5"])
+        self.assertEqual([b.splitlines()[0] for b in blocks], ["Record 4", "Record 5", "Record ?"])
         self.assertIn("Priezvisko:             KOVáč", blocks[0])
         self.assertIn("Poznamky:               Má PSA", blocks[0])
         self.assertEqual(len(blocks[1].splitlines()), 12)
 
     def test_find_takes_every_word_in_any_field_without_case_or_accents(self):
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY]))
+        zima = ["PETER", "ZIMA"] + [""] * 9
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY, zima]))
         cases = [
             (["kovac", "zilina"], 0, ["Record 1"]),
             (["NOVÁKOVÁ"], 0, ["Record 2"]),
             (["ucitel", "nitra"], 1, []),  # the words in two records, not one
-            (["a"], 0, ["Record 1", "Record 2"]),
+            (["a"], 0, ["Record 1", "Record 2", "Record 4"]),
+            (["zima"], 0, ["Record 4"]),
             (["ñ"], 1, []),
         ]
         for words, expected_code, titles in cases:
@@ -157,13 +160,14 @@ print(json.dumps(cards))
 
 class Export(Folder):
     def test_vcard_read_back_by_vobject_with_every_field(self):
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST]))
+        surname_only = ["", "HORVáTH"] + [""] * 9
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST, surname_only]))
         out = self.folder / "out.vcf"
         self.assertEqual(run("export", db, "--to", "vcard", "-o", out)[0], 0)
         text = out.read_bytes()
         self.assertTrue(all(len(line) <= 75 for line in text.split(b"\r\n")), "a line over 75 octets")
         cards = debian_python(VOBJECT_READ, out)
-        self.assertEqual(len(cards), 3)
+        self.assertEqual(len(cards), 4)
         kovac = cards[0]
         self.assertEqual((kovac["fn"], kovac["given"], kovac["family"]), ("JáN KOVáč", "JáN", "KOVáč"))
         self.assertEqual((kovac["street"], kovac["city"], kovac["code"], kovac["country"]),
@@ -175,6 +179,7 @@ class Export(Folder):
         self.assertEqual(cards[1]["tel"], {})
         self.assertEqual((cards[2]["given"], cards[2]["note"]), (LONGEST[0], [LONGEST[10]]))
         self.assertEqual(cards[2]["bday"], [])  # 123 is no birth number
+        self.assertEqual((cards[3]["fn"], cards[3]["family"]), ("HORVáTH", "HORVáTH"))
 
     def test_vcard_read_by_abook_lists_every_contact(self):
         db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST]))
@@ -198,6 +203,18 @@ class Export(Folder):
         rows = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
         self.assertEqual(rows, [FIELD_NAMES, KOVAC, NOVAKOVA, LONGEST])
 
+    def test_a_line_feed_inside_a_field_stays_inside_its_value(self):
+        # The address book's reader ends a line at CR only: an LF is part of the field.
+        db = self.file("A.ktk", database([["A\nB"] + [""] * 9 + ["X\nY"]]))
+        vcf = self.folder / "out.vcf"
+        self.assertEqual(run("export", db, "--to", "vcard", "-o", vcf)[0], 0)
+        self.assertNotIn(b"\n", vcf.read_bytes().replace(b"\r\n", b""))
+        card = debian_python(VOBJECT_READ, vcf)[0]
+        self.assertEqual((card["given"], card["note"]), ("A\nB", ["X\nY"]))
+        raw = subprocess.run([KTK, "export", db, "--to", "csv"], capture_output=True).stdout
+        rows = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
+        self.assertEqual([(row[0], row[10]) for row in rows[1:]], [("A\nB", "X\nY")])
+
     def test_relative_names_are_taken_from_where_ktk_starts(self):
         (self.folder / "db").mkdir()
         (self.folder / "out").mkdir()
@@ -212,12 +229,15 @@ class Export(Folder):
         self.assertEqual((self.folder / "konfig.dtb").read_bytes(), b"A.ktk\r\ndb\r\n3\r\n")
 
     def test_json_holds_names_and_numbers(self):
-        db = self.file("A.ktk", database([KOVAC, EMPTY], first=7))
+        # The last record's separator gives no number; its note holds a control character.
+        unnumbered = "".join(line + "\r\n" for line in ["A"] + [""] * 9 + ["N\x1fX", "--99999"]).encode()
+        db = self.file("A.ktk", database([KOVAC, EMPTY], first=7) + unnumbered)
         code, out, _ = run("export", db, "--to", "json")
         self.assertEqual(code, 0)
-        objects = json.loads(out)
-        self.assertEqual([o["Cislo zaznamu"] for o in objects], [7, 8])
+        objects = json.loads(out)  # strict: a raw control character fails
+        self.assertEqual([o["Cislo zaznamu"] for o in objects], [7, 8, None])
         self.assertEqual([objects[0][name] for name in FIELD_NAMES], KOVAC)
+        self.assertEqual(objects[2]["Poznamky"], "N\x1fX")
 
     def test_output_file_is_replaced_whole_and_never_the_database(self):
         db = self.file("A.ktk", database([KOVAC]))
@@ -292,6 +312,22 @@ class Import(Folder):
                 self.assertEqual(db.read_bytes(), before)
                 self.assertFalse([e for e in self.entries() if e.endswith(".tmp")])
 
+    def test_new_records_follow_the_text_of_the_database(self):
+        eva = ["EVA", "B"] + [""] * 9
+        vcf = self.file("in.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:EVA B\r\nEND:VCARD\r\n")
+        sound = database([KOVAC])
+        cases = [
+            ("no_line_end", sound[:-2]),
+            ("two_ctrl_z", sound + b"\x1aX\x1a\r\n--2\r\n"),  # cut at the first
+            ("ctrl_z_127_bytes_from_the_end", sound + b"\x1a" + b"X" * 120 + b"\r\n--2\r\n"),
+        ]
+        for title, before in cases:
+            with self.subTest(title):
+                db = self.file("A.ktk", before)
+                code, _, err = run("import", db, "--from", "vcard", vcf)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(db.read_bytes(), database([KOVAC, eva]))
+
     def test_database_that_cannot_be_written_is_left_alone(self):
         vcf = self.file("in.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEND:VCARD\r\n")
         db = self.file("A.ktk", database([KOVAC]))
@@ -326,6 +362,12 @@ class FullDatabase(Folder):
         one = self.file("one.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A B\r\nEND:VCARD\r\n")
         self.assertEqual(run("import", db, "--from", "vcard", one)[0], 0)
         self.assertTrue(db.read_bytes().endswith(b"\r\nA\r\nB\r\n" + b"\r\n" * 9 + b"--0\r\n"))
+        code, out, _ = run("check", db)
+        self.assertEqual((code, out.splitlines()[-1]), (0, "%s: 65535 records, no problems" % db))
+        # Its last separator is --0: a counter past the 16-bit range, which reads as 0, is still wrong.
+        konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n65536\r\n")
+        self.assertIn("the counter \"65536\" does not match the last separator --0",
+                      run("check", db, "--konfig", konfig)[1])
 
 
 # ---- check and repair -------------------------------------------------------------------------
@@ -336,10 +378,14 @@ def record_lines(first, notes=""):
 
 class CheckAndRepair(Folder):
     def check(self, data, *extra):
+        """Each finding as "LINE: TEXT", with 0 for the file as a whole."""
         db = self.file("A.ktk", data)
         code, out, err = run("check", db, *extra)
-        return code, [line.split(": ", 1)[0].split(":")[-1] + ": " + line.split(": ", 1)[1]
-                      for line in out.splitlines()[:-1]], err
+        findings = []
+        for line in out.splitlines()[:-1]:
+            where, text = line.split(": ", 1)
+            findings.append((where.rsplit(":", 1)[1] if ":" in where else "0") + ": " + text)
+        return code, findings, err
 
     def test_check_lists_each_fault_with_its_line(self):
         r = record_lines
@@ -349,12 +395,19 @@ class CheckAndRepair(Folder):
             ("no_opening", database([r("A")])[5:], ["1: the first line is \"A\""]),
             ("repeated", database([r("A"), r("B")])[:-5] + b"--2\r\n", ["25: separator \"--2\" repeats the number of line 13"]),
             ("jump", database([r("A"), r("B")])[:-5] + b"--9\r\n", ["25: separator \"--9\" out of sequence"]),
+            ("dash_separator", database([r("A"), r("B")]).replace(b"\r\n--2\r\n", b"\r\n-2\r\n"),
+             ["13: separator \"-2\" is not written as", "25: separator \"--3\" out of sequence"]),
             ("short", "--1\r\nA\r\nB\r\n--2\r\n".encode(), ["2: the record of lines 2 to 3 has 2 lines"]),
             ("minus_field", database([r("A", "-x12"), r("B")]), ["12: field \"Poznamky\" \"-x12\" begins with \"-\""]),
+            ("minus_number_field", database([r("A", "-12"), r("B")]), ["12: field \"Poznamky\" \"-12\" begins"]),
             ("long_line", database([r("A" * 300)]), ["2: 300 characters"]),
+            ("line_of_255", database([r("A" * 255)]), []),
+            ("empty", b"", ["0: the file is empty"]),
             ("bare_lf", database([r("A\nB")]), ["2: a line feed without a carriage return"]),
             ("lf_only", database([r("A")]).replace(b"\r\n", b"\n"), ["1: 13 line feeds", "1: the first line"]),
             ("ctrl_z", database([r("A")]) + b"\x1a", ["14: a Ctrl-Z (byte 26)"]),
+            ("ctrl_z_in_a_line", database([r("A")]) + b"ABC\x1aTAIL",
+             ["14: a Ctrl-Z (byte 26)", "14: the last record has 1 lines"]),
         ]
         for title, data, expected in cases:
             with self.subTest(title):
@@ -399,13 +452,48 @@ class CheckAndRepair(Folder):
         run("repair", db)
         self.assertEqual((self.folder / "A.ktk.bak2").read_bytes(), damaged)
 
-    def test_repair_cuts_a_trailing_ctrl_z_and_adds_a_missing_last_separator(self):
+    def test_repair_mends_the_framing_and_keeps_every_other_byte(self):
         r = record_lines
-        sound = database([r("A"), r("B")])
-        db = self.file("A.ktk", sound[:-5] + b"\x1a")
-        code, out, _ = run("repair", db)
-        self.assertEqual(code, 0, out)
-        self.assertEqual(db.read_bytes(), sound)
+        sound = database([r("A"), r("B", "POZN")])
+        no_separator = sound[:-len("--3\r\n")]
+        no_line_end = sound[:-len("\r\n--3\r\n")]
+        cr_only = b"--1\r" + sound[5:].replace(b"A\r\n", b"A\r")  # line ends of CR alone stay so
+        cases = [
+            ("renumbered_with_cr_line_ends", b"--0\r" + cr_only[4:], cr_only),
+            ("ctrl_z", no_separator + b"\x1a", sound),
+            ("no_line_end", no_line_end, sound),
+            ("ctrl_z_ends_the_last_line", no_line_end + b"\x1a", sound),
+            ("two_ctrl_z", no_separator + b"\x1aX\x1aY", sound),  # cut at the first
+            ("ctrl_z_127_bytes_from_the_end", sound + b"\x1a" + b"X" * 127, sound),
+            ("ctrl_z_128_bytes_from_the_end", sound + b"\x1a" + b"X" * 128, None),  # never read, so kept
+        ]
+        for title, damaged, repaired in cases:
+            with self.subTest(title):
+                db = self.file("A.ktk", damaged)
+                code, out, _ = run("repair", db)
+                self.assertEqual(code, 0 if repaired else 1, out)
+                self.assertEqual(db.read_bytes(), repaired or damaged)
+                self.assertEqual(run("check", db)[0], 0 if repaired else 1)
+                for entry in self.entries():
+                    (self.folder / entry).unlink()
+
+    def test_repair_through_a_symbolic_link_keeps_the_old_bytes(self):
+        r = record_lines
+        (self.folder / "real").mkdir()
+        (self.folder / "links").mkdir()
+        damaged = b"--0\r\n" + database([r("A")])[5:]
+        target = self.file("real/A.ktk", damaged)
+        link = self.folder / "links" / "L.ktk"
+        link.symlink_to("../real/A.ktk")
+        code, out, err = run("repair", link)
+        self.assertEqual((code, err), (0, ""))
+        kept = out.splitlines()[-1].rsplit(" ", 1)[-1]
+        # The backup named lies beside the link or beside the file it points to.
+        backups = [folder / kept for folder in (link.parent, target.parent) if (folder / kept).exists()]
+        self.assertEqual(len(backups), 1, out)
+        self.assertEqual(backups[0].read_bytes(), damaged)
+        self.assertTrue(link.is_symlink())
+        self.assertEqual(target.read_bytes(), database([r("A")]))
 
     def test_repair_leaves_a_file_with_a_record_of_the_wrong_length(self):
         r = record_lines

@@ -146,6 +146,7 @@ const KeyCase modified_cursor_keys[] = {
     {"Alt+Del", extended("kDC3"), false, scan(163)},
     {"Ctrl+Alt+Up counts as Alt", extended("kUP7"), false, scan(152)},
     {"Ctrl+Shift+Up counts as Ctrl", extended("kUP6"), false, scan(141)},
+    {"Ctrl+Alt+Shift+Up counts as Alt", extended("kUP8"), false, scan(152)},
     {"Shift+Up without digit", extended("kUP"), false, scan(72)},
     {"Shift+Down", extended("kDN2"), false, scan(80)},
     {"digit 9 is no modifier", extended("kUP9"), false, std::nullopt},
