@@ -113,10 +113,6 @@ int attempt_sync(SyncRun& run, bool& again)
         report_error(run.file.shown, why);
         return exit_failure;
     }
-    // The records read are held through the run: without the room left over
-    // from reading them.
-    run.snapshot.records.shrink_to_fit();
-    run.snapshot.numbers.shrink_to_fit();
     if (see_server(run) != dav_ok) {
         report_error(run.file.shown, run.client.error);
         return exit_failure;
