@@ -55,6 +55,22 @@ void append_line(std::string& out, const std::string& line)
     out += "\r\n";
 }
 
+// A UID (UTF-8) as its line holds it: a line break written as \n and any
+// other control character left out, so that a UID taken from elsewhere (a
+// server's card, kept in the sync state) can neither end the card nor start
+// another.
+std::string uid_text(const std::string& uid)
+{
+    std::string out;
+    for (char c : uid) {
+        if (c == '\n')
+            out += "\\n";
+        else if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7F')
+            out.push_back(c);
+    }
+    return out;
+}
+
 void append_property(std::string& out, const char* name, const std::string& value)
 {
     if (!value.empty())
@@ -84,7 +100,7 @@ void append_vcard(std::string& out, const std::array<std::string, field_count>& 
     out += "BEGIN:VCARD\r\nVERSION:" + form.version + "\r\n";
     append_line(out, std::string("PRODID:") + vcard_product);
     if (!form.uid.empty())
-        append_line(out, "UID:" + form.uid);
+        append_line(out, "UID:" + uid_text(form.uid));
     // A card needs a name to be shown by: the person's, else the employment,
     // else the record's number.
     std::string name = full_name(fields);

@@ -229,6 +229,20 @@ TEST(CardProjection, ANewCardComesBackAsItsRecord)
     EXPECT_EQ(projection.problem, "");
 }
 
+TEST(CardProjection, AUidWithLineBreaksStaysOnItsLine)
+{
+    // A server's UID, kept in the state, comes back into the cards written.
+    std::string card = new_card_text(stored({{field_surname, "NOVáK"}}), "x\nEND:VCARD\r\nBEGIN:VCARD\x01");
+    EXPECT_NE(card.find("\r\nUID:x\\nEND:VCARD\\nBEGIN:VCARD\r\n"), std::string::npos) << card;
+    EXPECT_EQ(card.find("\nBEGIN:VCARD"), std::string::npos) << card;
+    EXPECT_EQ(card.find("\nEND:VCARD"), card.size() - 12) << card;
+    CardProjection projection;
+    std::string why;
+    ASSERT_TRUE(project_card(card, projection, why)) << why;
+    EXPECT_EQ(projection.uid, "x\nEND:VCARD\nBEGIN:VCARD");
+    EXPECT_EQ(projection.values, stored({{field_surname, "NOVáK"}}));
+}
+
 // ---- A server's card brought to a record -----------------------------------------------------
 
 // A card as a phone keeps it, with what ktk does not map.
