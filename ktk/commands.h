@@ -11,7 +11,7 @@ struct CommandLine {
     std::string format;              // export --to, import --from
     std::string output;              // export -o; empty for standard output
     std::string input;               // import INPUT
-    std::string konfig;              // check, repair and sync --konfig; empty without
+    std::string konfig;              // check, repair, sync and delete --konfig; empty without
     // export
     std::string vcard_version = "4.0";  // --vcard-version
     // import
@@ -22,6 +22,18 @@ struct CommandLine {
     // list
     bool brief = false;              // --brief
     std::string sort;                // --sort name|town|number; empty for the file's order
+    // create, konfig
+    bool create_konfig = false;      // create --konfig
+    std::string folder;              // konfig FOLDER: where konfig.dtb lies; empty for the current one
+    std::string set_database;        // konfig --set FILE.ktk
+    bool create_database = false;    // import --create
+    // edit, delete
+    std::string record_number;                 // edit N
+    std::vector<std::string> assignments;      // edit FIELD=VALUE ...
+    std::vector<std::string> settings;         // edit --set FIELD=VALUE
+    std::vector<std::string> record_numbers;   // delete N ...
+    bool remove_empty = false;                 // delete --empty
+    bool remove_duplicates = false;            // delete --duplicates
     // sync
     std::string url;                 // --url: the server, or its address book
     std::string user;                // --user
@@ -42,3 +54,7 @@ int run_import(const CommandLine& line);
 int run_check(const CommandLine& line);
 int run_repair(const CommandLine& line);
 int run_sync(const CommandLine& line);
+int run_create(const CommandLine& line);
+int run_konfig(const CommandLine& line);
+int run_edit(const CommandLine& line);
+int run_delete(const CommandLine& line);

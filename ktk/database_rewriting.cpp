@@ -210,7 +210,9 @@ int rewrite_database(const std::string& name, const FileFolder& folder, const Da
         return dos_disk_read_error;
     TextFile text;
     assign_text_file(text, name, folder);
-    int written = create_text_file(text);
+    // Never over the database itself, which is being read: a folder that
+    // takes no new file gets no rewrite at all.
+    int written = create_text_file_beside(text);
     if (written != dos_ok)
         return written;
     bool renumber = !changes.removed.empty();

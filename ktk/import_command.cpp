@@ -6,6 +6,7 @@
 #include "ktk/contact_formats.h"
 #include "ktk/contact_store.h"
 #include "ktk/database_appending.h"
+#include "ktk/database_creating.h"
 #include "ktk/import_preparing.h"
 #include "ktk/layer_files.h"
 #include "ktk/messages.h"
@@ -45,8 +46,19 @@ int run_import(const CommandLine& line)
     ImportPreparing preparing;
     preparing.shown = line.input == "-" ? "standard input" : line.input;
     preparing.options = {line.fit, line.notes_get_the_rest, line.keep_duplicates};
+    // With --create, a database that is not there yet is made once the
+    // input has been read whole, so that a broken input leaves no new file.
+    LayerFile created;
+    bool create = false;
+    if (line.create_database) {
+        if (!layer_file_from_argument(line.database, created))
+            return exit_failure;
+        create = is_missing(created);
+        if (create && !is_database_name(created))
+            return exit_failure;
+    }
     // The records there already, so that a contact they hold is skipped.
-    if (!line.keep_duplicates && !read_record_keys(line.database, preparing.keys))
+    if (!line.keep_duplicates && !create && !read_record_keys(line.database, preparing.keys))
         return exit_failure;
     ContactStore store;
     if (!open_contact_store(store))
@@ -56,6 +68,13 @@ int run_import(const CommandLine& line)
         return exit_failure;
     }
     std::uint64_t count = store.count;
+    if (create) {
+        if (!create_empty_database(created)) {
+            close_contact_store(store);
+            return exit_failure;
+        }
+        report_note(created.shown + ": a new, empty database");
+    }
 
     DatabaseAppend append;
     if (!open_database_for_appending(append, line.database, count)) {

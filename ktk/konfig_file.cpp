@@ -43,3 +43,15 @@ bool write_konfig(const KonfigLines& konfig, const std::string& counter_text)
     }
     return true;
 }
+
+bool keep_counter_in_step(const std::string& given, std::int16_t last_number, bool& written)
+{
+    written = false;
+    KonfigLines konfig;
+    if (!read_konfig(given, konfig))
+        return false;
+    if (konfig_counter_is(konfig, last_number))
+        return true;
+    written = write_konfig(konfig, text_from_count(last_number));
+    return written;
+}

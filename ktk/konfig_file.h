@@ -23,3 +23,8 @@ bool konfig_counter_is(const KonfigLines& konfig, std::int16_t last_number);
 // where its folder takes no new file: it is three short lines); false after
 // reporting.
 bool write_konfig(const KonfigLines& konfig, const std::string& counter_text);
+
+// Makes the counter of the konfig.dtb named on the command line
+// `last_number` unless it is that already (`written` tells which). False
+// after reporting.
+bool keep_counter_in_step(const std::string& given, std::int16_t last_number, bool& written);

@@ -57,12 +57,13 @@ int main(int argc, char** argv)
     end_cleanly_on({SIGINT, SIGTERM, SIGHUP});
     CommandLine line;
     CLI::App app{"ktk: the address book's database files from the command line: list, find, export, import, "
-                 "check, repair, sync.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
+                 "create, konfig, edit, delete, check, repair, sync.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
                  "or the locale's character set.",
                  "ktk"};
     app.set_version_flag("--version", std::string("ktk ") + KTK_VERSION);
     app.require_subcommand(1);
-    app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some; "
+    app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some, konfig "
+               "found no database; "
                "2 a usage error or a file that cannot be read or written (or a server that cannot be reached); "
                "3 sync finished with conflicts or skipped cards.\nSee ktk(1).\n");
 
@@ -108,6 +109,47 @@ int main(int argc, char** argv)
     import->add_flag("--keep-duplicates", line.keep_duplicates,
                      "store a contact that equals a record already there, instead of skipping it");
     commands.push_back({import, run_import});
+
+    import->add_flag("--create", line.create_database,
+                     "create the database first when there is none (as ktk create does)");
+
+    CLI::App* create = add_command(app, "create", "Make a new, empty database as kartoteka's creation makes it; "
+                                                  "never over an existing file");
+    add_database(create, line);
+    create->add_flag("--konfig", line.create_konfig,
+                     "also write konfig.dtb beside it, so that kartoteka started in that folder opens it");
+    commands.push_back({create, run_create});
+
+    CLI::App* konfig = add_command(app, "konfig", "Show which database the konfig.dtb of FOLDER names, or with "
+                                                  "--set write one naming FILE.ktk");
+    konfig->add_option("FOLDER", line.folder,
+                       "where konfig.dtb lies: the current folder without; with --set, the database's folder");
+    konfig->add_option("--set", line.set_database,
+                       "the database for kartoteka to open, with the counter from its last separator");
+    commands.push_back({konfig, run_konfig});
+
+    CLI::App* edit = add_command(app, "edit", "Change fields of record N, the file rewritten whole and the old "
+                                              "one kept as FILE.bak (.bak2, ...)");
+    add_database(edit, line);
+    edit->add_option("N", line.record_number, "the record's number, as list and kartoteka's search show it")
+        ->required();
+    edit->add_option("FIELD=VALUE", line.assignments,
+                     "a field by its name as in the CSV header (Meno, Priezvisko, ..., Poznamky; case and accents "
+                     "aside) and its new value, stored as import stores it");
+    edit->add_option("--set", line.settings, "FIELD=VALUE, the same")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    commands.push_back({edit, run_edit});
+
+    CLI::App* delete_ = add_command(app, "delete", "Remove records and renumber the separators after them, the "
+                                                   "old file kept as FILE.bak (.bak2, ...)");
+    add_database(delete_, line);
+    delete_->add_option("N", line.record_numbers, "the number of a record to remove, as list shows it");
+    delete_->add_flag("--empty", line.remove_empty, "also remove every record whose fields are all empty or blank");
+    delete_->add_flag("--duplicates", line.remove_duplicates,
+                      "also remove every record whose 11 values equal a record before it");
+    delete_->add_option("--konfig", line.konfig, "also write the new counter into this konfig.dtb");
+    commands.push_back({delete_, run_delete});
 
     CLI::App* check = add_command(app, "check", "List what is wrong in the database, with line numbers");
     add_database(check, line);

@@ -7,7 +7,7 @@
 
 enum ExitCode : int {
     exit_success = 0,
-    exit_problems = 1,  // check found problems, find found nothing, repair left some
+    exit_problems = 1,  // check found problems, find found nothing, repair left some, konfig found no database
     exit_failure = 2,   // a usage error, or a file that cannot be read or written
 };
 

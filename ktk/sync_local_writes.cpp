@@ -1,5 +1,4 @@
 // ---- The database's part and the new state, under the database's lock -------------------------
-#include "book_files/counter_text.h"
 #include "ktk/database_appending.h"
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
@@ -189,16 +188,6 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
     return true;
 }
 
-bool follow_in_konfig(const SyncRun& run, std::int16_t last_number)
-{
-    KonfigLines konfig;
-    if (!read_konfig(run.konfig, konfig))
-        return false;
-    if (konfig_counter_is(konfig, last_number))
-        return true;
-    return write_konfig(konfig, text_from_count(last_number));
-}
-
 }  // namespace
 
 bool save_state(SyncRun& run)
@@ -275,7 +264,8 @@ LocalOutcome write_here(SyncRun& run)
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
         return LocalOutcome::failed;
     }
-    if (rewrites && !run.konfig.empty() && !follow_in_konfig(run, last_number))
+    bool counter_written = false;
+    if (rewrites && !run.konfig.empty() && !keep_counter_in_step(run.konfig, last_number, counter_written))
         return LocalOutcome::failed;
     return LocalOutcome::written;
 }

@@ -42,6 +42,9 @@ std::vector<long> match_records(const std::vector<StoredRecord>& records, const 
             by_place.emplace(entries[e].position, e);
         by_hash[entries[e].record_hash].push_back(e);
     }
+    // The card of a record that ktk delete removed stands for no record.
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        taken[e] = entries[e].state == EntryState::deleted_here;
     auto take = [&](std::size_t record, std::size_t entry) {
         matched[record] = static_cast<long>(entry);
         taken[entry] = true;

@@ -4,7 +4,8 @@
 // a record is paired with its state entry by its place and its hash, then by
 // its hash alone (a record moved by a deletion before it), then by its place
 // alone when it still resembles what was agreed (a record edited in place),
-// then by the nearest entry left that it resembles (moved and edited).
+// then by the nearest entry left that it resembles (moved and edited). An
+// entry whose record ktk delete removed is paired with none.
 #pragma once
 
 #include <cstdint>

@@ -97,7 +97,7 @@ void guard_deletions(SyncRun& run)
     counts.records = run.snapshot.records.size();
     for (std::size_t e = 0; e < run.state.entries.size(); ++e) {
         const SyncEntry& entry = run.state.entries[e];
-        if (entry.state != EntryState::agreed)
+        if (entry.state != EntryState::agreed && entry.state != EntryState::deleted_here)
             continue;
         ++counts.paired;
         counts.gone_there += run.entry_gone[e] ? 1 : 0;

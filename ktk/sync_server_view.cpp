@@ -160,7 +160,10 @@ int see_server(SyncRun& run)
     listing.versions = std::vector<CardVersion>();
     // Not among the changes: as it was, or gone before (a card marked
     // deleted there; a new card whose PUT never arrived).
-    auto absent = [&](std::size_t e) { return listing.full || entries[e].state != EntryState::agreed; };
+    auto absent = [&](std::size_t e) {
+        return listing.full ||
+               (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
+    };
     auto unlisted = [&](std::size_t e) { return !listed[e] && !run.entry_gone[e]; };
     std::size_t asked_again = 0;
     for (std::size_t e = 0; e < entries.size(); ++e)

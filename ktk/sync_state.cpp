@@ -142,6 +142,8 @@ const char* state_word(EntryState state)
         return "deleted-there";
     case EntryState::uploading:
         return "uploading";
+    case EntryState::deleted_here:
+        return "deleted-here";
     default:
         return "agreed";
     }
@@ -149,7 +151,8 @@ const char* state_word(EntryState state)
 
 bool state_from(const std::string& word, EntryState& state)
 {
-    for (EntryState candidate : {EntryState::agreed, EntryState::deleted_there, EntryState::uploading})
+    for (EntryState candidate :
+         {EntryState::agreed, EntryState::deleted_there, EntryState::uploading, EntryState::deleted_here})
         if (word == state_word(candidate)) {
             state = candidate;
             return true;

@@ -16,8 +16,10 @@
 // any other control character are written \\ \t \n \r \xHH. Values are
 // UTF-8; hashes 16 hexadecimal digits. STATE is "agreed", "deleted-there"
 // (the card is gone from the server, the record kept and never uploaded
-// again) or "uploading" (a PUT of a new card was about to be sent: its href
-// and UID are taken, the server may or may not have it). Lines end in CR LF.
+// again), "uploading" (a PUT of a new card was about to be sent: its href
+// and UID are taken, the server may or may not have it) or "deleted-here"
+// (ktk delete removed the record: the card is to be deleted on the server,
+// and no other record is ever paired with it). Lines end in CR LF.
 // The file is private to its owner (0600), replaced whole and atomically,
 // and written only while the database's lock is held.
 #pragma once
@@ -30,7 +32,7 @@
 #include "ktk/contact_files.h"
 #include "platform/dos_files/dos_files.h"
 
-enum class EntryState { agreed, deleted_there, uploading };
+enum class EntryState { agreed, deleted_there, uploading, deleted_here };
 
 struct SyncEntry {
     EntryState state = EntryState::agreed;

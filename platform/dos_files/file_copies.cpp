@@ -181,6 +181,60 @@ void abandon_text_file(TextFile& file)
     close_text_file(file);
 }
 
+namespace {
+
+// A new temporary file beside `beside` in `folder`, with the permissions
+// `mode` (less the umask): its descriptor, or -1 with the code in `result`.
+int open_temporary_beside(int folder, const std::string& beside, unsigned mode, std::string& temporary, int& result)
+{
+    int target = -1;
+    for (unsigned attempt = 0; target < 0 && attempt < 100; ++attempt) {
+        temporary = temporary_name_for(beside, attempt);
+        target = create_temporary_file(folder, temporary, mode);
+        if (target < 0 && errno != EEXIST)
+            break;
+    }
+    if (target < 0)
+        result = folder_refuses_files(errno) ? dos_cannot_make_entry : open_failure(temporary, folder);
+    return target;
+}
+
+// Flushes and closes the temporary file written so far without a failure
+// (`result` 0), then gives it the name `path` unless a file has it; removes
+// it otherwise. Gives the first failure's code.
+int name_written_temporary(int folder, int target, const std::string& temporary, const std::string& path, int result)
+{
+    if (result == dos_ok && file_system_calls().fsync(target) != 0 && errno != EINVAL)
+        result = dos_write_result_from_errno(errno);
+    if (file_system_calls().close(target) != 0 && result == dos_ok)
+        result = dos_write_result_from_errno(errno);
+    if (result == dos_ok)
+        result = name_without_replacing(folder, temporary, path);
+    if (result != dos_ok)
+        unlinkat(at_folder(folder), temporary.c_str(), 0);
+    forget_temporary_file(folder, temporary);
+    if (result == dos_ok)
+        sync_directory(folder, directory_of(path));
+    return result;
+}
+
+// Writes all of `bytes` to the descriptor.
+int write_all(int descriptor, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = file_system_calls().write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return dos_write_result_from_errno(count < 0 ? errno : ENOSPC);
+        written += static_cast<std::size_t>(count);
+    }
+    return dos_ok;
+}
+
+}  // namespace
+
 int copy_file_without_replacing(std::string_view from, std::string_view to, const FileFolder& folder)
 {
     int result = dos_ok;
@@ -208,32 +262,36 @@ int copy_file_without_replacing(std::string_view from, std::string_view to, cons
         return dos_cannot_make_entry;
     }
     std::string temporary;
-    int target = -1;
-    for (unsigned attempt = 0; target < 0 && attempt < 100; ++attempt) {
-        temporary = temporary_name_for(old_path, attempt);
-        target = create_temporary_file(folder.descriptor, temporary, status.st_mode & 0777);
-        if (target < 0 && errno != EEXIST)
-            break;
-    }
-    if (target < 0) {
-        result = folder_refuses_files(errno) ? dos_cannot_make_entry : open_failure(temporary, folder.descriptor);
-        close(source);
-        return result;
-    }
-    result = copy_bytes(source, target, status.st_size);
-    if (result == dos_ok && file_system_calls().fsync(target) != 0 && errno != EINVAL)
-        result = dos_write_result_from_errno(errno);
-    if (file_system_calls().close(target) != 0 && result == dos_ok)
-        result = dos_write_result_from_errno(errno);
+    int target = open_temporary_beside(folder.descriptor, old_path, status.st_mode & 0777, temporary, result);
+    if (target >= 0)
+        result = name_written_temporary(folder.descriptor, target, temporary, new_path,
+                                        copy_bytes(source, target, status.st_size));
     close(source);
-    if (result == dos_ok)
-        result = name_without_replacing(folder.descriptor, temporary, new_path);
-    if (result != dos_ok)
-        unlinkat(at_folder(folder.descriptor), temporary.c_str(), 0);
-    forget_temporary_file(folder.descriptor, temporary);
-    if (result == dos_ok)
-        sync_directory(folder.descriptor, directory_of(new_path));
     return result;
+}
+
+int create_new_file(std::string_view name, std::string_view bytes, const FileFolder& folder)
+{
+    int result = dos_ok;
+    std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
+    if (result != dos_ok)
+        return result;
+    struct stat existing {};
+    if (fstatat(at_folder(folder.descriptor), path.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return dos_file_exists;
+    if (errno != ENOENT)
+        return dos_result_from_errno(errno);
+    struct stat directory {};
+    if (fstatat(at_folder(folder.descriptor), directory_of(path).c_str(), &directory, 0) != 0 ||
+        !S_ISDIR(directory.st_mode))
+        return dos_path_not_found;
+    if (!directory_takes_files(folder.descriptor, path))
+        return dos_cannot_make_entry;
+    std::string temporary;
+    int target = open_temporary_beside(folder.descriptor, path, 0666, temporary, result);
+    if (target < 0)
+        return result;
+    return name_written_temporary(folder.descriptor, target, temporary, path, write_all(target, bytes));
 }
 
 int make_file_private(TextFile& file)

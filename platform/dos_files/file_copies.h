@@ -38,6 +38,14 @@ void abandon_text_file(TextFile& file);
 // a folder that takes no new file gives 82.
 int copy_file_without_replacing(std::string_view from, std::string_view to, const FileFolder& folder = {});
 
+// Makes the new file `name` in `folder` holding `bytes` (as a file created
+// by any program: 0666 less the umask): written under a temporary name,
+// flushed to disk, and given its name only when it is whole and nothing is
+// called that yet. An existing entry of that name (a file, a folder, a
+// link, even one that leads nowhere) gives 80 and is left untouched; a
+// missing folder gives 3; a folder that takes no new file gives 82.
+int create_new_file(std::string_view name, std::string_view bytes, const FileFolder& folder = {});
+
 // Makes a file just created (create_text_file) readable and writable by its
 // owner alone, before anything is written into it: the file that replaces
 // its target then keeps those permissions. Gives 0 or the DOS code.

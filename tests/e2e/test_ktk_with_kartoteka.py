@@ -13,7 +13,7 @@ import subprocess
 import time
 
 import book_driver
-from book_screens import KEY_WAIT_AFTER_RECORD, LABELS, RECORD_ENTRY
+from book_screens import KEY_WAIT_AFTER_RECORD, LABELS, NOT_FOUND, RECORD_ENTRY, SEARCH_TERM
 from test_kartoteka import AddressBookTest, dos_lines
 
 CARD = b"BEGIN:VCARD\r\nVERSION:4.0\r\nN:Kral;Eva;;;\r\nEND:VCARD\r\n"
@@ -160,6 +160,43 @@ class SearchFindsImported(AddressBookTest):
             book.wait_for_main_screen()
         book.press("5")
         self.assertEqual(book.wait_for_end(timeout=10), 0)
+
+
+class CreatedAndEditedWithKtk(AddressBookTest):
+    """A database made, filled, edited and thinned out by ktk alone: the
+    address book started in its folder opens it without asking, search
+    finds the edited record by its new value and no more the deleted one,
+    and a record entered follows the renumbered ones."""
+    ktk = ImportDuringRecordEntry.ktk
+
+    def test_search_finds_the_edited_record_and_not_the_deleted_one(self):
+        self.write("google.csv", GOOGLE_CSV)
+        self.write("apple.vcf", APPLE_CARD)
+        for args in (["create", "ADRESY.ktk", "--konfig"], ["import", "ADRESY.ktk", "--from", "csv", "google.csv"],
+                     ["import", "ADRESY.ktk", "--from", "vcard", "--fit", "apple.vcf"], ["delete", "ADRESY.ktk", "1"],
+                     ["edit", "ADRESY.ktk", "1", "Mesto=Trnava"]):
+            code, _, err = self.ktk(*args)
+            self.assertEqual(code, 0, err)
+        book = self.start()
+        book.wait_for_main_screen()
+        screen = book.search_for("Trnava")
+        self.assertEqual([screen.row(1).rstrip(), screen.row(4).rstrip()], ["Meno: SOREN", "Mesto: TRNAVA"])
+        book.press("n")
+        book.wait_for_main_screen()
+        book.press("3")
+        book.wait_for_text(SEARCH_TERM)
+        book.type_line("kráľová")
+        book.wait_for_text(NOT_FOUND)
+        book.press("Enter")
+        book.wait_for_main_screen()
+        book.press("2")
+        book.type_record(["Zuzana"])
+        book.press("5")
+        self.assertEqual(book.wait_for_end(timeout=10), 0)
+        code, out, _ = self.ktk("list", "--brief", "ADRESY.ktk")
+        self.assertEqual([line.split()[:2] for line in out.splitlines()], [["1", "LUND"], ["2", "ZUZANA"]])
+        self.assertEqual(self.ktk("check", "ADRESY.ktk", "--konfig", "konfig.dtb")[:2],
+                         (0, "ADRESY.ktk: 2 records, no problems\n"))
 
 
 if __name__ == "__main__":

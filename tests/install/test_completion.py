@@ -47,7 +47,14 @@ class Completion(unittest.TestCase):
 
     def test_commands_options_and_values(self):
         cases = [
-            ([""], ["--help", "--version", "check", "export", "find", "import", "list", "repair", "sync"]),
+            ([""], ["--help", "--version", "check", "create", "delete", "edit", "export", "find", "import", "konfig",
+                    "list", "repair", "sync"]),
+            (["delete", "A.ktk", "--"], ["--duplicates", "--empty", "--help", "--konfig"]),
+            (["import", "A.ktk", "--c"], ["--create"]),
+            (["edit", "A.ktk", "3", "Tel"], ["Telefon\\ do\\ zamestnania=", "Telefon\\ domov="]),
+            (["edit", "A.ktk", "3", "--set", "M"], ["Meno=", "Mesto="]),
+            (["edit", "A.ktk", "3", "Meno=Jan", "Ps"], ["Psc="]),
+            (["edit", "A.ktk", "3", "Telefon\\ do"], ["Telefon\\ do\\ zamestnania=", "Telefon\\ domov="]),
             (["sync", "A.ktk", "--p"], ["--password-file", "--prefer"]),
             (["sync", "A.ktk", "--url", "h"], []),
             (["sync", "--url", "https://x/", "A"], ["ADRESY.ktk"]),
@@ -73,6 +80,11 @@ class Completion(unittest.TestCase):
         self.assertEqual(self.complete("export", "--to", "csv", "A"), ["ADRESY.ktk"])
         self.assertEqual(self.complete("import", "ADRESY.ktk", "--from", "vcard", "k"), ["kontakty.vcf"])
         self.assertEqual(self.complete("find", "ADRESY.ktk", "k"), [])  # a word to find, no file
+        self.assertEqual(self.complete("create", "--konfig", "A"), ["ADRESY.ktk"])  # a flag there
+        self.assertEqual(self.complete("delete", "--konfig", "k"), ["kontakty.vcf"])  # a file there
+        self.assertEqual(self.complete("konfig", "--set", "A"), ["ADRESY.ktk"])
+        self.assertEqual(self.complete("konfig", ""), ["zaloha"])
+        self.assertEqual(self.complete("edit", "ADRESY.ktk", ""), [])  # a record number
 
 
 def main():

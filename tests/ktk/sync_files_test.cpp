@@ -61,6 +61,9 @@ SyncState sample_state()
     entry.etag.clear();
     entry.position = 0;
     state.entries.push_back(entry);
+    entry.state = EntryState::deleted_here;
+    entry.etag = "\"e\"";
+    state.entries.push_back(entry);
     return state;
 }
 
@@ -76,15 +79,16 @@ TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
     ASSERT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
     EXPECT_TRUE(exists);
     EXPECT_EQ(sync_state_text(back), sync_state_text(state));
-    ASSERT_EQ(back.entries.size(), 2u);
+    ASSERT_EQ(back.entries.size(), 3u);
     EXPECT_EQ(unpacked_values(back.entries[0].base), unpacked_values(state.entries[0].base));
     EXPECT_EQ(unpacked_values(back.entries[0].base)[field_employment], std::string("X\nY\x01Z\x7F", 7));
     EXPECT_EQ(back.entries[0].state, EntryState::deleted_there);
     EXPECT_EQ(back.entries[1].state, EntryState::uploading);
+    EXPECT_EQ(back.entries[2].state, EntryState::deleted_here);
     EXPECT_EQ(back.token, state.token);
     // Every entry is one line, whatever its values hold.
     std::string text = read_bytes("A.ktk.sync");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
 
     // An existing file replaced keeps being private, also one made readable before.
     chmod("A.ktk.sync", 0644);

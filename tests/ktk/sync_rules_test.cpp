@@ -227,6 +227,21 @@ TEST(SyncMatching, RecordsFindTheirEntries)
         EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
 }
 
+TEST(SyncMatching, TheCardOfARecordDeletedWithKtkStandsForNoRecord)
+{
+    StoredRecord jan = person("JAN", "NOVAK"), eva = person("EVA", "KRALOVA"), ivo = person("IVO", "BIELY");
+    SyncEntry deleted = entry_for(eva, 0);
+    deleted.state = EntryState::deleted_here;
+    std::vector<SyncEntry> entries = {entry_for(jan, 1), deleted, entry_for(ivo, 2)};
+    const MatchCase cases[] = {
+        {"the others at their places", {jan, ivo}, {0, 2}},
+        {"typed in again as it was", {jan, ivo, eva}, {0, 2, -1}},
+        {"much like it", {jan, ivo, person("EVA", "KRALOVA", "ZILINA")}, {0, 2, -1}},
+    };
+    for (const MatchCase& c : cases)
+        EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
+}
+
 TEST(SyncMatching, EqualRecordsAndCardsPairOneToOne)
 {
     StoredRecord jan = person("JAN", "NOVAK"), eva = person("EVA", "KRALOVA"), ivo = person("IVO", "BIELY");

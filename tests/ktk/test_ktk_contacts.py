@@ -488,6 +488,12 @@ class Latin2Locale(Contacts):
         self.assertIn(("not stored: TEL;FAX %s1" % TIMES).encode("iso-8859-2"), err)
         code, _, err = run("find", str(db), "nikto")
         self.assertEqual((code, err), (1, ("ktk: %s: no record holds every word\n" % db).encode()))
+        # A value given to edit is taken in the locale's character set, and so is the field's name.
+        code, out, err = run("edit", str(db), "2", "Mesto=Košice".encode("iso-8859-2"),
+                             "Štát=Česko".encode("iso-8859-2"))
+        self.assertEqual(code, 0, err)
+        self.assertIn("KOšICE".encode("iso-8859-2"), out)
+        self.assertIn(b"\r\nKO\xe7ICE\r\n\xacESKO\r\n", db.read_bytes())  # in code page 852
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""ktk import and repair on a database of 65,534 records, stopped from outside:
+"""ktk import, repair, edit and delete on a database of 65,534 records, stopped
+from outside:
 kill -9 at random moments (also in a folder that takes no new file), and
 Ctrl-C, SIGTERM and SIGHUP while the copy of the database is being written.
 The database is always exactly the old bytes or the new ones, a backup is a
@@ -31,14 +32,19 @@ ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 LATE_FACTOR = 1.3
 
 
-def full_database(restart=None):
-    """65,534 records with separators in sequence, or starting again from 2 after record `restart`."""
+def full_database(restart=None, count=RECORDS):
+    """`count` records with separators in sequence, or starting again from 2 after record `restart`."""
     record = [b"MENO", b"PRIEZVISKO", b"ULICA 1", b"MESTO", b"SR", b"01001", b"", b"", b"", b"", b""]
     lines = [b"--1"]
-    for number in range(2, RECORDS + 2):
+    for number in range(2, count + 2):
         closing = number if restart is None or number <= restart + 1 else number - restart
         lines += record + [b"--%d" % ((closing + 32768) % 65536 - 32768)]
     return b"".join(line + b"\r\n" for line in lines)
+
+
+def edited_database():
+    """full_database() with the first record's first name changed, as ktk edit writes it."""
+    return full_database().replace(b"MENO\r\n", b"EDITED\r\n", 1)
 
 
 def default_signals():
@@ -56,6 +62,8 @@ class Stopped(base.Folder):
         cls.commands = {
             "import": (["--from", "vcard"], sound, sound + one, ["--from", "vcard"]),
             "repair": ([], full_database(restart=30000), sound, []),
+            "edit": (["1", "Meno=edited"], sound, edited_database(), []),
+            "delete": (["1"], sound, full_database(count=RECORDS - 1), []),
         }
 
     def setUp(self):

@@ -54,16 +54,19 @@ class NoNewFiles(Folder):
         if os.getuid() == 0:
             yield "nobody, folder of root", AS_NOBODY, 0o755, 0o666
 
-    def test_repair_and_import_change_nothing_and_say_why(self):
+    def test_repair_import_edit_and_delete_change_nothing_and_say_why(self):
         damaged = restarted(2000, 1000)
+        sound = restarted(2000, 2000)
         vcf = self.file("in.vcf", ONE_VCARD)
+        commands = [(["repair"], damaged), (["import", "--from", "vcard", vcf], damaged),
+                    (["edit", "1", "Meno=X"], sound), (["delete", "1"], sound)]
         for title, prefix, folder_mode, file_mode in self.cases():
-            for command in (["repair"], ["import", "--from", "vcard", vcf]):
+            for command, before in commands:
                 with self.subTest(title, command=command[0]):
                     folder = self.folder / ("ro-" + command[0] + str(folder_mode))
                     folder.mkdir()
                     db = folder / "A.ktk"
-                    db.write_bytes(damaged)
+                    db.write_bytes(before)
                     db.chmod(file_mode)
                     inode = db.stat().st_ino
                     folder.chmod(folder_mode)
@@ -71,7 +74,7 @@ class NoNewFiles(Folder):
                         result = run_as(prefix, command[0], db, *command[1:])
                         self.assert_fails(result, 2, "its folder takes no new files")
                         self.assertNotIn("repaired", result[1])
-                        self.assertEqual(db.read_bytes(), damaged)
+                        self.assertEqual(db.read_bytes(), before)
                         self.assertEqual((db.stat().st_ino, db.stat().st_nlink), (inode, 1))
                         self.assertEqual(sorted(os.listdir(folder)), ["A.ktk"])
                     finally:
@@ -136,6 +139,28 @@ class LinkedFolders(Folder):
                 self.assertEqual(theirs.read_bytes(), before)
         code, out, _ = base.run("check", "s/../DB.ktk", cwd=self.folder)
         self.assertEqual((code, out.splitlines()[-1]), (0, "s/../DB.ktk: 2 records, no problems"))
+
+    def test_edit_and_delete_change_the_file_a_name_leads_to(self):
+        (self.folder / "a" / "b").mkdir(parents=True)
+        os.symlink("a/b", self.folder / "s")
+        os.symlink("a/DB.ktk", self.folder / "link.ktk")
+        before = base.database([base.KOVAC, base.NOVAKOVA])
+        decoy = self.file("DB.ktk", before)
+        cases = [
+            ("s/../DB.ktk", ["edit", "2", "Meno=Zora"], [base.KOVAC, ["ZORA"] + base.NOVAKOVA[1:]], "a"),
+            ("link.ktk", ["delete", "1"], [base.NOVAKOVA], "."),
+        ]
+        for name, command, after, backup_folder in cases:
+            with self.subTest(name):
+                theirs = self.file("a/DB.ktk", before)
+                code, _, err = base.run(command[0], name, *command[1:], cwd=self.folder)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(theirs.read_bytes(), base.database(after))
+                self.assertTrue((self.folder / "link.ktk").is_symlink())
+                self.assertEqual(decoy.read_bytes(), before)
+                backup = self.folder / backup_folder / (os.path.basename(name) + ".bak")
+                self.assertEqual(backup.read_bytes(), before)
+                backup.unlink()
 
 
 # ---- Values that would break the framing ------------------------------------------------------

@@ -224,6 +224,29 @@ class Scenarios(SyncTest):
         self.assertIn("deleted there: ANNA NOVá", out)
         self.assert_phone_holds_the_records()
 
+    def test_records_deleted_and_edited_with_ktk_are_a_deletion_and_an_edit_there(self):
+        self.start_in_step()
+        tichas_uid = self.uid_of("Tichá")
+        code, _, err = self.ktk("delete", self.database, "2")
+        self.assertEqual(code, 0, err)
+        # Tichá moved from 10 to 9 and changed in three of her four fields;
+        # a record much like the deleted one is entered after it.
+        code, _, err = self.ktk("edit", self.database, "9", "Meno=Olga", "Mesto=Zvolen", "Telefon domov=045 1")
+        self.assertEqual(code, 0, err)
+        like_the_deleted = record("Eva", "Kráľová", "Nitra", "037 999")
+        self.database.write_bytes(self.database.read_bytes() +
+                                  database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--13\r\n"))
+        out, _ = self.sync()
+        self.assertIn("deleted here: EVA KRáľOVá; its card stays on the server", out)
+        self.assertIn("updated there: record 9, OLGA TICHá", out)
+        self.assertEqual(out.count("uploaded: "), 1, out)
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("deleted there: EVA KRáľOVá, as it was deleted here", out)
+        self.assertNotIn("uploaded", out)
+        self.assert_phone_holds_the_records()
+        self.assertEqual(self.records()[8], changed(PEOPLE[9], first="Olga", town="Zvolen", phone="045 1"))
+        self.assertEqual(self.uid_of("Tichá"), tichas_uid)  # the same card, edited
+
     def test_mass_deletions_wait_for_force(self):
         self.start_in_step()
         self.remove_on_phone("Veľký", "Nová", "Starý")

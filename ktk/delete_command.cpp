@@ -1,0 +1,103 @@
+// ---- ktk delete: records removed, the separators after them renumbered ---------------------------
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "book_files/counter_text.h"
+#include "ktk/brief_lines.h"
+#include "ktk/card_projection.h"
+#include "ktk/commands.h"
+#include "ktk/konfig_file.h"
+#include "ktk/messages.h"
+#include "ktk/record_changing.h"
+#include "ktk/terminal_output.h"
+
+namespace {
+
+// Blank values are as good as none: a record of them shows nothing and
+// search finds nothing in it.
+bool is_empty(const StoredRecord& record)
+{
+    for (const std::string& value : record)
+        if (value.find_first_not_of(' ') != std::string::npos)
+            return false;
+    return true;
+}
+
+// The places of the records to remove: those numbered, the empty ones, and
+// every record that equals one before it. False after reporting.
+bool places_to_remove(const CommandLine& line, const RecordChange& change, std::set<std::uint64_t>& removed)
+{
+    for (const std::string& given : line.record_numbers) {
+        std::uint64_t place = 0;
+        if (!place_of_record(change, given, place))
+            return false;
+        removed.insert(place);
+    }
+    const std::vector<StoredRecord>& records = change.snapshot.records;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;  // by the values' hash
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (line.remove_empty && is_empty(records[r]))
+            removed.insert(r + 1);
+        if (!line.remove_duplicates)
+            continue;
+        std::vector<std::size_t>& same = seen[hash_of_values(records[r])];
+        for (std::size_t before : same)
+            if (records[before] == records[r]) {
+                removed.insert(r + 1);
+                break;
+            }
+        same.push_back(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_delete(const CommandLine& line)
+{
+    if (line.record_numbers.empty() && !line.remove_empty && !line.remove_duplicates) {
+        report_error(line.database, "nothing to remove: give record numbers, --empty or --duplicates");
+        return exit_failure;
+    }
+    if (!line.konfig.empty()) {
+        KonfigLines konfig;
+        if (!read_konfig(line.konfig, konfig))
+            return exit_failure;
+    }
+    RecordChange change;
+    if (!open_record_change(change, line.database))
+        return exit_failure;
+    RecordChanges changes;
+    if (!places_to_remove(line, change, changes.removed)) {
+        abandon_record_change(change);
+        return exit_failure;
+    }
+    if (changes.removed.empty()) {
+        abandon_record_change(change);
+        report_note(change.file.shown + ": no record to remove; nothing was changed");
+        return finish_output() ? exit_success : exit_failure;
+    }
+    RewriteResult result;
+    if (!finish_record_change(change, changes, result))
+        return exit_failure;
+    int columns = output_columns();
+    for (std::uint64_t place : changes.removed) {
+        FramedRecord record;
+        record.fields = change.snapshot.records[place - 1];
+        record.number_known = true;
+        record.number = change.snapshot.numbers[place - 1];
+        constexpr int prefix = 8;  // "removed "
+        print_text("removed " + brief_text(brief_line_of(record, place), columns > prefix ? columns - prefix : 0));
+    }
+    std::uint64_t count = changes.removed.size();
+    report_note(change.file.shown + ": " + std::to_string(count) + (count == 1 ? " record" : " records") +
+                " removed, the records after renumbered, " + std::to_string(result.records) + " left; the old file "
+                "is kept as " + result.backup);
+    bool counter_written = false;
+    if (!line.konfig.empty() && !keep_counter_in_step(line.konfig, result.last_number, counter_written))
+        return exit_failure;
+    if (counter_written)
+        report_note(line.konfig + ": the counter is now " + text_from_count(result.last_number));
+    return finish_output() ? exit_success : exit_failure;
+}
