@@ -19,7 +19,6 @@ int fields_written = 0;
 // program that holds it for long only makes entry fail before a record is
 // typed, never lose one.
 FileLock database_lock;
-constexpr int lock_wait_milliseconds = 10000;
 // How often the lock is tried again while another program holds it.
 constexpr int lock_retry_milliseconds = 20;
 
@@ -55,14 +54,14 @@ void show_title()
     write_line("-----------------");
 }
 
-// Takes the database's lock, waiting up to 10 s for another program that
-// holds it, in short delays: the title is on the screen meanwhile, a
-// Ctrl-Break ends the program at once, and keys typed stay queued for the
-// fields (or the failure's key wait) after it.
+// Takes the database's lock, waiting up to database_lock_wait_milliseconds
+// for another program that holds it, in short delays: the title is on the
+// screen meanwhile, a Ctrl-Break ends the program at once, and keys typed
+// stay queued for the fields (or the failure's key wait) after it.
 int wait_for_database_lock()
 {
     int result = lock_file(database_lock, book.database_name, 0);
-    for (int waited = 0; result == dos_lock_violation && waited < lock_wait_milliseconds;
+    for (int waited = 0; result == dos_lock_violation && waited < database_lock_wait_milliseconds;
          waited += lock_retry_milliseconds) {
         delay(lock_retry_milliseconds);
         check_ctrl_break();

@@ -1,6 +1,7 @@
 // ---- Search: a record by any one field value, then on to later matches ---------------------
 #include "addressbook/book_state.h"
 #include "book_files/counter_text.h"
+#include "book_files/database_format.h"
 #include "addressbook/database_file.h"
 #include "book_files/field_table.h"
 #include "addressbook/screens.h"
@@ -38,15 +39,12 @@ bool scan_to_closing_separator()
     return false;
 }
 
-// Works out the record's own number from its closing separator: characters
-// 3 to 8 of the line, less one. False for a number out of range.
+// Works out the record's own number from its closing separator. False for a
+// number out of range.
 bool number_record_from_separator()
 {
-    std::string_view line = book.line_buffer;
-    store_text(book.record_number_text, line.size() > 2 ? line.substr(2, 6) : std::string_view{});
-    if (count_text_out_of_range(book.record_number_text))
+    if (!record_number_from_separator(book.line_buffer, book.record_number))
         return false;
-    book.record_number = static_cast<std::int16_t>(count_from_text(book.record_number_text) - 1);
     store_text(book.record_number_text, text_from_count(book.record_number));
     return true;
 }
@@ -58,7 +56,7 @@ bool scan_to_opening_separator()
     open_text_file_for_reading(book.data_file);
     if (text_file_at_end(book.data_file))
         return false;
-    return scan_for_line("--" + book.record_number_text);
+    return scan_for_line(separator_line(book.record_number));
 }
 
 void show_record()

@@ -53,7 +53,7 @@ Parsed parse_count(std::string_view text, long& value)
 std::int16_t count_from_text(std::string_view text)
 {
     long value = 0;
-    return parse_count(text, value) == Parsed::number ? static_cast<std::int16_t>(value) : 0;
+    return parse_count(text, value) == Parsed::number ? static_cast<std::int16_t>(value) : std::int16_t{0};
 }
 
 bool count_text_out_of_range(std::string_view text)

@@ -21,6 +21,25 @@ bool parse_separator_line(std::string_view line, std::int16_t& number)
     return true;
 }
 
+bool is_separator_form(std::string_view line)
+{
+    return line.size() > 2 && line.substr(0, 2) == "--" && is_count_text(line.substr(2));
+}
+
+std::string_view separator_number_text(std::string_view line)
+{
+    return line.size() > 2 ? line.substr(2, 6) : std::string_view{};
+}
+
+bool record_number_from_separator(std::string_view line, std::int16_t& number)
+{
+    std::string_view digits = separator_number_text(line);
+    if (count_text_out_of_range(digits))
+        return false;
+    number = static_cast<std::int16_t>(count_from_text(digits) - 1);
+    return true;
+}
+
 void upper_case_stored(std::string& value)
 {
     for (char& c : value)

@@ -19,8 +19,27 @@ std::string separator_line(std::int16_t number);
 // number then goes to `number`.
 bool parse_separator_line(std::string_view line, std::int16_t& number);
 
+// True for a line that frames a record even among its fields: "--" followed
+// by a number (of any size).
+bool is_separator_form(std::string_view line);
+
+// Characters 3 to 8 of a separator line: the text that search reads as the
+// separator's number (empty for a line shorter than 3).
+std::string_view separator_number_text(std::string_view line);
+
+// The number of the record that a separator closes, as search shows it: the
+// separator's number text as a number, less one. False, with `number` left as
+// it was, when that text gives a number out of range.
+bool record_number_from_separator(std::string_view line, std::int16_t& number);
+
 // A value as it is stored: the letters a to z upper-cased, nothing else changed.
 void upper_case_stored(std::string& value);
+
+// How long a program that appends to the database or replaces it waits for
+// another one that holds the database's lock (file_lock.h): record entry
+// before anything is typed, ktk before it writes.
+inline constexpr int database_lock_wait_seconds = 10;
+inline constexpr int database_lock_wait_milliseconds = database_lock_wait_seconds * 1000;
 
 // How the database file ends, for appending the next record.
 struct DatabaseEnding {

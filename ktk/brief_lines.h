@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 
 struct BriefLine {
     bool number_known = false;

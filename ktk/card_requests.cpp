@@ -135,6 +135,7 @@ int fetch_cards(DavClient& client, const std::string& book_url, const std::vecto
         return true;
     };
     std::vector<std::string> paths;
+    paths.reserve(hrefs.size());
     for (const std::string& href : hrefs)
         paths.push_back(path_of(book_url, href));
     DavRequest request = dav_request("REPORT", book_url, "1", multiget_body(paths));

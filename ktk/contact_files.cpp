@@ -85,15 +85,3 @@ bool read_csv_contacts(const ContactInput& input, const ContactTake& take)
     close_input_lines(reader.input);
     return whole;
 }
-
-bool for_each_contact(const std::string& format, const std::string& path, const std::string& shown,
-                      const std::function<bool(const StoredRecord&)>& take)
-{
-    const ContactFormat* found = find_contact_format(format);
-    if (found == nullptr || found->read == nullptr)
-        return false;
-    return found->read({path, shown, ""}, [&](Contact& contact) {
-        StoredRecord stored;
-        return store_contact(contact, shown, stored) && take(stored);
-    });
-}

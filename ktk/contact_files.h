@@ -6,18 +6,24 @@
 #include <string>
 
 #include "book_files/field_table.h"
-#include "ktk/contact_formats.h"
+#include "ktk/contacts.h"
 
 using StoredRecord = std::array<std::string, field_count>;
+
+// The file to read contacts from.
+struct ContactInput {
+    std::string path;     // "-" for standard input
+    std::string shown;    // for messages
+    std::string charset;  // empty: UTF-8
+};
+
+// Hands each contact read to `take`; false from it stops the reading.
+using ContactTake = std::function<bool(Contact& contact)>;
+// False after reporting a file that cannot be read or is broken, or when
+// `take` gave false.
+using ReadContacts = bool (*)(const ContactInput& input, const ContactTake& take);
 
 // The readers of the table of formats: each contact as read, with what no
 // field holds.
 bool read_vcard_contacts(const ContactInput& input, const ContactTake& take);
 bool read_csv_contacts(const ContactInput& input, const ContactTake& take);
-
-// Reads the file `path` (named `shown` in messages) as `format` ("vcard" or
-// "csv") and hands each contact, as it is to be stored, to `take`. False
-// after reporting a file that cannot be read, a broken file, a value that
-// cannot be stored, or when `take` gives false.
-bool for_each_contact(const std::string& format, const std::string& path, const std::string& shown,
-                      const std::function<bool(const StoredRecord&)>& take);

@@ -63,3 +63,15 @@ std::vector<std::string> contact_format_names(bool written)
             names.emplace_back(format.name);
     return names;
 }
+
+bool for_each_contact(const std::string& format, const std::string& path, const std::string& shown,
+                      const std::function<bool(const StoredRecord&)>& take)
+{
+    const ContactFormat* found = find_contact_format(format);
+    if (found == nullptr || found->read == nullptr)
+        return false;
+    return found->read({path, shown, ""}, [&](Contact& contact) {
+        StoredRecord stored;
+        return store_contact(contact, shown, stored) && take(stored);
+    });
+}

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ktk/contacts.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
+#include "ktk/contact_files.h"
 
 // A record as an export writes it.
 struct ExportedRecord {
@@ -22,19 +22,6 @@ struct ExportedRecord {
 using StartWriting = void (*)(std::string& out);
 using WriteRecord = void (*)(std::string& out, const ExportedRecord& record, bool first);
 using EndWriting = void (*)(std::string& out, bool empty);
-
-// The file to read contacts from.
-struct ContactInput {
-    std::string path;     // "-" for standard input
-    std::string shown;    // for messages
-    std::string charset;  // empty: UTF-8
-};
-
-// Hands each contact read to `take`; false from it stops the reading.
-using ContactTake = std::function<bool(Contact& contact)>;
-// False after reporting a file that cannot be read or is broken, or when
-// `take` gave false.
-using ReadContacts = bool (*)(const ContactInput& input, const ContactTake& take);
 
 struct ContactFormat {
     const char* name;
@@ -55,3 +42,10 @@ const ContactFormat* find_contact_format(std::string_view name);
 
 // The names of the formats written (or, without `written`, read).
 std::vector<std::string> contact_format_names(bool written);
+
+// Reads the file `path` (named `shown` in messages) as `format` ("vcard" or
+// "csv") and hands each contact, as it is to be stored, to `take`. False
+// after reporting a file that cannot be read, a broken file, a value that
+// cannot be stored, or when `take` gives false.
+bool for_each_contact(const std::string& format, const std::string& path, const std::string& shown,
+                      const std::function<bool(const StoredRecord&)>& take);

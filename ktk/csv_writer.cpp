@@ -62,6 +62,7 @@ void append_csv_row(std::string& out, const std::vector<std::string>& values)
 void append_csv_header(std::string& out)
 {
     std::vector<std::string> names;
+    names.reserve(field_count);
     for (int field = 0; field < field_count; ++field)
         names.emplace_back(field_name(field));
     append_csv_row(out, names);

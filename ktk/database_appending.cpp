@@ -19,8 +19,9 @@ void release_lock(DatabaseAppend& append)
 void report_lock_failure(const LayerFile& file, int result)
 {
     if (result == dos_lock_violation)
-        report_error(file.shown, "another program is writing it (a record being entered in kartoteka?); "
-                                 "waited 10 s, nothing changed; try again when it is done");
+        report_error(file.shown, "another program is writing it (a record being entered in kartoteka?); waited " +
+                                     std::to_string(database_lock_wait_seconds) +
+                                     " s, nothing changed; try again when it is done");
     else
         report_error(file.shown, "cannot be locked: " + dos_error_text(result));
 }
@@ -40,7 +41,7 @@ bool open_database_for_appending(DatabaseAppend& append, std::string_view given,
         return false;
     int result = append.lock_held_by_caller
                      ? dos_ok
-                     : lock_file(append.lock, append.file.name, lock_wait_milliseconds, append.file.folder);
+                     : lock_file(append.lock, append.file.name, database_lock_wait_milliseconds, append.file.folder);
     if (result != dos_ok) {
         report_lock_failure(append.file, result);
         return false;

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "book_files/database_format.h"
 #include "ktk/contact_files.h"
 #include "ktk/layer_files.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_lock.h"
-
-// How long ktk waits for a program that is writing the database.
-constexpr int lock_wait_milliseconds = 10000;
 
 // The most records a database can hold before its separator numbers, 16-bit
 // and counted on from "--1", come round to a number it already holds.
@@ -26,10 +24,11 @@ struct DatabaseAppend {
     bool lock_held_by_caller = false;  // the caller has `lock` already, and keeps it
 };
 
-// Locks the database (waiting up to 10 s, unless the caller holds the lock),
-// removes the copies left beside it and opens its copy for `records_to_add`
-// new records. False after reporting why not (a folder that takes no new
-// file among the reasons: the database itself is never written over).
+// Locks the database (waiting for a writer as long as record entry does,
+// unless the caller holds the lock), removes the copies left beside it and
+// opens its copy for `records_to_add` new records. False after reporting why
+// not (a folder that takes no new file among the reasons: the database
+// itself is never written over).
 bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add);
 
 // Writes a record's 11 lines and its separator.

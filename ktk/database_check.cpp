@@ -9,7 +9,7 @@
 #include "ktk/database_appending.h"
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 #include "ktk/terminal_output.h"
 #include "ktk/text_codes.h"
 #include "platform/dos_files/line_survey.h"
@@ -66,7 +66,7 @@ struct Checker {
         if (canonical && seen[static_cast<std::uint16_t>(number)] == 0)
             seen[static_cast<std::uint16_t>(number)] = static_cast<std::uint32_t>(line);
         if (!canonical)
-            number = count_from_text(text.size() > 2 ? std::string_view(text).substr(2, 6) : std::string_view{});
+            number = count_from_text(separator_number_text(text));
         // Whatever the first line says, the records after it count from 1.
         expected = static_cast<std::int16_t>((line == 1 ? 1 : number) + 1);
         previous = text;

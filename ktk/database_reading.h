@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "ktk/layer_files.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 #include "platform/dos_files/dos_files.h"
 
 struct DatabaseReader {

@@ -3,7 +3,7 @@
 
 #include "book_files/database_format.h"
 #include "ktk/database_check.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/line_survey.h"
@@ -146,7 +146,7 @@ std::size_t records_in(const std::string& name, const FileFolder& folder)
 std::int16_t number_of(const std::string& separator)
 {
     std::int16_t number = 0;
-    return record_number_from_separator(separator, number) ? static_cast<std::int16_t>(number + 1) : 0;
+    return record_number_from_separator(separator, number) ? static_cast<std::int16_t>(number + 1) : std::int16_t{0};
 }
 
 }  // namespace
@@ -217,7 +217,7 @@ int rewrite_database(const std::string& name, const FileFolder& folder, const Da
         return written;
     bool renumber = !changes.removed.empty();
     write_file_line(text, renumber ? std::string(first_separator_line) : line.bytes);
-    std::int16_t last = renumber ? 1 : number_of(line.bytes);
+    std::int16_t last = renumber ? std::int16_t{1} : number_of(line.bytes);
     StoredRecord record;
     std::string separator;
     std::uint64_t place = 0;

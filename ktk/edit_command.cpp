@@ -60,7 +60,9 @@ bool apply_assignments(const std::string& shown, const std::string& number, cons
         std::string stored;
         std::string why = stored_value(assignment.substr(equals + 1), stored);
         if (!why.empty()) {
-            report_error(shown, "record " + number + ": field \"" + std::string(field_name(field)) + "\": " + why);
+            std::string message = "record " + number + ": field \"";
+            message.append(field_name(field)).append("\": ").append(why);
+            report_error(shown, message);
             return false;
         }
         record[static_cast<std::size_t>(field)] = stored;

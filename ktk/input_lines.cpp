@@ -141,7 +141,7 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
         input.stream = &input.file;
     }
     input.buffer.assign(block_size, 0);
-    std::string chosen = charset;
+    const std::string& chosen = charset;
     if (!chosen.empty() && !start_converting(input, chosen))
         return refuse(input);
     if (!fill(input) && input.failed) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 
 inline constexpr char json_number_key[] = "Cislo zaznamu";
 

@@ -13,17 +13,14 @@
 
 namespace {
 
-constexpr std::size_t longest_folder = 127;
-constexpr std::size_t longest_name = 79;
-
 // The database as kartoteka started in the konfig's folder reaches it: the
 // folder line taken from that folder (a DOS path: "\" separates, "C:" is the
 // root), then the name in it.
 bool database_path(const LayerFile& konfig, const KonfigLines& lines, std::string& path)
 {
     int result = dos_ok;
-    std::string folder = linux_path_from_dos(lines.database_dir, longest_folder, result);
-    std::string name = result == dos_ok ? linux_path_from_dos(lines.database_name, longest_name, result) : "";
+    std::string folder = linux_path_from_dos(lines.database_dir, dos_directory_length, result);
+    std::string name = result == dos_ok ? linux_path_from_dos(lines.database_name, dos_name_length, result) : "";
     if (result != dos_ok) {
         report_error(konfig.shown, "names the folder \"" + lines.database_dir + "\", which kartoteka cannot reach: " +
                                        dos_error_text(result));
@@ -92,14 +89,13 @@ int set_konfig(const CommandLine& line)
         return exit_failure;
     // Under the lock, so that a record being entered is counted.
     FileLock lock;
-    int locked = lock_file(lock, database.name, lock_wait_milliseconds, database.folder);
+    int locked = lock_file(lock, database.name, database_lock_wait_milliseconds, database.folder);
     if (locked != dos_ok) {
         report_lock_failure(database, locked);
         return exit_failure;
     }
     DatabaseEnding ending = read_database_ending(database.name, database.folder);
     if (!ending.ends_with_separator) {
-        unlock_file(lock);
         report_error(database.shown, "does not end with a separator line, so its counter is unknown; "
                                      "ktk repair mends it");
         return exit_failure;

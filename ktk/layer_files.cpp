@@ -4,10 +4,6 @@
 #include "ktk/messages.h"
 #include "platform/dos_files/file_facts.h"
 
-namespace {
-constexpr std::size_t longest_layer_name = 79;
-}
-
 bool layer_file_from_argument(std::string_view given, LayerFile& file)
 {
     file.shown = std::string(given);
@@ -18,8 +14,9 @@ bool layer_file_from_argument(std::string_view given, LayerFile& file)
         report_error(file.shown, "not a file name");
         return false;
     }
-    if (file.name.size() > longest_layer_name) {
-        report_error(file.shown, "the name is longer than the 79 characters that the address book takes");
+    if (file.name.size() > dos_name_length) {
+        report_error(file.shown, "the name is longer than the " + std::to_string(dos_name_length) +
+                                     " characters that the address book takes");
         return false;
     }
     bool drive_letter = file.name.size() >= 2 && file.name[1] == ':' &&

@@ -16,10 +16,9 @@ struct LayerFile {
 };
 
 // Splits a path given on the command line and opens its folder, which stays
-// open while the command runs. False, after
-// reporting why, for a folder that cannot be opened or a name that the file
-// layer cannot take as it is (longer than 79 characters, with "\" or a drive
-// letter in it).
+// open while the command runs. False, after reporting why, for a folder that
+// cannot be opened or a name that the file layer cannot take as it is
+// (longer than dos_name_length characters, with "\" or a drive letter in it).
 bool layer_file_from_argument(std::string_view given, LayerFile& file);
 
 // True when the file is a plain file; false after reporting "cannot be read"

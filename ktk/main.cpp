@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "ktk/commands.h"
@@ -46,9 +47,7 @@ std::string format_help(bool written)
     return help;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run_ktk(int argc, char** argv)
 {
     start_terminal_output();
     // Interrupted, ended or hung up while a copy of the database is being
@@ -210,5 +209,22 @@ int main(int argc, char** argv)
         if (command.app->parsed())
             return command.run(line);
     }
+    return exit_failure;
+}
+
+}  // namespace
+
+// What no command catches (memory exhausted among it) still ends ktk with a
+// message, its copies removed, and the exit code of a file not written.
+int main(int argc, char** argv)
+{
+    try {
+        return run_ktk(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ktk: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "ktk: an unexpected failure\n");
+    }
+    remove_temporary_files();
     return exit_failure;
 }

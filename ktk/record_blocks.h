@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 
 // The block in UTF-8, ending with an empty line. `columns` 0 wraps nothing.
 std::string record_block(const FramedRecord& record, int columns);

@@ -10,7 +10,7 @@ bool open_record_change(RecordChange& change, const std::string& given)
 {
     if (!layer_file_from_argument(given, change.file) || !is_plain_file(change.file))
         return false;
-    int locked = lock_file(change.lock, change.file.name, lock_wait_milliseconds, change.file.folder);
+    int locked = lock_file(change.lock, change.file.name, database_lock_wait_milliseconds, change.file.folder);
     if (locked != dos_ok) {
         report_lock_failure(change.file, locked);
         return false;

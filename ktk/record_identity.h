@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ktk/layer_files.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 
 struct RecordIdentities {
     // How many records with the same 11 values came before, by a hash of

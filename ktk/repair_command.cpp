@@ -100,7 +100,7 @@ int run_repair(const CommandLine& line)
     if (!take_check_arguments(line.database, line.konfig, file, konfig))
         return exit_failure;
     FileLock lock;
-    int locked = lock_file(lock, file.name, lock_wait_milliseconds, file.folder);
+    int locked = lock_file(lock, file.name, database_lock_wait_milliseconds, file.folder);
     if (locked != dos_ok) {
         report_lock_failure(file, locked);
         return exit_failure;
@@ -115,10 +115,8 @@ int run_repair(const CommandLine& line)
     auto keep = [&](std::uint64_t at, const std::string& text, bool repairable) {
         problems.push_back({at, text, repairable});
     };
-    if (!check_database(file, keep, found)) {
-        unlock_file(lock);
+    if (!check_database(file, keep, found))
         return exit_failure;
-    }
     bool mend = found.framed && (found.renumber || found.add_last_separator || found.cut_end_mark);
     std::string backup;
     int result = mend ? replace_repaired(file, found, backup) : dos_ok;

@@ -150,7 +150,8 @@ int run_sync(const CommandLine& line)
         return exit_failure;
     run.state_name = sync_state_name(run.file.name);
     if (run.state_name.empty()) {
-        report_error(run.file.shown, "the name is too long for its sync state file beside it (79 characters)");
+        report_error(run.file.shown, "the name is too long for its sync state file beside it (" +
+                                         std::to_string(dos_name_length) + " characters)");
         return exit_failure;
     }
     bool exists = false;

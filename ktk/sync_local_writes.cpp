@@ -193,13 +193,12 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
 bool save_state(SyncRun& run)
 {
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
+    int locked = lock_file(lock, run.file.name, database_lock_wait_milliseconds, run.file.folder);
     if (locked != dos_ok) {
         report_lock_failure(run.file, locked);
         return false;
     }
     int result = write_sync_state(run.state_name, run.file.folder, run.state);
-    unlock_file(lock);
     if (result != dos_ok)
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
     return result == dos_ok;
@@ -231,24 +230,20 @@ LocalOutcome write_here(SyncRun& run)
         }
     }
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, lock_wait_milliseconds, run.file.folder);
+    int locked = lock_file(lock, run.file.name, database_lock_wait_milliseconds, run.file.folder);
     if (locked != dos_ok) {
         report_lock_failure(run.file, locked);
         return LocalOutcome::failed;
     }
     std::uint64_t records_now = 0;
     remove_copies_left(run.file);
-    if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now)) {
-        unlock_file(lock);
+    if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now))
         return LocalOutcome::database_changed;
-    }
     Places places;
     std::int16_t last_number = 0;
     bool rewrites = !changes.replaced.empty() || !changes.removed.empty() || !appended.empty();
-    if (rewrites && !write_records(run, changes, appended, records_now, places, last_number)) {
-        unlock_file(lock);
+    if (rewrites && !write_records(run, changes, appended, records_now, places, last_number))
         return LocalOutcome::failed;
-    }
     if (!rewrites) {
         places.of_record.resize(run.snapshot.records.size());
         for (std::size_t r = 0; r < places.of_record.size(); ++r)
@@ -259,7 +254,7 @@ LocalOutcome write_here(SyncRun& run)
             report_change(run, change);
     update_state(run, places);
     int result = write_sync_state(run.state_name, run.file.folder, run.state);
-    unlock_file(lock);
+    unlock_file(lock);  // the konfig is followed without holding the database
     if (result != dos_ok) {
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
         return LocalOutcome::failed;

@@ -5,7 +5,7 @@
 #include "ktk/sync_run.h"
 #include "ktk/terminal_output.h"
 #include "ktk/text_codes.h"
-#include "platform/output_terminal/output_terminal.h"
+#include "platform/terminal_width/terminal_width.h"
 
 namespace {
 

@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t longest_value = 0xFFFF;
 
 constexpr char header[] = "ktk-sync 1";
-constexpr std::size_t longest_layer_name = 79;
 constexpr std::size_t card_fields = 8 + field_count;
 
 std::string escaped(const std::string& text)
@@ -319,7 +318,7 @@ StoredRecord unpacked_values(const std::string& packed)
 std::string sync_state_name(const std::string& database_name)
 {
     std::string name = database_name + ".sync";
-    return name.size() > longest_layer_name ? std::string() : name;
+    return name.size() > dos_name_length ? std::string() : name;
 }
 
 std::string sync_state_text(const SyncState& state)

@@ -6,7 +6,7 @@
 #include "ktk/locale_text.h"
 #include "ktk/messages.h"
 #include "ktk/text_codes.h"
-#include "platform/output_terminal/output_terminal.h"
+#include "platform/terminal_width/terminal_width.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "logoshow/timer_delay.h"
 #include "platform/bgi/bgi.h"
-#include "platform/logo_pc/random_source.h"
+#include "platform/emulated_pc/random_source.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include "logoshow/command_line.h"
 #include "logoshow/logo_animation.h"
 #include "logoshow/timer_delay.h"
-#include "platform/logo_platform/logo_platform.h"
+#include "platform/logo_wiring/logo_wiring.h"
 
 int main(int argc, char** argv)
 {
     if (std::optional<int> answered = answer_command_line(argc, argv))
         return *answered;
-    start_logo_platform(timer_counts_per_period);
+    start_logo_wiring(timer_counts_per_period);
     LogoState logo;
     start_logo(logo);
     animate_logo(logo);

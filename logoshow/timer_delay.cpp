@@ -1,8 +1,8 @@
 // ---- Delay on the interval timer, and the keyboard check ----
 #include "logoshow/timer_delay.h"
 
-#include "platform/logo_pc/bios_keyboard.h"
-#include "platform/logo_pc/ports.h"
+#include "platform/emulated_pc/bios_keyboard.h"
+#include "platform/emulated_pc/ports.h"
 
 namespace {
 

@@ -45,3 +45,9 @@ ktk_test_packages=(abook python3-vobject khard locales bsdutils)
 # program (with khard above) that stand for the phone; openssl makes the
 # certificates of a server that speaks TLS.
 sync_test_packages=(radicale xandikos vdirsyncer openssl)
+
+# clang-tidy, which scripts/test runs on the programs' sources.
+tidy_packages=(clang-tidy)
+
+# clang-format, which scripts/format lays the sources out with.
+format_packages=(clang-format)

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console/console_internal.h"
 #include "platform/console/pc.h"
-#include "platform/console_devices/terminal_device.h"
+#include "platform/console_interfaces/terminal_device.h"
 
 namespace {
 
@@ -91,7 +90,6 @@ void use_terminal_device(TerminalDevice* device)
     pending_scan = -1;
     forget_break_request();
     break_hook = nullptr;
-    forget_previous_line();
     set_pc_wait_hooks(show_console, watch_terminal);
 }
 
@@ -105,12 +103,6 @@ void stop_console()
     device->close();
 }
 
-TextScreen& screen_for_update()
-{
-    screen_changed = true;
-    return screen;
-}
-
 const TextScreen& console_screen()
 {
     return screen;
@@ -122,6 +114,8 @@ void set_break_hook(BreakHook hook)
 {
     break_hook = hook;
 }
+
+namespace {
 
 void check_break()
 {
@@ -143,6 +137,8 @@ void check_break()
     }
     end_program(255);
 }
+
+}  // namespace
 
 void check_ctrl_break()
 {
@@ -191,6 +187,19 @@ void write_text(std::string_view text)
     check_break();
     for (char c : text)
         put_screen_character(screen, static_cast<std::uint8_t>(c));
+    screen_changed = true;
+}
+
+void erase_character_before_cursor()
+{
+    check_break();
+    if (screen.cursor_column > 0) {
+        --screen.cursor_column;
+    } else if (screen.cursor_row > 0) {
+        --screen.cursor_row;
+        screen.cursor_column = screen_columns - 1;
+    }
+    screen.cells[screen.cursor_row][screen.cursor_column] = Cell{' ', screen.attribute};
     screen_changed = true;
 }
 

@@ -10,16 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console_devices/break_request.h"
-#include "platform/console_devices/text_screen.h"
+#include "platform/console_interfaces/break_request.h"
+#include "platform/console_interfaces/text_screen.h"
 
 class TerminalDevice;
 
 // ---- Set-up -----------------------------------------------------------------
 
 // Binds the console to a terminal device and starts with a blank screen in
-// colour 7, cursor visible, empty key buffer, no previous input line and no
-// Ctrl-Break marked. Also makes the PC show the screen before it waits.
+// colour 7, cursor visible, empty key buffer and no Ctrl-Break marked. Also makes the PC show the screen before it waits.
 void use_terminal_device(TerminalDevice* device);
 
 // Shows the screen a last time and closes the terminal device (safe to call
@@ -34,6 +33,10 @@ void move_cursor(int column, int row);        // 1-based; off-screen positions i
 void write_text(std::string_view text);       // wraps at column 80, scrolls at row 25
 void write_number(long value);                // decimal, unpadded
 void write_character(std::uint8_t character);
+// Steps the cursor back one cell (from column 1 to the end of the row above)
+// and blanks that cell in the current colours: the echo of a character
+// taken back, even where the echo had wrapped.
+void erase_character_before_cursor();
 void end_line();                              // CR LF
 void write_line(std::string_view text);       // text, then end_line()
 // BIOS cursor shape: start line 20h hides the cursor, 0Dh-0Eh shows it.
@@ -65,7 +68,8 @@ std::uint8_t read_key();
 // control and extended keys are ignored.
 std::string read_line();
 
-// Makes the previous line for Ctrl-D and Ctrl-F empty again.
+// Makes the previous line for Ctrl-D and Ctrl-F empty again (the program
+// starts with it empty).
 void forget_previous_line();
 
 // ---- Ctrl-Break -------------------------------------------------------------

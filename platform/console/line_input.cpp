@@ -2,7 +2,6 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "platform/console/console_internal.h"
 
 namespace {
 
@@ -33,14 +32,7 @@ void erase_character(std::string& line)
     if (line.empty())
         return;
     line.pop_back();
-    TextScreen& screen = screen_for_update();
-    if (screen.cursor_column > 0) {
-        --screen.cursor_column;
-    } else if (screen.cursor_row > 0) {
-        --screen.cursor_row;
-        screen.cursor_column = screen_columns - 1;
-    }
-    screen.cells[screen.cursor_row][screen.cursor_column] = Cell{' ', screen.attribute};
+    erase_character_before_cursor();
 }
 
 // Takes one character of the previous line, the one at the current length.
@@ -75,12 +67,12 @@ std::string read_line()
             return line;
         case key_backspace:
         case key_ctrl_s:
-            check_break();
+            check_ctrl_break();
             erase_character(line);
             break;
         case key_escape:
         case key_ctrl_a:
-            check_break();
+            check_ctrl_break();
             while (!line.empty())
                 erase_character(line);
             break;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/console_devices/pc_device.h"
+#include "platform/console_interfaces/pc_device.h"
 
 void use_pc_device(PcDevice* device);
 

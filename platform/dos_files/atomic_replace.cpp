@@ -56,7 +56,7 @@ int find_target(int folder, const std::string& linux_path, Target& target)
         std::string named(link, static_cast<std::size_t>(length));
         std::size_t slash = target.path.find_last_of('/');
         if (!named.empty() && named.front() != '/' && slash != std::string::npos)
-            named = target.path.substr(0, slash + 1) + named;
+            named.insert(0, target.path, 0, slash + 1);
         target.path = named;
     }
     target.exists = true;

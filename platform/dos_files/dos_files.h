@@ -13,6 +13,11 @@
 #include <string_view>
 #include <vector>
 
+// How many characters of a file name and of a directory name count: a name
+// is cut to them, so a longer one names the file of its first 79.
+inline constexpr std::size_t dos_name_length = 79;
+inline constexpr std::size_t dos_directory_length = 127;
+
 // DOS result codes the program tells apart or produces.
 enum DosResult : int {
     dos_ok = 0,
@@ -65,7 +70,7 @@ struct TextReadState {
 // file reads as ended) until it is assigned or opened anew. Nothing here ever
 // touches the console, and a failure on one file never affects another.
 struct TextFile {
-    std::string name;  // as assigned (cut to 79 characters)
+    std::string name;  // as assigned (cut to dos_name_length characters)
     TextFileMode mode = TextFileMode::closed;
     int failure = 0;  // code of the failure that stopped the file, 0 if none
 

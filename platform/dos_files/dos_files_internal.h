@@ -6,10 +6,6 @@
 
 #include "platform/dos_files/dos_files.h"
 
-// How many characters of a file name and of a directory name count.
-constexpr std::size_t dos_name_length = 79;
-constexpr std::size_t dos_directory_length = 127;
-
 // The descriptor that the *at system calls take for a folder's descriptor
 // (AT_FDCWD for the current directory).
 int at_folder(int folder_descriptor);

@@ -12,6 +12,7 @@
 
 #include "platform/dos_files/dos_files_internal.h"
 #include "platform/dos_files/file_system_calls.h"
+#include "platform/dos_files/held_descriptor.h"
 
 namespace {
 
@@ -147,21 +148,18 @@ int open_text_file_for_appending_to_copy(TextFile& file)
     std::string path = linux_path_from_dos(file.name, dos_name_length, result);
     if (result != dos_ok)
         return fail_file(file, result);
-    int source = openat(at_folder(file.folder), path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
+    HeldDescriptor source(openat(at_folder(file.folder), path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0)
         return fail_file(file, open_failure(path, file.folder));
     struct stat status {};
-    if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode) || has_no_write_permission(status.st_mode)) {
-        close(source);
+    if (fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode) || has_no_write_permission(status.st_mode))
         return fail_file(file, dos_access_denied);
-    }
     result = open_replacement(file, path, InPlace::refused);
     off_t length = 0;
     if (result == dos_ok)
-        result = length_to_copy(source, status.st_size, length);
+        result = length_to_copy(source.get(), status.st_size, length);
     if (result == dos_ok)
-        result = copy_bytes(source, file.descriptor, length);
-    close(source);
+        result = copy_bytes(source.get(), file.descriptor, length);
     if (result != dos_ok) {
         if (file.descriptor >= 0)
             close(file.descriptor);
@@ -244,29 +242,22 @@ int copy_file_without_replacing(std::string_view from, std::string_view to, cons
     std::string new_path = linux_path_from_dos(to.substr(0, dos_name_length), dos_name_length, result);
     if (result != dos_ok)
         return result;
-    int source = openat(at_folder(folder.descriptor), old_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
+    HeldDescriptor source(openat(at_folder(folder.descriptor), old_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0)
         return open_failure(old_path, folder.descriptor);
     struct stat status {};
-    if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(source);
+    if (fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return dos_access_denied;
-    }
     struct stat existing {};
-    if (fstatat(at_folder(folder.descriptor), new_path.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        close(source);
+    if (fstatat(at_folder(folder.descriptor), new_path.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return dos_file_exists;
-    }
-    if (!directory_takes_files(folder.descriptor, new_path)) {
-        close(source);
+    if (!directory_takes_files(folder.descriptor, new_path))
         return dos_cannot_make_entry;
-    }
     std::string temporary;
     int target = open_temporary_beside(folder.descriptor, old_path, status.st_mode & 0777, temporary, result);
     if (target >= 0)
         result = name_written_temporary(folder.descriptor, target, temporary, new_path,
-                                        copy_bytes(source, target, status.st_size));
-    close(source);
+                                        copy_bytes(source.get(), target, status.st_size));
     return result;
 }
 

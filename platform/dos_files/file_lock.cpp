@@ -98,6 +98,11 @@ int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, 
     return result;
 }
 
+FileLock::~FileLock()
+{
+    unlock_file(*this);
+}
+
 void unlock_file(FileLock& lock)
 {
     if (lock.descriptor >= 0)

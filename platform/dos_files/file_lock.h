@@ -15,8 +15,16 @@
 // DOS's code for a region that another program has locked.
 constexpr int dos_lock_violation = 33;
 
+// A held lock; it is released when its holder goes out of scope, so that no
+// way out of a function that took it keeps it. unlock_file releases it
+// sooner.
 struct FileLock {
     int descriptor = -1;  // open on the locked file while the lock is held
+
+    FileLock() = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
 };
 
 // Takes the lock on the file `name` (a DOS name) in `folder`, waiting up to

@@ -6,10 +6,7 @@
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
-
-namespace {
-constexpr std::size_t file_name_length = 79;
-}
+#include "platform/dos_files/held_descriptor.h"
 
 int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file,
                    const FileFolder& folder)
@@ -17,23 +14,21 @@ int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& ta
     tail.clear();
     whole_file = false;
     int result = 0;
-    std::string path = linux_path_from_dos(name.substr(0, file_name_length), file_name_length, result);
+    std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
     if (result != 0)
         return result;
-    int descriptor = ::openat(at_folder(folder.descriptor), path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    HeldDescriptor file(::openat(at_folder(folder.descriptor), path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         return dos_result_from_errno(errno);
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return dos_access_denied;
-    }
     auto size = static_cast<std::size_t>(status.st_size);
     std::size_t start = size > max_bytes ? size - max_bytes : 0;
     tail.resize(size - start);
     std::size_t filled = 0;
     while (filled < tail.size()) {
-        ssize_t got = ::pread(descriptor, tail.data() + filled, tail.size() - filled,
+        ssize_t got = ::pread(file.get(), tail.data() + filled, tail.size() - filled,
                               static_cast<off_t>(start + filled));
         if (got < 0 && errno == EINTR)
             continue;
@@ -41,7 +36,6 @@ int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& ta
             break;
         filled += static_cast<std::size_t>(got);
     }
-    ::close(descriptor);
     tail.resize(filled);
     whole_file = start == 0;
     return 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_devices/terminal_device.h"
+#include "platform/console_interfaces/terminal_device.h"
 
 // One key as ncurses' get_wch() delivers it.
 struct TerminalKey {

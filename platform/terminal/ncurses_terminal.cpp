@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_devices/break_request.h"
+#include "platform/console_interfaces/break_request.h"
 #include "platform/codepage/cp852.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_painter.h"

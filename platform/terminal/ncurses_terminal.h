@@ -1,7 +1,7 @@
 // The real terminal device: ncursesw in raw mode on the controlling terminal.
 #pragma once
 
-#include "platform/console_devices/terminal_device.h"
+#include "platform/console_interfaces/terminal_device.h"
 
 // Opens the terminal (raw, no echo, no flow control, short escape delay,
 // 16 PC colours) and installs SIGINT, SIGTERM and SIGHUP as Ctrl-Break.

@@ -52,7 +52,7 @@ void draw_cell(const ScreenPainter& painter, int row, int column, Cell cell)
         return;
     int colour = cell.attribute & 0x0F;
     attr_t attributes = (colour >= bright && painter.bold_for_bright) ? A_BOLD : A_NORMAL;
-    short pair = painter.colour_pairs ? static_cast<short>(colour + 1) : 0;
+    short pair = painter.colour_pairs ? static_cast<short>(colour + 1) : short{0};
     wchar_t text[2] = {painter.glyphs[cell.character], L'\0'};
     cchar_t shown;
     setcchar(&shown, text, attributes, pair, nullptr);

@@ -2,7 +2,7 @@
 // colours on black, code page 852 shown as Unicode, only what changed.
 #pragma once
 
-#include "platform/console_devices/text_screen.h"
+#include "platform/console_interfaces/text_screen.h"
 
 struct ScreenPainter {
     TextScreen shown;             // the screen as last drawn

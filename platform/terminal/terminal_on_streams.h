@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/console_devices/terminal_device.h"
+#include "platform/console_interfaces/terminal_device.h"
 
 // Opens the device reading keys from `input` and drawing on `output`, for the
 // terminal type `terminal_type` (nullptr: $TERM). Returns nullptr, having said

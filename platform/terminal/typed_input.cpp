@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "platform/console_devices/break_request.h"
+#include "platform/console_interfaces/break_request.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ namespace {
 constexpr int fault_signals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 constexpr std::size_t reset_capacity = 64;
 // Room for the crash handler when the fault is a stack overflow.
-constexpr std::size_t alternate_stack_size = 64 * 1024;
+constexpr std::size_t alternate_stack_size = std::size_t{64} * 1024;
 
 struct Caught {
     bool held = false;

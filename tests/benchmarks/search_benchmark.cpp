@@ -158,6 +158,7 @@ int main()
     ScriptedMachine machine;
     use_pc_device(&machine);
     use_terminal_device(&machine);
+    forget_previous_line();
 
     // Memory with a small file first, then with the largest one, each after
     // the same work.

@@ -10,7 +10,11 @@ class LineInputTest : public ::testing::Test {
 protected:
     ScriptedMachine machine;
 
-    void SetUp() override { use_terminal_device(&machine); }
+    void SetUp() override
+    {
+        use_terminal_device(&machine);
+        forget_previous_line();
+    }
     void TearDown() override { use_terminal_device(nullptr); }
 
     // Keys: a string of bytes; "\x01" is Ctrl-A and so on.

@@ -172,6 +172,7 @@ void start_machine(ScriptedMachine& machine)
     reset_book_state();
     use_pc_device(&machine);
     use_terminal_device(&machine);
+    forget_previous_line();
 }
 
 void stop_machine()

@@ -9,8 +9,9 @@
 
 #include "book_files/database_format.h"
 #include "ktk/contact_files.h"
+#include "ktk/contact_formats.h"
 #include "ktk/database_check.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 #include "platform/dos_files/dos_files.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -10,7 +10,7 @@
 #include "ktk/birth_number.h"
 #include "ktk/csv_reader.h"
 #include "ktk/phone_numbers.h"
-#include "ktk/record_framing.h"
+#include "book_files/record_framing.h"
 #include "ktk/text_codes.h"
 #include "ktk/value_fitting.h"
 #include "ktk/vcard_writer.h"

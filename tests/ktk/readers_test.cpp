@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ktk/contact_files.h"
+#include "ktk/contact_formats.h"
 #include "ktk/contacts.h"
 #include "ktk/csv_reader.h"
 #include "ktk/text_codes.h"

@@ -23,23 +23,23 @@ ALLOWED = {
     # the terminal.
     "platform/quiet_stderr": [],
     # The address book's side.
-    "platform/console_devices": [],
-    "platform/console": ["platform/console_devices/"],
+    "platform/console_interfaces": [],
+    "platform/console": ["platform/console_interfaces/"],
     "platform/dos_files": [],
     "platform/codepage": [],
-    "platform/terminal": ["platform/console_devices/", "platform/codepage/",
+    "platform/terminal": ["platform/console_interfaces/", "platform/codepage/",
                           "platform/terminal_guard/"],
-    "platform/linux_pc": ["platform/console_devices/", "platform/quiet_stderr/"],
-    "platform/kartoteka_platform": ["platform/console/", "platform/console_devices/",
-                                    "platform/terminal/", "platform/linux_pc/"],
+    "platform/pc_sdl": ["platform/console_interfaces/", "platform/quiet_stderr/"],
+    "platform/kartoteka_wiring": ["platform/console/", "platform/console_interfaces/",
+                                  "platform/terminal/", "platform/pc_sdl/"],
     # The address book's file formats, shared by both programs that read them.
     "book_files": ["platform/dos_files/dos_files.h"],
     "addressbook": ["book_files/", "platform/console/console.h", "platform/console/pc.h",
                     "platform/dos_files/dos_files.h", "platform/dos_files/file_lock.h"],
-    "addressbook/main.cpp": ["platform/kartoteka_platform/kartoteka_platform.h"],
+    "addressbook/main.cpp": ["platform/kartoteka_wiring/kartoteka_wiring.h"],
     # ktk, the address book's files from the command line: the same file layer
     # and code page, and the width of the terminal it prints to.
-    "platform/output_terminal": [],
+    "platform/terminal_width": [],
     # HTTP (libcurl) and XML (libxml2) for ktk's sync with a CardDAV server.
     "platform/http": [],
     "platform/xml": [],
@@ -48,31 +48,31 @@ ALLOWED = {
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",
             "platform/dos_files/folder_entries.h",
             "platform/codepage/cp852.h", "platform/codepage/charsets.h", "platform/codepage/charset_stream.h",
-            "platform/output_terminal/output_terminal.h",
+            "platform/terminal_width/terminal_width.h",
             "platform/http/http_client.h", "platform/http/urls.h",
             "platform/xml/xml_reader.h", "platform/xml/xml_writer.h"],
     # ktk's main lets the ending signals remove its temporary copies first.
     "ktk/main.cpp": ["platform/terminal_guard/terminal_guard.h"],
     # The logo's side.
     "platform/bgi": [],
-    "platform/logo_pc": [],
+    "platform/emulated_pc": [],
     "platform/logo_devices": ["platform/bgi/", "platform/terminal_guard/", "platform/quiet_stderr/"],
-    "platform/logo_platform": ["platform/bgi/", "platform/logo_pc/", "platform/logo_devices/"],
-    "logoshow": ["platform/bgi/bgi.h", "platform/logo_pc/ports.h",
-                 "platform/logo_pc/bios_keyboard.h", "platform/logo_pc/random_source.h"],
-    "logoshow/main.cpp": ["platform/logo_platform/logo_platform.h"],
+    "platform/logo_wiring": ["platform/bgi/", "platform/emulated_pc/", "platform/logo_devices/"],
+    "logoshow": ["platform/bgi/bgi.h", "platform/emulated_pc/ports.h",
+                 "platform/emulated_pc/bios_keyboard.h", "platform/emulated_pc/random_source.h"],
+    "logoshow/main.cpp": ["platform/logo_wiring/logo_wiring.h"],
 }
 
 # System headers that only some units may include: the terminal library, SDL,
 # and the calls of the operating system beyond standard C++.
 SYSTEM = [
     (re.compile(r"^(n?curses|term|ncursesw/.*)\.h$"), {"platform/terminal"}),
-    (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/linux_pc", "platform/logo_devices"}),
+    (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/pc_sdl", "platform/logo_devices"}),
     (re.compile(r"^curl/"), {"platform/http"}),
     (re.compile(r"^libxml/"), {"platform/xml"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
-     {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/linux_pc",
-      "platform/logo_devices", "platform/terminal_guard", "platform/output_terminal",
+     {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/pc_sdl",
+      "platform/logo_devices", "platform/terminal_guard", "platform/terminal_width",
       "platform/quiet_stderr"}),
 ]
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logoshow/timer_delay.h"
-#include "platform/logo_pc/emulated_timer.h"
+#include "platform/emulated_pc/awaited_fall_timer.h"
 #include "tests/support/case_name.h"
 
 namespace {
@@ -215,7 +215,7 @@ protected:
 TEST_P(DelayOnTimerTest, KeepsItsLengthOverManyCalls)
 {
     pause_slack_ns = GetParam().slack_ns;
-    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
     use_port_device(&timer);
     const int steps = 40;
     const std::int64_t start = virtual_ns;
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(DelayOnTimerTest, TypicalDelayOnTheClockKeepsItsLength)
 {
     pause_slack_ns = GetParam().slack_ns;
-    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
     use_port_device(&timer);
     std::vector<std::int64_t> lengths;
     for (int i = 0; i < 201; ++i) {
@@ -324,7 +324,7 @@ TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
 {
     const KnownFallCase& c = GetParam();
     pause_slack_ns = c.slack_ns;
-    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall);
     CheckedTimerPort port(timer);
     use_port_device(&port);
     ASSERT_EQ(timer.periods_per_wake(), 8) << "12 ms of lead, 1 ms of it at the wake, 1.5 ms periods";
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
 // clock's, not the period's end in the past.
 TEST_F(EmulatedTimerTest, KnownFallNeverFallsBehindAfterLongWork)
 {
-    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
     const std::int64_t start = virtual_ns;
     timer.write(0x43, 0xFF);
     sample(timer);
@@ -385,7 +385,7 @@ TEST_F(EmulatedTimerTest, KnownFallNeverFallsBehindAfterLongWork)
 // Without a command first, the first sample is taken by its read time only.
 TEST_F(EmulatedTimerTest, KnownFallFirstSampleIsTheClocks)
 {
-    EmulatedTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
     virtual_ns += 3 * ms;
     EXPECT_EQ(sample(timer), expected_count(3579));
     EXPECT_EQ(sample(timer), expected_count(3579 + 1790)) << "the next sample ends the period it started";

@@ -17,9 +17,9 @@
 #include "logoshow/logo_animation.h"
 #include "logoshow/timer_delay.h"
 #include "platform/logo_devices/monotonic_clock.h"
-#include "platform/logo_pc/bios_keyboard.h"
-#include "platform/logo_pc/emulated_timer.h"
-#include "platform/logo_platform/logo_platform.h"
+#include "platform/emulated_pc/bios_keyboard.h"
+#include "platform/emulated_pc/awaited_fall_timer.h"
+#include "platform/logo_wiring/logo_wiring.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ private:
 class TimedKeyboard final : public KeyboardDevice {
 public:
     explicit TimedKeyboard(Clock::time_point when) : deadline(when) {}
-    bool key_waiting() override { return Clock::now() >= deadline; }
+    bool has_keystroke() override { return Clock::now() >= deadline; }
 
 private:
     Clock::time_point deadline;
@@ -142,7 +142,7 @@ void run_logo(TimingGraphics& timing, LogoState& logo, Clock::duration time, Sam
 // the step's periods.
 int timer_wakes_per_step()
 {
-    EmulatedTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, nullptr, timer_counts_per_period);
+    AwaitedFallTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, nullptr, timer_counts_per_period);
     return 1 + (step_periods - 1) / timer.periods_per_wake();
 }
 
@@ -170,7 +170,7 @@ void run_baseline(TimingGraphics& timing, LogoState& logo, int sleeps, int steps
 
 int main()
 {
-    start_logo_platform(timer_counts_per_period);
+    start_logo_wiring(timer_counts_per_period);
     TimingGraphics timing(logo_graphics());
     use_graphics_layer(&timing);
     LogoState logo;

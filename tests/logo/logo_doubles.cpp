@@ -34,7 +34,7 @@ void ScriptedPort::write(std::uint16_t port, std::uint8_t value)
 
 // ---- Keyboard and random source ----
 
-bool ScriptedKeyboard::key_waiting()
+bool ScriptedKeyboard::has_keystroke()
 {
     bool answer = otherwise;
     if (!answers.empty()) {

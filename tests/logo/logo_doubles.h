@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/bgi/bgi.h"
-#include "platform/logo_pc/bios_keyboard.h"
-#include "platform/logo_pc/ports.h"
-#include "platform/logo_pc/random_source.h"
+#include "platform/emulated_pc/bios_keyboard.h"
+#include "platform/emulated_pc/ports.h"
+#include "platform/emulated_pc/random_source.h"
 
 struct LoggedCall {
     std::string name;  // "colour", "text", "timer_command", "key_waiting", "random", ...
@@ -47,7 +47,7 @@ private:
 class ScriptedKeyboard final : public KeyboardDevice {
 public:
     explicit ScriptedKeyboard(CallLog& call_log) : log(call_log) {}
-    bool key_waiting() override;
+    bool has_keystroke() override;
 
     std::deque<bool> answers;
     bool otherwise = false;

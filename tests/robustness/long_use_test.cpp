@@ -7,7 +7,7 @@
 #include "addressbook/book_state.h"
 #include "addressbook/screens.h"
 #include "platform/console/console.h"
-#include "tests/robustness/database_check.h"
+#include "tests/robustness/database_expectations.h"
 #include "tests/support/screen_fixture.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
 #include "platform/console/console.h"
-#include "tests/robustness/database_check.h"
+#include "tests/robustness/database_expectations.h"
 #include "tests/support/screen_fixture.h"
 
 namespace fs = std::filesystem;

@@ -20,6 +20,7 @@ void ScreenTest::SetUp()
     reset_book_state();
     use_pc_device(&machine);
     use_terminal_device(&machine);
+    forget_previous_line();
 }
 
 void ScreenTest::TearDown()

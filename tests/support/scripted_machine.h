@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console_devices/pc_device.h"
-#include "platform/console_devices/terminal_device.h"
+#include "platform/console_interfaces/pc_device.h"
+#include "platform/console_interfaces/terminal_device.h"
 
 // Thrown when the program waits for a key and the script has none left (after
 // a minute of virtual time), so that a test can stop a screen mid-way.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/console/console.h"
-#include "platform/kartoteka_platform/kartoteka_platform.h"
+#include "platform/kartoteka_wiring/kartoteka_wiring.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ void read_and_show_line()
 
 int main()
 {
-    if (!start_kartoteka_platform())
+    if (!start_kartoteka_wiring())
         return 1;
     draw_screen();
     for (;;) {
@@ -143,6 +143,6 @@ int main()
     }
     write_row(row_ended, "Probe ended.");
     end_line();
-    stop_kartoteka_platform();
+    stop_kartoteka_wiring();
     return 0;
 }

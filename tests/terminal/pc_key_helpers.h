@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "platform/console_devices/terminal_device.h"
+#include "platform/console_interfaces/terminal_device.h"
 
 inline void PrintTo(const PcKey& key, std::ostream* out)
 {
