@@ -15,6 +15,7 @@ struct RecordIdentities {
     // How many records with the same 11 values came before, by a hash of
     // the values.
     std::unordered_map<std::uint64_t, std::uint32_t> seen;
+    std::string name;  // room for the name of the next record's UUID
     // The UID of each record (by place, the first at 0) that ktk sync has
     // paired with a card of the server; empty for the others.
     std::vector<std::string> synced;
