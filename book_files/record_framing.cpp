@@ -3,16 +3,25 @@
 
 namespace {
 
-bool take_line(RecordFraming& framing, std::string_view& line)
+// Takes the next lines when those given last are used up: a block of them,
+// or the one line of a source that gives lines one by one.
+bool take_next_lines(RecordFraming& framing)
 {
-    if (framing.next_line_view) {
-        if (!framing.next_line_view(line))
-            return false;
-    } else {
-        if (!framing.next_line(framing.line))
-            return false;
-        line = framing.line;
-    }
+    framing.block_next = 0;
+    if (framing.next_lines)
+        return framing.next_lines(framing.block) && !framing.block.empty();
+    framing.block.clear();
+    if (!framing.next_line(framing.line))
+        return false;
+    framing.block.emplace_back(framing.line);
+    return true;
+}
+
+inline bool take_line(RecordFraming& framing, std::string_view& line)
+{
+    if (framing.block_next == framing.block.size() && !take_next_lines(framing))
+        return false;
+    line = framing.block[framing.block_next++];
     ++framing.lines_read;
     return true;
 }
@@ -23,9 +32,9 @@ bool take_line(RecordFraming& framing, std::string_view& line)
 // next line in separator form.
 bool closes_record(std::string_view line, std::uint64_t fields_so_far)
 {
-    if (fields_so_far == field_count)
-        return !line.empty() && line[0] == '-';
-    return is_separator_form(line);
+    if (line.empty() || line[0] != '-')
+        return false;
+    return fields_so_far == field_count || is_separator_form(line);
 }
 
 }  // namespace

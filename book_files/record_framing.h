@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "book_files/database_format.h"
 #include "book_files/field_table.h"
@@ -16,9 +17,10 @@
 // Gives the next line of the file (as the text-file reader reads it); false
 // at the end.
 using LineSource = std::function<bool(std::string& line)>;
-// The same for a reader that keeps its lines itself: the line stays valid
-// until the next call.
-using LineViewSource = std::function<bool(std::string_view& line)>;
+// The same for a reader that keeps its lines itself and gives them by the
+// block: the next lines in order, valid until the next call; false (or no
+// lines) at the end.
+using LineBlockSource = std::function<bool(std::vector<std::string_view>& lines)>;
 
 struct FramedRecord {
     std::array<std::string, field_count> fields;  // missing fields are empty
@@ -33,7 +35,9 @@ struct FramedRecord {
 
 struct RecordFraming {
     LineSource next_line;
-    LineViewSource next_line_view;  // used instead of next_line when set
+    LineBlockSource next_lines;  // used instead of next_line when set
+    std::vector<std::string_view> block;  // the lines next_lines gave,
+    std::size_t block_next = 0;           // and the next of them to take
     std::uint64_t lines_read = 0;
     bool started = false;
     bool ended = false;

@@ -15,14 +15,11 @@ bool open_database_for_reading(DatabaseReader& reader, std::string_view given)
     }
     TextFile* text = &reader.text;
     reader.framing = RecordFraming{};
-    // Each line is framed where it lies in the reader's block, and copied
-    // only into the record it belongs to.
-    reader.framing.next_line_view = [text](std::string_view& line) {
-        if (text_file_at_end(*text))
-            return false;
-        read_next_line(*text);
-        line = last_line_read(*text);
-        return true;
+    // The lines are taken a block at a time and framed where they lie in
+    // the reader's block; each is copied only into the record it belongs to.
+    reader.framing.next_lines = [text](std::vector<std::string_view>& lines) {
+        read_block_lines(*text, lines);
+        return !lines.empty();
     };
     return true;
 }

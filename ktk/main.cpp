@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -13,6 +14,9 @@
 #include "ktk/terminal_output.h"
 #include "platform/dos_files/temporary_copies.h"
 #include "platform/terminal_guard/terminal_guard.h"
+#ifdef KTK_SYNC_HELPER
+#include "platform/helper_programs/helper_programs.h"
+#endif
 
 namespace {
 
@@ -47,8 +51,25 @@ std::string format_help(bool written)
     return help;
 }
 
+#ifdef KTK_SYNC_HELPER
+// sync, --help and all, is the helper's: ktk becomes it before anything
+// else, so that the helper starts as ktk would.
+int hand_sync_to_helper(char** argv)
+{
+    std::string path, failure;
+    become_helper_program(KTK_SYNC_HELPER, argv, path, failure);
+    std::fprintf(stderr, "ktk: sync needs its helper %s, which cannot be run: %s\n",
+                 path.empty() ? KTK_SYNC_HELPER : path.c_str(), failure.c_str());
+    return exit_failure;
+}
+#endif
+
 int run_ktk(int argc, char** argv)
 {
+#ifdef KTK_SYNC_HELPER
+    if (argc > 1 && std::strcmp(argv[1], "sync") == 0)
+        return hand_sync_to_helper(argv);
+#endif
     start_terminal_output();
     // Interrupted, ended or hung up while a copy of the database is being
     // written, ktk removes the copy before the signal ends it.
@@ -178,7 +199,11 @@ int run_ktk(int argc, char** argv)
         ->check(CLI::IsMember({"here", "there"}));
     sync->add_flag("--insecure-http", line.insecure_http, "allow plain http to a server other than this machine");
     sync->add_option("--konfig", line.konfig, "keep the counter of this konfig.dtb in step with the file");
+#ifdef KTK_SYNC_HELPER
+    commands.push_back({sync, nullptr});  // handed to the helper before
+#else
     commands.push_back({sync, run_sync});
+#endif
 
     // A first word that is no command would otherwise be reported as a
     // missing one.
@@ -204,7 +229,7 @@ int run_ktk(int argc, char** argv)
         return exit_failure;
     }
     for (const Command& command : commands) {
-        if (command.app->parsed())
+        if (command.app->parsed() && command.run != nullptr)
             return command.run(line);
     }
     return exit_failure;

@@ -2,6 +2,9 @@
 #include "ktk/record_identity.h"
 
 #include <cctype>
+#include <charconv>
+#include <functional>
+#include <string_view>
 
 #include <uuid/uuid.h>
 
@@ -12,26 +15,17 @@ namespace {
 constexpr unsigned char records_namespace[16] = {0x5b, 0x1d, 0x5e, 0x0c, 0x8f, 0x3a, 0x4e, 0x61,
                                                  0x9a, 0x27, 0x4b, 0x2e, 0x61, 0x0d, 0x85, 0x2f};
 
-// The values with their lengths, so that no two records give the same bytes.
-std::string name_of(const FramedRecord& record, std::uint32_t rank)
+// The values with their lengths, so that no two records give the same bytes;
+// the rank follows after "#".
+void put_values(std::string& name, const FramedRecord& record)
 {
-    std::string name;
+    name.clear();
     for (const std::string& value : record.fields) {
-        name += std::to_string(value.size());
+        char length[24];
+        name.append(length, std::to_chars(length, length + sizeof length, value.size()).ptr);
         name.push_back(':');
         name += value;
     }
-    return name + "#" + std::to_string(rank);
-}
-
-std::uint64_t hash_of(const std::string& text)
-{
-    std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a
-    for (char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
 }
 
 }  // namespace
@@ -43,9 +37,13 @@ void open_record_identities(RecordIdentities& identities, const LayerFile& /*dat
 
 std::string record_uid(RecordIdentities& identities, const FramedRecord& record)
 {
-    std::string values = name_of(record, 0);
-    std::uint32_t& rank = identities.seen[hash_of(values)];
-    std::string name = name_of(record, rank);
+    std::string& name = identities.name;
+    put_values(name, record);
+    name += "#0";
+    std::uint32_t& rank = identities.seen[std::hash<std::string_view>{}(name)];
+    name.pop_back();
+    char rank_text[16];
+    name.append(rank_text, std::to_chars(rank_text, rank_text + sizeof rank_text, rank).ptr);
     ++rank;
     uuid_t uuid;
     uuid_t space;

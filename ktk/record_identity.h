@@ -14,6 +14,7 @@ struct RecordIdentities {
     // How many records with the same 11 values came before, by a hash of
     // the values.
     std::unordered_map<std::uint64_t, std::uint32_t> seen;
+    std::string name;  // room for the name of the next record's UUID
 };
 
 // Prepares the UIDs of the records of `database`, read in file order. This

@@ -2,9 +2,11 @@
 #include "ktk/text_codes.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "ktk/byte_forms.h"
 #include "platform/codepage/cp852.h"
 
 namespace {
@@ -49,6 +51,45 @@ const Utf8Table& utf8_table()
     return table;
 }
 
+// Writes each byte's form at `out`, four bytes of room to each: runs of
+// plain ASCII are copied eight bytes at a time, the rest through the table.
+char* write_forms(char* out, std::string_view cp852, const std::array<Utf8Form, 256>& forms)
+{
+    const char* at = cp852.data();
+    const char* end = at + cp852.size();
+    while (end - at >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, at, sizeof eight);
+        if (is_plain_ascii(eight, {})) {
+            std::memcpy(out, at, sizeof eight);
+            out += sizeof eight;
+            at += sizeof eight;
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            const Utf8Form& form = forms[static_cast<unsigned char>(*at++)];
+            std::memcpy(out, form.bytes, sizeof form.bytes);
+            out += form.length;
+        }
+    }
+    while (at < end) {
+        const Utf8Form& form = forms[static_cast<unsigned char>(*at++)];
+        std::memcpy(out, form.bytes, sizeof form.bytes);
+        out += form.length;
+    }
+    return out;
+}
+
+// Appends the forms of a text, in room made for its longest forms and then
+// cut to what they took.
+void append_forms(std::string& out, std::string_view cp852, const std::array<Utf8Form, 256>& forms)
+{
+    std::size_t start = out.size();
+    out.resize(start + cp852.size() * longest_display_form);
+    char* end = write_forms(out.data() + start, cp852, forms);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 }  // namespace
 
 void append_utf8(std::string& out, char32_t c)
@@ -72,17 +113,14 @@ void append_utf8(std::string& out, char32_t c)
 
 void append_utf8_from_cp852(std::string& out, std::string_view cp852)
 {
-    const Utf8Table& table = utf8_table();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < cp852.size(); ++i) {
-        auto byte = static_cast<unsigned char>(cp852[i]);
-        if (byte < 0x80 && byte >= 0x20)
-            continue;
-        out.append(cp852.data() + start, i - start);  // plain ASCII in one piece
-        append_form(out, table.text[byte]);
-        start = i + 1;
-    }
-    out.append(cp852.data() + start, cp852.size() - start);
+    static const Utf8Table& table = utf8_table();
+    append_forms(out, cp852, table.text);
+}
+
+char* write_utf8_from_cp852(char* out, std::string_view cp852)
+{
+    static const Utf8Table& table = utf8_table();
+    return write_forms(out, cp852, table.text);
 }
 
 std::string utf8_from_cp852(std::string_view cp852)
@@ -95,23 +133,14 @@ std::string utf8_from_cp852(std::string_view cp852)
 
 char* write_display_from_cp852(char* out, std::string_view cp852)
 {
-    // Each byte's form is copied whole, all four bytes of its room, and the
-    // end moved on by its length: no test per byte beyond the table's.
     static const Utf8Table& table = utf8_table();
-    for (char c : cp852) {
-        const Utf8Form& form = table.display[static_cast<unsigned char>(c)];
-        std::memcpy(out, form.bytes, sizeof form.bytes);
-        out += form.length;
-    }
-    return out;
+    return write_forms(out, cp852, table.display);
 }
 
 void append_display_from_cp852(std::string& out, std::string_view cp852)
 {
-    std::size_t start = out.size();
-    out.resize(start + cp852.size() * longest_display_form);
-    char* end = write_display_from_cp852(out.data() + start, cp852);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    static const Utf8Table& table = utf8_table();
+    append_forms(out, cp852, table.display);
 }
 
 bool next_utf8(std::string_view text, std::size_t& position, char32_t& character)

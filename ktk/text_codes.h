@@ -22,6 +22,10 @@ void append_display_from_cp852(std::string& out, std::string_view cp852);
 constexpr std::size_t longest_display_form = 4;
 char* write_display_from_cp852(char* out, std::string_view cp852);
 
+// The UTF-8 form of a code page 852 text written at `out`, with the same
+// room as write_display_from_cp852; gives the end of what it wrote.
+char* write_utf8_from_cp852(char* out, std::string_view cp852);
+
 // Takes the next character of a UTF-8 text at `position`; false for a byte
 // sequence that is no UTF-8 (overlong, a surrogate, beyond U+10FFFF, cut).
 bool next_utf8(std::string_view text, std::size_t& position, char32_t& character);

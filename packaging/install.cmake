@@ -1,8 +1,8 @@
 # ---- Installing: the programs, their man pages and the README ---------------
 # `cmake --install BUILD [--prefix DIR]` (DESTDIR honoured) puts the programs
-# in bin/, their man pages, gzip-compressed, in share/man/man1/ and the README
-# in share/doc/kartoteka/; platform/bgi adds the logo's driver and font in
-# share/kartoteka/.
+# in bin/, ktk's sync helper in libexec/kartoteka/, their man pages,
+# gzip-compressed, in share/man/man1/ and the README in share/doc/kartoteka/;
+# platform/bgi adds the logo's driver and font in share/kartoteka/.
 
 # The installed programs: each is a target of this project and has its man
 # page in man/NAME.1.
@@ -16,6 +16,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS ${KARTOTEKA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# ktk's sync runs in its helper, found beside ktk's own folder.
+install(TARGETS ktk-sync RUNTIME DESTINATION ${KARTOTEKA_INSTALL_HELPERDIR})
 
 set(man_pages_dir ${CMAKE_BINARY_DIR}/man)
 set(compressed_man_pages)

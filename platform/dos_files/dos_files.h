@@ -99,6 +99,14 @@ int read_next_line(TextFile& file);
 // instead of being taken one by one.
 bool read_until_line(TextFile& file, std::string_view wanted);
 
+// Reads on as read_next_line calls would while the file is not at its end,
+// taking at once every line whose end lies in the block the reader holds:
+// `lines` gets them in order (one alone for a line that crosses the edge of
+// a block or ends the file, an empty one for a read that fails; none at the
+// end). They stay valid until the next read, end test, open or close of the
+// file; last_line_read gives the last of them.
+int read_block_lines(TextFile& file, std::vector<std::string_view>& lines);
+
 // The line the last read gave (empty after a failure, before the first read
 // and at the end). It stays valid, unchanged, through text_file_at_end, and
 // until the next read, open or close of the file.

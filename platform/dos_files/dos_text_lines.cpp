@@ -1,7 +1,10 @@
 // ---- DOS text files: reading and writing lines -----------------------------------
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/dos_files_internal.h"
@@ -133,6 +136,29 @@ void take_line(TextFile& file)
     }
 }
 
+// The first CR in [at, end), or `end`: eight bytes at a time, as lines of a
+// database are mostly shorter than a call of memchr is worth.
+const char* next_line_end(const char* at, const char* end)
+{
+    constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+    while (std::endian::native == std::endian::little && end - at >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, at, sizeof eight);
+        // A CR becomes 0, and a 0 borrows into its high bit when 1 is taken
+        // from it; a borrow can mark bytes after the first 0, never before,
+        // so the lowest mark is the first CR (the bytes lie lowest first).
+        std::uint64_t crs = eight ^ (every_byte * '\r');
+        std::uint64_t marks = (crs - every_byte) & ~crs & high_bits;
+        if (marks != 0)
+            return at + std::countr_zero(marks) / 8;
+        at += sizeof eight;
+    }
+    while (at < end && *at != '\r')
+        ++at;
+    return at;
+}
+
 // ---- Finding a line -------------------------------------------------------------------
 
 // True when `at` starts a line, given that `line_start` (before it) does: a CR
@@ -244,6 +270,51 @@ int read_file_line(TextFile& file, std::string& line)
     int result = read_next_line(file);
     line.assign(last_line_read(file));
     return result;
+}
+
+int read_block_lines(TextFile& file, std::vector<std::string_view>& lines)
+{
+    lines.clear();
+    if (file.failure != dos_ok)
+        return file.failure;
+    if (file.mode != TextFileMode::reading)
+        return fail_file(file, dos_file_not_open);
+    if (file.at_end || !text_ahead(file))
+        return file.failure;
+    TextReadState& reading = file.reading;
+    const char* block = block_data(file);
+    const char* at = block + file.buffer_position;
+    const char* text_end = block + reading.text_end;
+    // A CR in the block's last byte is left to take_line, which looks in
+    // the next block for an LF that belongs to it.
+    const char* scan_end = reading.last_block ? text_end : text_end - 1;
+    const char* start = at;
+    std::size_t length = 0;
+    while (at < scan_end) {
+        const char* line_end = next_line_end(at, scan_end);
+        if (line_end == scan_end)
+            break;
+        start = at;
+        length = static_cast<std::size_t>(line_end - at);
+        if (length > longest_line_read)
+            length = longest_line_read;
+        lines.emplace_back(start, length);
+        at = line_end + 1;
+        if (at < text_end && *at == '\n')
+            ++at;
+    }
+    if (lines.empty()) {
+        // The line crosses the edge of the block, or is the file's last.
+        int result = read_next_line(file);
+        lines.push_back(last_line_read(file));
+        return result;
+    }
+    // The last line is the line read, kept as take_line_at keeps one.
+    reading.line_in_store = false;
+    reading.line_start = static_cast<std::size_t>(start - block);
+    reading.line_length = length;
+    file.buffer_position = static_cast<std::size_t>(at - block);
+    return dos_ok;
 }
 
 bool read_until_line(TextFile& file, std::string_view wanted)

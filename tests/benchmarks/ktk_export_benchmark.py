@@ -2,8 +2,11 @@
 """ktk export of 65,534 records to CSV against `iconv -f CP852 -t UTF-8` of
 the same file, measured in the same run (goal: at most 3 times as long), both
 writing to standard output redirected to a file; ktk list of the same records
-to /dev/null against iconv to /dev/null (goal: at most 1.5 times as long),
-the two run by turns so that a change in the machine's load meets both; also
+and its exports to vCard, CSV and JSON, each to /dev/null against iconv to
+/dev/null (goal: at most 1.5 times as long), all run by turns so that a
+change in the machine's load meets each; the same for a database of one
+separator line, the cost of starting each program (which no reader can take
+back); also
 ktk writing the file itself with -o (which flushes it to disk before it
 replaces the old one), and ktk's peak memory at 100 and at 65,534 records (it
 must stay flat).
@@ -49,10 +52,23 @@ def best_of(command, output):
     return min(timed(command, output) for _ in range(RUNS))
 
 
-def best_by_turns(first, second, output):
-    """The best of RUNS runs of each command, the two taking turns."""
-    times = [(timed(first, output), timed(second, output)) for _ in range(RUNS)]
-    return min(t for t, _ in times), min(t for _, t in times)
+def best_of_each(commands, output, runs=RUNS):
+    """The best of `runs` runs of each of the named commands, taking turns."""
+    best = {name: None for name in commands}
+    for _ in range(runs):
+        for name, command in commands.items():
+            seconds = timed(command, output)
+            best[name] = seconds if best[name] is None else min(best[name], seconds)
+    return best
+
+
+def readers_by_turns(ktk, database):
+    """ktk list and each export of `database` to /dev/null, and iconv of it."""
+    commands = {"iconv": ["iconv", "-f", "CP852", "-t", "UTF-8", str(database)],
+                "list": [ktk, "list", str(database)]}
+    for form in ("vcard", "csv", "json"):
+        commands[form] = [ktk, "export", str(database), "--to", form]
+    return best_of_each(commands, "/dev/null", runs=2 * RUNS)
 
 
 def peak_kib(launcher, command):
@@ -70,9 +86,10 @@ def main():
         small = folder / "SMALL.ktk"
         big.write_bytes(database(RECORDS))
         small.write_bytes(database(100))
+        empty = folder / "EMPTY.ktk"
+        empty.write_bytes(database(0))
         out = folder / "out.csv"
         iconv = ["iconv", "-f", "CP852", "-t", "UTF-8", str(big)]
-        list_seconds, iconv_null_seconds = best_by_turns([ktk, "list", str(big)], iconv, "/dev/null")
         iconv_seconds = best_of(iconv, out)
         ktk_seconds = best_of([ktk, "export", str(big), "--to", "csv"], out)
         rows = out.read_bytes().count(b"\r\n")
@@ -85,13 +102,19 @@ def main():
         big_kib = max(peak_kib(launcher, [ktk, "export", str(big), "--to", "csv", "-o", str(out)])
                       for _ in range(3))
         size_mb = big.stat().st_size / 1e6
+        readers = readers_by_turns(ktk, big)
+        starts = readers_by_turns(ktk, empty)
     ratio = ktk_seconds / iconv_seconds
     print("ktk export of %d records (%.1f MB) to CSV: %.1f ms, iconv of the same file %.1f ms, ratio %.2f "
           "(goal at most 3); with -o, flushed to disk: %.1f ms; peak memory %d KiB at 100 records, %d KiB at %d"
           % (RECORDS, size_mb, ktk_seconds * 1000, iconv_seconds * 1000, ratio, file_seconds * 1000, small_kib,
              big_kib, RECORDS))
-    print("ktk list of the same records to /dev/null: %.1f ms, iconv to /dev/null %.1f ms, ratio %.2f "
-          "(goal at most 1.5)" % (list_seconds * 1000, iconv_null_seconds * 1000, list_seconds / iconv_null_seconds))
+    for name, what in (("list", "list"), ("vcard", "export to vCard"), ("csv", "export to CSV"),
+                       ("json", "export to JSON")):
+        print("ktk %s of the same records to /dev/null: %.1f ms, ratio %.2f to iconv's %.1f ms (goal at most "
+              "1.5); of one separator line: %.1f ms against iconv's %.1f ms"
+              % (what, readers[name] * 1000, readers[name] / readers["iconv"], readers["iconv"] * 1000,
+                 starts[name] * 1000, starts["iconv"] * 1000))
     if big_kib > small_kib + MEMORY_SLACK_KIB:
         sys.exit("memory grew with the file")
 

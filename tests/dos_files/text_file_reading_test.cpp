@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -81,6 +82,32 @@ TEST_P(ReadingLines, InPlaceGivesTheSameLinesThroughTheEndTest)
     EXPECT_EQ(last_line_read(file), "");
     EXPECT_EQ(close_text_file(file), dos_ok);
     EXPECT_EQ(last_line_read(file), "") << "a closed file keeps no line";
+}
+
+// The same lines taken a block at a time: each call gives the next lines in
+// order, the last of them as the line read, and nothing once the file ends.
+TEST_P(ReadingLines, ByTheBlockGivesTheSameLines)
+{
+    write_bytes("data.txt", GetParam().bytes);
+    TextFile file;
+    assign_text_file(file, "data.txt");
+    ASSERT_EQ(open_text_file_for_reading(file), dos_ok);
+    std::vector<std::string> lines;
+    std::vector<std::string_view> taken;
+    for (int guard = 0; guard < 100; ++guard) {
+        EXPECT_EQ(read_block_lines(file, taken), dos_ok);
+        if (taken.empty())
+            break;
+        EXPECT_EQ(last_line_read(file), taken.back()) << "after line " << lines.size() + taken.size();
+        lines.insert(lines.end(), taken.begin(), taken.end());
+    }
+    EXPECT_EQ(lines, GetParam().lines);
+    EXPECT_TRUE(text_file_at_end(file));
+    EXPECT_EQ(read_block_lines(file, taken), dos_ok);
+    EXPECT_TRUE(taken.empty()) << "lines after the end";
+    EXPECT_EQ(read_next_line(file), dos_ok);
+    EXPECT_EQ(last_line_read(file), "");
+    EXPECT_EQ(close_text_file(file), dos_ok);
 }
 
 // The reader takes the file in blocks of text_block_size bytes: the last

@@ -86,6 +86,27 @@ void find_lines(TextFile& file, const std::vector<std::string>& expected, std::s
     check(false, "finds went on past the end of the file");
 }
 
+// Lines taken a block at a time, each call's lines checked before the next.
+void read_by_blocks(TextFile& file, const std::vector<std::string>& expected, std::size_t byte_count)
+{
+    std::size_t count = 0;
+    std::vector<std::string_view> lines;
+    for (;;) {
+        check(read_block_lines(file, lines) == dos_ok, "a block read of an existing file failed");
+        if (lines.empty())
+            break;
+        for (std::string_view line : lines) {
+            check(count <= byte_count, "the reader gives more lines than the file has bytes");
+            check(line.size() <= reference_line_limit, "a line read is longer than 255 characters");
+            check_equal(reference_line(expected, count), std::string(line), "a line read differs from the reference");
+            ++count;
+        }
+        check_equal(std::string(lines.back()), last_line_read(file), "the line read is not a block's last line");
+    }
+    check(count == expected.size(), "the reader ended after another number of lines than the reference");
+    check(text_file_at_end(file), "the file is not at its end after the block reads");
+}
+
 void read_counted_lines(TextFile& file, const std::vector<std::string>& expected)
 {
     std::string line;
@@ -118,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool missing = (flags & 1) != 0;
     bool test_end_first = (flags & 2) != 0;
     bool find = (flags & 8) != 0;
+    bool by_blocks = (flags & 16) != 0;
     std::uint8_t term_byte = find ? input.take_byte() : 0;
     std::string wanted(find && term_byte < 128 ? input.take(term_byte) : std::string_view{});
     std::string bytes(input.rest);
@@ -147,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wanted = expected[expected.size() - 1 - (term_byte - 128u) % expected.size()];
     if (find)
         find_lines(file, expected, wanted);
+    else if (by_blocks)
+        read_by_blocks(file, expected, bytes.size());
     else if (test_end_first)
         read_while_not_at_end(file, expected, bytes.size());
     else

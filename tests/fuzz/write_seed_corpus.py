@@ -74,6 +74,9 @@ def text_lines_seeds():
     # block's last byte and its LF in the next block.
     write("text_lines", "cr_lf_across_blocks", bytes([4, 126]) + b"x\r\nY\r\n")
     write("text_lines", "long_line_across_blocks", bytes([6, 200]) + LONG + b"\r\nZ")
+    # Block reads: a whole database, and lines that meet a block's edge.
+    write("text_lines", "by_blocks", bytes([16, 0]) + DATABASES["cr_only"])
+    write("text_lines", "by_blocks_across_blocks", bytes([20, 126]) + b"x\r\nY\r\n" + LONG + b"\rZ")
     # Finds: a term given, a line of the file (from its end), across a block's edge.
     write("text_lines", "find_term", bytes([8, 0, 5]) + b"NOVAK" + SOUND)
     write("text_lines", "find_line_of_the_file", bytes([8, 0, 128 + 3]) + DATABASES["field_separator"])

@@ -27,8 +27,11 @@ import logoshow_e2e
 OPTIONS = None
 PACKAGE_NAME = "kartoteka"
 DATA_FILES = ["EGAVGA.BGI", "SIMP.CHR"]
-# What dpkg-shlibdeps must find: the C and C++ run-time, ncursesw and SDL2.
-LIBRARY_PACKAGES = ["libc6", "libstdc++6", "libncursesw6", "libsdl2-2.0-0"]
+# What dpkg-shlibdeps must find: the C and C++ run-time, ncursesw and SDL2,
+# and for ktk's sync helper libcurl and libxml2.
+LIBRARY_PACKAGES = ["libc6", "libstdc++6", "libncursesw6", "libsdl2-2.0-0", "libcurl4", "libxml2"]
+# The programs' helpers, in a folder of the package's own.
+HELPERS = ["ktk-sync"]
 MENU_LAST_ROW = "5 - Ukoncenie programu"
 FAREWELL = "* Firma NOLBEX dakuje za pouzitie programu KARTOTEKA *"
 
@@ -119,6 +122,8 @@ class Contents(unittest.TestCase):
         for program in OPTIONS.programs:
             expected[f"usr/bin/{program}"] = "-rwxr-xr-x"
             expected[f"usr/share/man/man1/{program}.1.gz"] = "-rw-r--r--"
+        for helper in HELPERS:
+            expected[f"usr/libexec/{PACKAGE_NAME}/{helper}"] = "-rwxr-xr-x"
         for name in DATA_FILES:
             expected[f"usr/share/{PACKAGE_NAME}/{name}"] = "-rw-r--r--"
         expected[f"usr/share/doc/{PACKAGE_NAME}/README.md"] = "-rw-r--r--"
@@ -139,6 +144,13 @@ class Contents(unittest.TestCase):
             self.assertNotIn(".debug_info", sections, program)
             out = run([path, "--version"], stdin=subprocess.DEVNULL)
             self.assertIn(OPTIONS.version, out, program)
+
+    def test_helpers_are_stripped_and_ktk_finds_its_sync_helper(self):
+        for helper in HELPERS:
+            sections = run(["objdump", "-h", installed(f"usr/libexec/{PACKAGE_NAME}/{helper}")])
+            self.assertNotIn(".debug_info", sections, helper)
+        out = run([installed("usr/bin/ktk"), "sync", "--help"], stdin=subprocess.DEVNULL)
+        self.assertIn("--url", out)
 
 
 class UnpackedPrograms(unittest.TestCase):

@@ -12,6 +12,7 @@ import io
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -137,6 +138,27 @@ class CommandLine(Folder):
         self.assertEqual(code, 0)
         self.assertIn("--to", out)
         self.assertEqual(run("--version")[:2], (0, "ktk %s\n" % VERSION))
+
+    def test_sync_runs_in_the_helper_installed_beside_ktk(self):
+        """Found from ktk's own file, also through a link; a ktk without its
+        helper says so, and its other commands work."""
+        db = self.file("A.ktk", database([KOVAC]))
+        link = self.folder / "link"
+        link.symlink_to(KTK)
+        alone = self.folder / "alone"
+        shutil.copy(KTK, alone)
+        for program in (KTK, link):
+            with self.subTest(program=program):
+                result = subprocess.run([program, "sync", "--help"], capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(b"--url", result.stdout)
+        result = subprocess.run([alone, "sync", db, "--url", "http://127.0.0.1:9/"], capture_output=True, timeout=60)
+        self.assert_fails((result.returncode, result.stdout.decode(), result.stderr.decode()), 2,
+                          "ktk: sync needs its helper %s/../" % self.folder)
+        self.assertEqual(db.read_bytes(), database([KOVAC]))
+        result = subprocess.run([alone, "list", db], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Record 1", result.stdout)
 
 
 # ---- Export, read by other programs -------------------------------------------------------

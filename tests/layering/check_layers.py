@@ -51,8 +51,12 @@ ALLOWED = {
             "platform/terminal_width/terminal_width.h",
             "platform/http/http_client.h", "platform/http/urls.h",
             "platform/xml/xml_reader.h", "platform/xml/xml_writer.h"],
-    # ktk's main lets the ending signals remove its temporary copies first.
-    "ktk/main.cpp": ["platform/terminal_guard/terminal_guard.h"],
+    # A program's helpers, installed beside it.
+    "platform/helper_programs": [],
+    # ktk's main lets the ending signals remove its temporary copies first,
+    # and hands sync to its helper.
+    "ktk/main.cpp": ["platform/terminal_guard/terminal_guard.h",
+                     "platform/helper_programs/helper_programs.h"],
     # The logo's side.
     "platform/bgi": [],
     "platform/emulated_pc": [],
@@ -73,7 +77,7 @@ SYSTEM = [
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
      {"platform/dos_files", "platform/terminal", "platform/codepage", "platform/pc_sdl",
       "platform/logo_devices", "platform/terminal_guard", "platform/terminal_width",
-      "platform/quiet_stderr"}),
+      "platform/quiet_stderr", "platform/helper_programs"}),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
