@@ -195,7 +195,7 @@ SyncEntry entry_for(const StoredRecord& record, std::uint64_t position)
     SyncEntry entry;
     entry.href = "card" + std::to_string(position) + ".vcf";
     entry.position = position;
-    entry.base = record;
+    entry.base = packed_values(record);
     entry.record_hash = hash_of_values(record);
     entry.card_hash = entry.record_hash;
     return entry;
