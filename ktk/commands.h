@@ -39,6 +39,7 @@ struct CommandLine {
     std::string user;                // --user
     std::string book;                // --book: a book's name or path
     std::string password_file;       // --password-file
+    std::string ca_file;             // --ca-file: certificates trusted beside the system's
     std::string prefer;              // --prefer here|there; empty without
     bool dry_run = false;
     bool insecure_http = false;

@@ -127,6 +127,22 @@ bool read_framed_record(FramedReader& reader, StoredRecord& record, std::string&
     return true;
 }
 
+// How many records the file's lines make (a field line each and their
+// separator): the room for them is made once, so that the records of a large
+// file are not held twice over while their vector grows.
+std::size_t records_in(const std::string& name, const FileFolder& folder)
+{
+    LineSurvey survey;
+    if (open_line_survey(survey, name, folder) != dos_ok)
+        return 0;
+    std::size_t lines = 0;
+    SurveyedLine line;
+    while (survey_next_line(survey, line))
+        ++lines;
+    close_line_survey(survey);
+    return lines / (field_count + 1);
+}
+
 std::int16_t number_of(const std::string& separator)
 {
     std::int16_t number = 0;
@@ -146,6 +162,9 @@ bool read_database_snapshot(const std::string& name, const FileFolder& folder, D
         return false;
     }
     snapshot.last_number = number_of(line.bytes);
+    std::size_t expected = records_in(name, folder);
+    snapshot.records.reserve(expected);
+    snapshot.numbers.reserve(expected);
     StoredRecord record;
     std::string separator;
     while (read_framed_record(reader, record, separator)) {

@@ -29,6 +29,9 @@ std::string home_netrc()
 int result_of_http(DavClient& client, int result)
 {
     client.error = client.http.error;
+    if (result == http_tls_failed && client.http.ca_file.empty())
+        client.error += " (a server whose certificate comes from a CA of its own needs that CA's certificate "
+                        "with --ca-file)";
     return result == http_ok ? dav_ok : dav_unreachable;
 }
 

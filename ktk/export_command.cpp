@@ -22,7 +22,10 @@ int run_export(const CommandLine& line)
     if (!open_database_for_reading(reader, line.database))
         return exit_failure;
     RecordIdentities identities;
-    open_record_identities(identities, reader.file);
+    if (!open_record_identities(identities, reader.file)) {
+        close_database_reader(reader);
+        return exit_failure;
+    }
     if (format->one_file_per_record) {
         bool written = export_to_vdir(reader, identities, *format, line);
         bool read_whole = close_database_reader(reader);

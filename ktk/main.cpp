@@ -197,6 +197,8 @@ int run_ktk(int argc, char** argv)
                    "delete even when the server's book is empty or more than a tenth would go");
     sync->add_option("--prefer", line.prefer, "which side wins a field changed on both")
         ->check(CLI::IsMember({"here", "there"}));
+    sync->add_option("--ca-file", line.ca_file,
+                     "trust the certificates of this PEM file too (a server's own CA); remembered");
     sync->add_flag("--insecure-http", line.insecure_http, "allow plain http to a server other than this machine");
     sync->add_option("--konfig", line.konfig, "keep the counter of this konfig.dtb in step with the file");
 #ifdef KTK_SYNC_HELPER

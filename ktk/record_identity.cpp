@@ -8,6 +8,10 @@
 
 #include <uuid/uuid.h>
 
+#include "ktk/database_rewriting.h"
+#include "ktk/sync_matching.h"
+#include "ktk/sync_state.h"
+
 namespace {
 
 // The namespace of the address book's records: a UUID of their own, so that
@@ -30,9 +34,31 @@ void put_values(std::string& name, const FramedRecord& record)
 
 }  // namespace
 
-void open_record_identities(RecordIdentities& identities, const LayerFile& /*database*/)
+bool open_record_identities(RecordIdentities& identities, const LayerFile& database)
 {
     identities.seen.clear();
+    identities.synced.clear();
+    identities.next_place = 1;
+    std::string state_name = sync_state_name(database.name);
+    if (state_name.empty())
+        return true;
+    SyncState state;
+    bool exists = false;
+    if (!read_sync_state(state_name, database.folder, state_name, state, exists))
+        return false;
+    if (!exists || state.entries.empty())
+        return true;
+    // A file that sync would not read either has no records it paired.
+    DatabaseSnapshot snapshot;
+    std::string why;
+    if (!read_database_snapshot(database.name, database.folder, snapshot, why))
+        return true;
+    std::vector<long> entry_of = match_records(snapshot.records, state.entries);
+    identities.synced.resize(entry_of.size());
+    for (std::size_t r = 0; r < entry_of.size(); ++r)
+        if (entry_of[r] >= 0)
+            identities.synced[r] = std::move(state.entries[static_cast<std::size_t>(entry_of[r])].uid);
+    return true;
 }
 
 std::string record_uid(RecordIdentities& identities, const FramedRecord& record)
@@ -45,6 +71,9 @@ std::string record_uid(RecordIdentities& identities, const FramedRecord& record)
     char rank_text[16];
     name.append(rank_text, std::to_chars(rank_text, rank_text + sizeof rank_text, rank).ptr);
     ++rank;
+    std::uint64_t place = identities.next_place++;
+    if (place <= identities.synced.size() && !identities.synced[place - 1].empty())
+        return identities.synced[place - 1];
     uuid_t uuid;
     uuid_t space;
     for (int i = 0; i < 16; ++i)

@@ -1,4 +1,9 @@
 // ---- ktk sync: the database and a CardDAV address book kept as one ----------------------------
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "ktk/carddav_discovery.h"
 #include "ktk/commands.h"
 #include "ktk/messages.h"
@@ -23,6 +28,27 @@ bool take_options(const CommandLine& line, SyncRun& run)
     return true;
 }
 
+// The certificates given with --ca-file (as an absolute path, for later
+// runs from elsewhere), else those the state remembers; false with `why`
+// for a file that cannot be read.
+bool find_ca_file(const std::string& given, const std::string& remembered, std::string& ca_file, std::string& why)
+{
+    ca_file = remembered;
+    if (!given.empty()) {
+        std::error_code failure;
+        std::filesystem::path path = std::filesystem::absolute(given, failure);
+        ca_file = failure ? given : path.lexically_normal().string();
+    }
+    if (ca_file.empty())
+        return true;
+    std::ifstream file(ca_file, std::ios::binary);
+    if (!file.is_open()) {
+        why = ca_file + ": cannot be read: " + std::strerror(errno) + " (--ca-file names the certificates to trust)";
+        return false;
+    }
+    return true;
+}
+
 // The server and book: those given, else those the state remembers. A state
 // that pairs the database with another book is not mixed with this one.
 bool choose_book(const CommandLine& line, SyncRun& run)
@@ -40,10 +66,16 @@ bool choose_book(const CommandLine& line, SyncRun& run)
         report_error(shown, why);
         return false;
     }
+    std::string ca_file;
+    if (!find_ca_file(line.ca_file, state.ca_file, ca_file, why)) {
+        report_error(shown, why);
+        return false;
+    }
     if (!open_dav_client(run.client, url, line.insecure_http) || !dav_url_allowed(run.client, url)) {
         report_error(shown, run.client.error);
         return false;
     }
+    run.client.http.ca_file = ca_file;
     bool same_server = state.url.empty() || url == state.url;
     if (same_server && !state.book.empty() && line.book.empty()) {
         run.book = state.book;
@@ -68,6 +100,7 @@ bool choose_book(const CommandLine& line, SyncRun& run)
     state.url = url;
     state.book = run.book;
     state.user = run.client.user;
+    state.ca_file = ca_file;
     return true;
 }
 

@@ -32,7 +32,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
     const StoredRecord* record = change.record >= 0 ? &run.snapshot.records[static_cast<std::size_t>(change.record)]
                                                     : nullptr;
     const ServerCard* card = change.card >= 0 ? &run.cards[static_cast<std::size_t>(change.card)] : nullptr;
-    const StoredRecord& values = change.decision.values;
+    const StoredRecord& values = planned_values(run, change);
     entry.position = places.of(change.record);
     if (record != nullptr)
         entry.record_hash = hash_of_values(*record);
@@ -46,7 +46,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
     };
     auto agree = [&] {
         entry.state = EntryState::agreed;
-        entry.base = values;
+        entry.base = packed_values(values);
         entry.record_hash = hash_of_values(values);
     };
     switch (change.decision.action) {
@@ -54,7 +54,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
         take_card();
         if (card != nullptr && record != nullptr && holds_values(*card) && card->projection.values == *record) {
             entry.state = EntryState::agreed;
-            entry.base = *record;
+            entry.base = packed_values(*record);
         }
         return true;
     case SyncAction::update_here:
@@ -91,23 +91,38 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
     }
 }
 
+// A change that leaves its entry as the state has it after the run.
+bool is_settled(const PlannedChange& change)
+{
+    return change.done || change.decision.action == SyncAction::conflict || change.decision.action == SyncAction::skip;
+}
+
+// An adopted or appended card: an entry of its own from now on.
+bool makes_entry(const PlannedChange& change)
+{
+    return change.entry < 0 && is_settled(change) &&
+           (change.decision.action == SyncAction::nothing || change.decision.action == SyncAction::append);
+}
+
 void update_state(SyncRun& run, const Places& places)
 {
     std::vector<SyncEntry>& entries = run.state.entries;
-    std::vector<char> kept(entries.size(), 1);
+    // Room for the new entries at once: growing by doubling would hold the
+    // entries of a first sync twice over for a moment.
+    std::size_t new_entries = 0;
+    for (const PlannedChange& change : run.plan)
+        new_entries += makes_entry(change) ? 1 : 0;
+    entries.reserve(entries.size() + new_entries);
+    std::vector<char> kept(entries.size() + new_entries, 1);
     std::uint64_t next_appended = places.first_appended;
     for (PlannedChange& change : run.plan) {
-        bool done = change.done || change.decision.action == SyncAction::conflict ||
-                    change.decision.action == SyncAction::skip;
-        if (!done)
+        if (!is_settled(change))
             continue;
         bool new_pair = change.entry < 0;
         if (new_pair) {
-            // An adopted or appended card: an entry of its own from now on.
-            if (change.decision.action != SyncAction::nothing && change.decision.action != SyncAction::append)
+            if (!makes_entry(change))
                 continue;
             entries.emplace_back();
-            kept.push_back(1);
             change.entry = static_cast<long>(entries.size() - 1);
         }
         SyncEntry& entry = entries[static_cast<std::size_t>(change.entry)];
@@ -116,16 +131,19 @@ void update_state(SyncRun& run, const Places& places)
             entry.href = card.href;
             entry.uid = card.projection.uid;
             entry.state = EntryState::agreed;
-            entry.base = change.decision.values;
+            entry.base = packed_values(planned_values(run, change));
         }
         kept[static_cast<std::size_t>(change.entry)] = update_entry(run, change, entry, places, next_appended) ? 1 : 0;
     }
-    std::vector<SyncEntry> remaining;
-    remaining.reserve(entries.size());
+    // The entries that go are dropped in place, without a second copy of the rest.
+    std::size_t next = 0;
     for (std::size_t e = 0; e < entries.size(); ++e)
-        if (kept[e])
-            remaining.push_back(std::move(entries[e]));
-    entries.swap(remaining);
+        if (kept[e]) {
+            if (next != e)
+                entries[next] = std::move(entries[e]);
+            ++next;
+        }
+    entries.resize(next);
     bool look_again = run.failed;
     for (const PlannedChange& change : run.plan)
         look_again = look_again || change.look_again;
@@ -135,14 +153,16 @@ void update_state(SyncRun& run, const Places& places)
 
 // Appends alone go through the all-or-nothing append; any other change
 // rewrites the file whole, keeping a backup.
-bool write_records(SyncRun& run, const RecordChanges& changes, std::uint64_t records_now, Places& places,
-                   std::int16_t& last_number)
+bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const StoredRecord*>& appended,
+                   std::uint64_t records_now, Places& places, std::int16_t& last_number)
 {
     places.of_record.resize(run.snapshot.records.size());
     for (std::size_t r = 0; r < places.of_record.size(); ++r)
         places.of_record[r] = r + 1;
     places.first_appended = records_now + 1;
     if (!changes.replaced.empty() || !changes.removed.empty()) {
+        for (const StoredRecord* record : appended)
+            changes.appended.push_back(*record);
         RewriteResult result;
         int code = rewrite_database(run.file.name, run.file.folder, run.snapshot, changes, result);
         if (code != dos_ok) {
@@ -158,10 +178,10 @@ bool write_records(SyncRun& run, const RecordChanges& changes, std::uint64_t rec
     }
     DatabaseAppend append;
     append.lock_held_by_caller = true;
-    if (!open_database_for_appending(append, run.file.shown, changes.appended.size()))
+    if (!open_database_for_appending(append, run.file.shown, appended.size()))
         return false;
-    for (const StoredRecord& record : changes.appended)
-        append_stored_record(append, record);
+    for (const StoredRecord* record : appended)
+        append_stored_record(append, *record);
     if (!close_database_append(append, true))
         return false;
     last_number = static_cast<std::int16_t>(append.next_number - 1);
@@ -187,17 +207,20 @@ bool save_state(SyncRun& run)
 LocalOutcome write_here(SyncRun& run)
 {
     RecordChanges changes;
+    // The records to append stay where they are (a first sync appends
+    // thousands); they are copied only for a rewrite of the whole file.
+    std::vector<const StoredRecord*> appended;
     for (const PlannedChange& change : run.plan) {
         if (!change.done)
             continue;
         switch (change.decision.action) {
         case SyncAction::update_here:
         case SyncAction::update_both:
-            changes.replaced[static_cast<std::uint64_t>(change.record + 1)] = change.decision.values;
+            changes.replaced[static_cast<std::uint64_t>(change.record + 1)] = planned_values(run, change);
             break;
         case SyncAction::append:
         case SyncAction::append_here:
-            changes.appended.push_back(change.decision.values);
+            appended.push_back(&planned_values(run, change));
             break;
         case SyncAction::delete_here:
             changes.removed.insert(static_cast<std::uint64_t>(change.record + 1));
@@ -218,8 +241,8 @@ LocalOutcome write_here(SyncRun& run)
         return LocalOutcome::database_changed;
     Places places;
     std::int16_t last_number = 0;
-    bool rewrites = !changes.replaced.empty() || !changes.removed.empty() || !changes.appended.empty();
-    if (rewrites && !write_records(run, changes, records_now, places, last_number))
+    bool rewrites = !changes.replaced.empty() || !changes.removed.empty() || !appended.empty();
+    if (rewrites && !write_records(run, changes, appended, records_now, places, last_number))
         return LocalOutcome::failed;
     if (!rewrites) {
         places.of_record.resize(run.snapshot.records.size());
@@ -227,7 +250,7 @@ LocalOutcome write_here(SyncRun& run)
             places.of_record[r] = r + 1;
     }
     for (PlannedChange& change : run.plan)
-        if (change.done || change.decision.action == SyncAction::conflict || change.decision.action == SyncAction::skip)
+        if (is_settled(change))
             report_change(run, change);
     update_state(run, places);
     int result = write_sync_state(run.state_name, run.file.folder, run.state);

@@ -9,14 +9,16 @@ namespace {
 
 // A record edited in place keeps more than half of what it held; one typed
 // anew in its place does not. Fields empty on both sides say nothing.
-bool resembles(const StoredRecord& record, const StoredRecord& agreed)
+bool resembles(const StoredRecord& record, const std::string& agreed)
 {
     int held = 0, kept = 0;
+    std::size_t at = 0;
     for (int field = 0; field < field_count; ++field) {
-        if (record[field].empty() && agreed[field].empty())
+        std::string_view was = next_packed_value(agreed, at);
+        if (record[field].empty() && was.empty())
             continue;
         ++held;
-        kept += record[field] == agreed[field] ? 1 : 0;
+        kept += record[field] == was ? 1 : 0;
     }
     return kept * 2 > held;
 }

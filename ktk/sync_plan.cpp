@@ -4,11 +4,12 @@
 
 namespace {
 
-PlannedChange change_of(SyncAction action, long entry, long record, long card, const StoredRecord& values = {})
+// A change whose values are its record's (or its card's) when `as_they_are`.
+PlannedChange change_of(SyncAction action, long entry, long record, long card, bool as_they_are = false)
 {
     PlannedChange change;
     change.decision.action = action;
-    change.decision.values = values;
+    change.values_elsewhere = as_they_are;
     change.entry = entry;
     change.record = record;
     change.card = card;
@@ -38,22 +39,21 @@ There there_of(const SyncRun& run, const SyncEntry& entry, long card)
     if (card < 0)
         return There::unchanged;
     const ServerCard& seen = run.cards[static_cast<std::size_t>(card)];
-    if (seen.projection.values == entry.base)
+    if (packed_values(seen.projection.values) == entry.base)
         return There::unchanged;
     return seen.projection.problem.empty() ? There::changed : There::unreadable;
 }
 
-PlannedChange decide_entry(const SyncRun& run, long e, long r)
+PlannedChange decide_entry(SyncRun& run, long e, long r)
 {
     const SyncEntry& entry = run.state.entries[static_cast<std::size_t>(e)];
     long c = run.entry_card[static_cast<std::size_t>(e)];
     bool gone = run.entry_gone[static_cast<std::size_t>(e)] != 0;
-    const std::vector<StoredRecord>& records = run.snapshot.records;
     if (entry.state == EntryState::uploading && gone) {
         // Its PUT never arrived: it is a new record still, under the href it has.
         if (r < 0)
             return change_of(SyncAction::forget, e, r, -1);
-        return change_of(SyncAction::upload, e, r, -1, records[static_cast<std::size_t>(r)]);
+        return change_of(SyncAction::upload, e, r, -1, true);
     }
     if (c >= 0) {
         const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
@@ -61,27 +61,32 @@ PlannedChange decide_entry(const SyncRun& run, long e, long r)
         if (!reason.empty())
             return skipped(e, r, c, reason);
     }
+    const std::vector<StoredRecord>& records = run.snapshot.records;
     PairFacts facts;
-    facts.base = entry.base;
+    facts.base = unpacked_values(entry.base);
     facts.marked_deleted_there = entry.state == EntryState::deleted_there;
     if (r < 0) {
         facts.here = Here::gone;
     } else {
         facts.record = records[static_cast<std::size_t>(r)];
-        facts.here = facts.record == entry.base ? Here::unchanged : Here::changed;
+        facts.here = facts.record == facts.base ? Here::unchanged : Here::changed;
     }
     facts.there = gone ? There::gone : there_of(run, entry, c);
     if (c >= 0)
         facts.card = run.cards[static_cast<std::size_t>(c)].projection.values;
     else if (!gone)
-        facts.card = entry.base;
-    PlannedChange change;
-    change.decision = decide_pair(facts, run.options);
+        facts.card = facts.base;
+    PlannedChange change = change_of(SyncAction::nothing, e, r, c);
+    PairDecision decision = decide_pair(facts, run.options);
+    change.decision.action = decision.action;
+    change.decision.conflicts = std::move(decision.conflicts);
+    change.decision.reason = std::move(decision.reason);
+    if (decision.values != StoredRecord{}) {
+        change.values_at = static_cast<long>(run.decided.size());
+        run.decided.push_back(std::move(decision.values));
+    }
     if (change.decision.action == SyncAction::skip && c >= 0)
         change.decision.reason = "the server's card changed, and " + run.cards[static_cast<std::size_t>(c)].projection.problem;
-    change.entry = e;
-    change.record = r;
-    change.card = c;
     return change;
 }
 
@@ -106,9 +111,13 @@ void guard_deletions(SyncRun& run)
         return;
     bool emptied = counts.cards == 0;
     for (PlannedChange& change : run.plan) {
-        SyncAction before = change.decision.action;
-        hold_back_deletion(change.decision, emptied, why);
-        change.look_again = change.decision.action != before;
+        PairDecision decision;
+        decision.action = change.decision.action;
+        decision.reason = change.decision.reason;
+        hold_back_deletion(decision, emptied, why);
+        change.look_again = decision.action != change.decision.action;
+        change.decision.action = decision.action;
+        change.decision.reason = decision.reason;
     }
 }
 
@@ -151,6 +160,7 @@ void pair_with_their_cards(const SyncRun& run, std::vector<long>& record_entry, 
 void plan_sync(SyncRun& run)
 {
     run.plan.clear();
+    run.decided.clear();
     const std::vector<StoredRecord>& records = run.snapshot.records;
     std::vector<long> record_entry = match_records(records, run.state.entries);
     std::vector<long> entry_record(run.state.entries.size(), -1);
@@ -158,6 +168,12 @@ void plan_sync(SyncRun& run)
         if (record_entry[r] >= 0)
             entry_record[static_cast<std::size_t>(record_entry[r])] = static_cast<long>(r);
     pair_with_their_cards(run, record_entry, entry_record);
+    // Room for every change at once (a change for each entry, each record
+    // not paired and each new card), not by doubling.
+    std::size_t unpaired = 0;
+    for (long entry : record_entry)
+        unpaired += entry < 0 ? 1 : 0;
+    run.plan.reserve(run.state.entries.size() + unpaired + run.new_cards.size());
     for (std::size_t e = 0; e < run.state.entries.size(); ++e)
         run.plan.push_back(decide_entry(run, static_cast<long>(e), entry_record[e]));
 
@@ -185,15 +201,26 @@ void plan_sync(SyncRun& run)
         long r = new_records[i];
         if (adopted[i] >= 0) {
             card_taken[static_cast<std::size_t>(adopted[i])] = 1;
-            run.plan.push_back(change_of(SyncAction::nothing, -1, r, new_cards[static_cast<std::size_t>(adopted[i])],
-                                         records[static_cast<std::size_t>(r)]));
+            run.plan.push_back(
+                change_of(SyncAction::nothing, -1, r, new_cards[static_cast<std::size_t>(adopted[i])], true));
         } else {
-            run.plan.push_back(change_of(SyncAction::upload, -1, r, -1, records[static_cast<std::size_t>(r)]));
+            run.plan.push_back(change_of(SyncAction::upload, -1, r, -1, true));
         }
     }
     for (std::size_t i = 0; i < new_cards.size(); ++i)
         if (!card_taken[i])
-            run.plan.push_back(change_of(SyncAction::append, -1, -1, new_cards[i],
-                                         run.cards[static_cast<std::size_t>(new_cards[i])].projection.values));
+            run.plan.push_back(change_of(SyncAction::append, -1, -1, new_cards[i], true));
     guard_deletions(run);
+}
+
+const StoredRecord& planned_values(const SyncRun& run, const PlannedChange& change)
+{
+    static const StoredRecord none{};
+    if (change.values_at >= 0)
+        return run.decided[static_cast<std::size_t>(change.values_at)];
+    if (!change.values_elsewhere)
+        return none;
+    if (change.record >= 0)
+        return run.snapshot.records[static_cast<std::size_t>(change.record)];
+    return run.cards[static_cast<std::size_t>(change.card)].projection.values;
 }

@@ -30,8 +30,8 @@ std::string named(const SyncRun& run, const PlannedChange& change)
         return "the card " + card.href;
     }
     if (change.entry >= 0)
-        return shown_name(run.state.entries[static_cast<std::size_t>(change.entry)].base);
-    return shown_name(change.decision.values);
+        return shown_name(unpacked_values(run.state.entries[static_cast<std::size_t>(change.entry)].base));
+    return shown_name(planned_values(run, change));
 }
 
 std::string conflicts_text(const SyncRun& run, const PlannedChange& change)

@@ -28,15 +28,29 @@ struct ServerCard {
 // A card known by its href and ETag, not yet fetched.
 ServerCard listed_card(const std::string& href, const std::string& etag);
 
+// What is decided for one change, without its values: those a change has
+// of its own (a merge, an update) are kept apart in the run, so that the
+// plan of a book of thousands in step holds no 11 values per card.
+struct PlannedDecision {
+    SyncAction action = SyncAction::nothing;
+    std::vector<int> conflicts;  // the fields changed on both sides to different values
+    std::string reason;          // for skip
+};
+
 // What is done with one record or card (or a pair of them).
 struct PlannedChange {
-    PairDecision decision;
+    PlannedDecision decision;
     long entry = -1;   // its entry in the state; -1 for one the state does not know
     long record = -1;  // its record in the snapshot; -1 without one
     long card = -1;    // its card in the run's cards; -1 without one
     bool done = false;        // the server's part went through (or there was none)
     bool reported = false;    // its line has been told
     bool look_again = false;  // held back so that the server must report it again (the token stays)
+    // Its values are those of its record (or, without one, of its card) as
+    // they are, not a copy in `decision`: a first sync of thousands of cards
+    // holds each record once.
+    bool values_elsewhere = false;
+    long values_at = -1;  // its own values in the run's `decided`; -1 without
 };
 
 struct SyncTally {
@@ -62,6 +76,7 @@ struct SyncRun {
     std::string new_token;
     std::uint64_t cards_on_server = 0;
     std::vector<PlannedChange> plan;
+    std::vector<StoredRecord> decided;   // the values of the changes that have their own
     SyncTally tally;
     bool failed = false;                 // a request or a write failed; what was done is kept
 };
@@ -113,6 +128,10 @@ bool report_summary(const SyncRun& run);
 // `total` requests are through; only on a terminal and for more than a few
 // hundred. `done` equal to `total` clears it.
 void show_progress(const char* what, std::uint64_t done, std::uint64_t total);
+
+// The values a change gives both sides: its decision's, or its record's or
+// card's where it takes them as they are.
+const StoredRecord& planned_values(const SyncRun& run, const PlannedChange& change);
 
 // How a record or card is named in the output: its name, or its place.
 std::string shown_name(const StoredRecord& values);

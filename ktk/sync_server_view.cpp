@@ -124,15 +124,19 @@ int see_server(SyncRun& run)
         return static_cast<long>(run.cards.size() - 1);
     };
     auto differs_from_base = [](const SyncEntry& entry) {
-        return entry.card_hash != hash_of_values(entry.base) || entry.state == EntryState::uploading;
+        return entry.card_hash != hash_of_values(unpacked_values(entry.base)) || entry.state == EntryState::uploading;
     };
     // The entries whose record changed here: their cards may be changed there.
     std::vector<char> changed_here(entries.size(), 0);
     std::vector<long> record_entry = match_records(run.snapshot.records, entries);
     for (std::size_t r = 0; r < record_entry.size(); ++r)
-        if (record_entry[r] >= 0 && run.snapshot.records[r] != entries[static_cast<std::size_t>(record_entry[r])].base)
+        if (record_entry[r] >= 0 &&
+            packed_values(run.snapshot.records[r]) != entries[static_cast<std::size_t>(record_entry[r])].base)
             changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
     std::vector<char> listed(entries.size(), 0);
+    // The cards are counted before they are kept: growing by doubling would
+    // hold a first sync's cards twice over for a moment.
+    run.cards.reserve(listing.versions.size());
     for (const CardVersion& version : listing.versions) {
         auto known = entry_by_key.find(card_key(run.book, version.href));
         if (known == entry_by_key.end()) {
@@ -152,14 +156,23 @@ int see_server(SyncRun& run)
             run.entry_gone[known->second] = 1;
     }
     run.cards_on_server = listing.full ? listing.versions.size() : run.new_cards.size();
+    // The listing is done with: its hrefs and ETags are in the cards now.
+    listing.versions = std::vector<CardVersion>();
+    // Not among the changes: as it was, or gone before (a card marked
+    // deleted there; a new card whose PUT never arrived).
+    auto absent = [&](std::size_t e) {
+        return listing.full ||
+               (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
+    };
+    auto unlisted = [&](std::size_t e) { return !listed[e] && !run.entry_gone[e]; };
+    std::size_t asked_again = 0;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        asked_again += unlisted(e) && !absent(e) && differs_from_base(entries[e]) ? 1 : 0;
+    run.cards.reserve(run.cards.size() + asked_again);
     for (std::size_t e = 0; e < entries.size(); ++e) {
-        if (listed[e] || run.entry_gone[e])
+        if (!unlisted(e))
             continue;
-        // Not among the changes: as it was, or gone before (a card marked
-        // deleted there; a new card whose PUT never arrived).
-        bool absent = listing.full ||
-                      (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
-        if (absent)
+        if (absent(e))
             run.entry_gone[e] = 1;
         else if (differs_from_base(entries[e])) {
             run.entry_card[e] = add_card(entries[e].href, entries[e].etag);

@@ -65,8 +65,8 @@ bool record_uploads(SyncRun& run)
             entry.uid = "urn:uuid:" + new_uuid();
         entry.state = EntryState::uploading;
         entry.etag.clear();
-        entry.base = change.decision.values;
-        entry.record_hash = hash_of_values(entry.base);
+        entry.base = packed_values(planned_values(run, change));
+        entry.record_hash = hash_of_values(planned_values(run, change));
         entry.card_hash = 0;
         entry.position = static_cast<std::uint64_t>(change.record + 1);
     }
@@ -117,7 +117,7 @@ bool upload(SyncRun& run, PlannedChange& change)
     SyncEntry& entry = entry_of(run, change);
     WriteOutcome outcome = WriteOutcome::done;
     std::string etag;
-    int result = put_card(run.client, run.book, entry.href, new_card_text(change.decision.values, entry.uid), "",
+    int result = put_card(run.client, run.book, entry.href, new_card_text(planned_values(run, change), entry.uid), "",
                           outcome, etag);
     if (!went_through(run, change, result))
         return !run.failed;
@@ -128,7 +128,7 @@ bool upload(SyncRun& run, PlannedChange& change)
     }
     entry.state = EntryState::agreed;
     entry.etag = etag;
-    entry.card_hash = hash_of_values(change.decision.values);
+    entry.card_hash = hash_of_values(planned_values(run, change));
     change.done = true;
     report_change(run, change);
     return true;
@@ -139,7 +139,7 @@ bool update_card(SyncRun& run, PlannedChange& change)
     SyncEntry& entry = entry_of(run, change);
     ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
     std::string text, why;
-    if (!card.unreadable.empty() || !updated_card_text(card.text, change.decision.values, text, why)) {
+    if (!card.unreadable.empty() || !updated_card_text(card.text, planned_values(run, change), text, why)) {
         skip(run, change, card.unreadable.empty() ? why : card.unreadable);
         return true;
     }
@@ -156,9 +156,9 @@ bool update_card(SyncRun& run, PlannedChange& change)
     // The base moves only when both sides hold the values: after a merge the
     // record here follows later.
     entry.etag = etag;
-    entry.card_hash = hash_of_values(change.decision.values);
+    entry.card_hash = hash_of_values(planned_values(run, change));
     if (change.decision.action == SyncAction::update_there)
-        entry.base = change.decision.values;
+        entry.base = packed_values(planned_values(run, change));
     change.done = true;
     report_change(run, change, SyncAction::update_there);
     return true;

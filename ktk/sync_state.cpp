@@ -11,6 +11,9 @@
 
 namespace {
 
+// The most bytes a packed value holds: far more than a record's line.
+constexpr std::size_t longest_value = 0xFFFF;
+
 constexpr char header[] = "ktk-sync 1";
 constexpr std::size_t card_fields = 8 + field_count;
 
@@ -176,29 +179,24 @@ bool entry_from(const std::vector<std::string>& fields, SyncEntry& entry, std::s
     entry.uid = texts[3];
     entry.href = texts[4];
     entry.etag = texts[5];
+    StoredRecord base;
     if (entry.href.empty()) {
         why = "a card without its href";
         return false;
     }
     for (int field = 0; field < field_count; ++field) {
         char32_t missing = 0;
-        if (!cp852_from_utf8(texts[8 + static_cast<std::size_t>(field)], entry.base[field], missing)) {
+        if (!cp852_from_utf8(texts[8 + static_cast<std::size_t>(field)], base[field], missing)) {
             why = "a value that is not in code page 852";
             return false;
         }
     }
+    entry.base = packed_values(base);
     return true;
 }
 
-}  // namespace
-
-std::string sync_state_name(const std::string& database_name)
-{
-    std::string name = database_name + ".sync";
-    return name.size() > dos_name_length ? std::string() : name;
-}
-
-std::string sync_state_text(const SyncState& state)
+// The lines before the cards: the header and the settings.
+std::string settings_text(const SyncState& state)
 {
     std::string out = std::string(header) + "\r\n";
     auto setting = [&out](const char* key, const std::string& value) {
@@ -208,15 +206,126 @@ std::string sync_state_text(const SyncState& state)
     setting("url", state.url);
     setting("book", state.book);
     setting("user", state.user);
+    setting("ca-file", state.ca_file);
     setting("token", state.token);
-    for (const SyncEntry& entry : state.entries) {
-        out += std::string("card\t") + state_word(entry.state) + "\t" + std::to_string(entry.position) + "\t" +
-               escaped(entry.uid) + "\t" + escaped(entry.href) + "\t" + escaped(entry.etag) + "\t" +
-               hex_of(entry.record_hash) + "\t" + hex_of(entry.card_hash);
-        for (const std::string& value : entry.base)
-            out += "\t" + escaped(utf8_from_cp852(value));
-        out += "\r\n";
+    return out;
+}
+
+// One card line, with its line end.
+std::string entry_text(const SyncEntry& entry)
+{
+    std::string out = std::string("card\t") + state_word(entry.state) + "\t" + std::to_string(entry.position) + "\t" +
+                      escaped(entry.uid) + "\t" + escaped(entry.href) + "\t" + escaped(entry.etag) + "\t" +
+                      hex_of(entry.record_hash) + "\t" + hex_of(entry.card_hash);
+    for (const std::string& value : unpacked_values(entry.base))
+        out += "\t" + escaped(utf8_from_cp852(value));
+    return out + "\r\n";
+}
+
+// Takes line `number` (from 1) of a state file into `state`.
+bool take_state_line(const std::string& line, std::uint64_t number, SyncState& state, std::string& why)
+{
+    if (number == 1) {
+        if (line == header)
+            return true;
+        why = std::string("not a ktk sync state (its first line is not \"") + header + "\")";
+        return false;
     }
+    std::vector<std::string> fields = split_tabs(line);
+    const std::string& key = fields[0];
+    if (key == "card") {
+        SyncEntry entry;
+        if (!entry_from(fields, entry, why))
+            return false;
+        state.entries.push_back(std::move(entry));
+        return true;
+    }
+    std::string value;
+    if (fields.size() != 2 || !unescaped(fields[1], value)) {
+        why = "a line that is no setting";
+        return false;
+    }
+    if (key == "url")
+        state.url = value;
+    else if (key == "book")
+        state.book = value;
+    else if (key == "user")
+        state.user = value;
+    else if (key == "ca-file")
+        state.ca_file = value;
+    else if (key == "token")
+        state.token = value;
+    else {
+        why = "an unknown setting \"" + key + "\"";
+        return false;
+    }
+    return true;
+}
+
+// How many lines the file holds (0 when it cannot be read): the room the
+// entries take is made once, not by doubling.
+std::size_t count_lines(const std::string& name, const FileFolder& folder)
+{
+    LineSurvey survey;
+    if (open_line_survey(survey, name, folder) != dos_ok)
+        return 0;
+    std::size_t count = 0;
+    SurveyedLine line;
+    while (survey_next_line(survey, line))
+        ++count;
+    close_line_survey(survey);
+    return count;
+}
+
+}  // namespace
+
+std::string packed_values(const StoredRecord& values)
+{
+    std::size_t size = 0;
+    for (const std::string& value : values)
+        size += 2 + value.size();
+    std::string packed;
+    packed.reserve(size);
+    for (const std::string& value : values) {
+        std::size_t length = value.size() < longest_value ? value.size() : longest_value;
+        packed.push_back(static_cast<char>(length >> 8));
+        packed.push_back(static_cast<char>(length & 0xFF));
+        packed.append(value, 0, length);
+    }
+    return packed;
+}
+
+std::string_view next_packed_value(const std::string& packed, std::size_t& at)
+{
+    if (at + 2 > packed.size())
+        return {};
+    std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(packed[at])) << 8 |
+                         static_cast<unsigned char>(packed[at + 1]);
+    std::string_view value = std::string_view(packed).substr(at + 2, length);
+    at += 2 + value.size();
+    return value;
+}
+
+StoredRecord unpacked_values(const std::string& packed)
+{
+    StoredRecord values;
+    std::size_t at = 0;
+    for (std::string& value : values)
+        value = next_packed_value(packed, at);
+    return values;
+}
+
+std::string sync_state_name(const std::string& database_name)
+{
+    std::string name = database_name + ".sync";
+    return name.size() > dos_name_length ? std::string() : name;
+}
+
+std::string sync_state_text(const SyncState& state)
+{
+    std::string out = settings_text(state);
+    for (const SyncEntry& entry : state.entries)
+        out += entry_text(entry);
     return out;
 }
 
@@ -225,38 +334,14 @@ bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& sta
 {
     state = SyncState{};
     bad_line = 1;
-    if (lines.empty() || lines[0] != header) {
+    if (lines.empty()) {
         why = std::string("not a ktk sync state (its first line is not \"") + header + "\")";
         return false;
     }
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         bad_line = i + 1;
-        std::vector<std::string> fields = split_tabs(lines[i]);
-        const std::string& key = fields[0];
-        if (key == "card") {
-            SyncEntry entry;
-            if (!entry_from(fields, entry, why))
-                return false;
-            state.entries.push_back(std::move(entry));
-            continue;
-        }
-        std::string value;
-        if (fields.size() != 2 || !unescaped(fields[1], value)) {
-            why = "a line that is no setting";
+        if (!take_state_line(lines[i], bad_line, state, why))
             return false;
-        }
-        if (key == "url")
-            state.url = value;
-        else if (key == "book")
-            state.book = value;
-        else if (key == "user")
-            state.user = value;
-        else if (key == "token")
-            state.token = value;
-        else {
-            why = "an unknown setting \"" + key + "\"";
-            return false;
-        }
     }
     return true;
 }
@@ -274,12 +359,17 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
         report_error(shown, "cannot be read: " + dos_error_text(opened));
         return false;
     }
-    std::vector<std::string> lines;
+    // Each line is taken as it is read: the file of a large book is never
+    // held whole beside the state made from it.
+    state.entries.reserve(count_lines(name, folder));
     SurveyedLine line;
     bool too_long = false;
-    while (!too_long && survey_next_line(survey, line)) {
+    std::uint64_t number = 0;
+    std::string why;
+    bool taken = true;
+    while (taken && !too_long && survey_next_line(survey, line)) {
         too_long = line.length > line.bytes.size();
-        lines.push_back(std::move(line.bytes));
+        taken = too_long || take_state_line(line.bytes, ++number, state, why);
     }
     int failure = survey.failure;
     close_line_survey(survey);
@@ -288,10 +378,13 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
                                      : "cannot be read: " + dos_error_text(failure));
         return false;
     }
-    std::string why;
-    std::uint64_t bad_line = 0;
-    if (!sync_state_from_lines(lines, state, why, bad_line)) {
-        report_error_at(shown, bad_line, "", why + "; remove the file, and the next sync pairs cards and records anew");
+    if (taken && number == 0) {
+        taken = false;
+        why = std::string("not a ktk sync state (its first line is not \"") + header + "\")";
+        number = 1;
+    }
+    if (!taken) {
+        report_error_at(shown, number, "", why + "; remove the file, and the next sync pairs cards and records anew");
         return false;
     }
     return true;
@@ -304,8 +397,11 @@ int write_sync_state(const std::string& name, const FileFolder& folder, const Sy
     int result = create_text_file(file);
     if (result == dos_ok)
         result = make_file_private(file);
+    // Line by line: the state of a large book is never held as one text.
     if (result == dos_ok)
-        result = write_file_text(file, sync_state_text(state));
+        result = write_file_text(file, settings_text(state));
+    for (std::size_t e = 0; result == dos_ok && e < state.entries.size(); ++e)
+        result = write_file_text(file, entry_text(state.entries[e]));
     if (result != dos_ok) {
         abandon_text_file(file);
         return result;

@@ -8,6 +8,7 @@
 //   url    URL                      the URL the user gave
 //   book   URL                      the address book chosen
 //   user   NAME                     (when one was given)
+//   ca-file PATH                    certificates trusted beside the system's (when given)
 //   token  TOKEN                    (when the server gave one)
 //   card   STATE POSITION UID HREF ETAG RECORD-HASH CARD-HASH VALUE*11
 //
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ktk/contact_files.h"
@@ -40,13 +42,24 @@ struct SyncEntry {
     std::string etag;            // empty while uploading
     std::uint64_t record_hash = 0;
     std::uint64_t card_hash = 0;
-    StoredRecord base;           // code page 852, as stored
+    // The 11 values both sides last agreed on (code page 852, as stored),
+    // packed: a book of thousands holds each entry's values in one string.
+    std::string base;
 };
+
+// The 11 values in one string (each value's length in two bytes, then its
+// bytes), and back.
+std::string packed_values(const StoredRecord& values);
+StoredRecord unpacked_values(const std::string& packed);
+
+// The packed value at `at`, moving `at` past it; empty at the end.
+std::string_view next_packed_value(const std::string& packed, std::size_t& at);
 
 struct SyncState {
     std::string url;
     std::string book;
     std::string user;
+    std::string ca_file;  // an absolute path
     std::string token;
     std::vector<SyncEntry> entries;
 };

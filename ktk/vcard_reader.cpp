@@ -364,7 +364,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
             return VcardRead::failed;
         }
         if (property.name == "END") {
-            if (upper(property.value) != "VCARD") {
+            if (!is_line(property.value, "VCARD")) {  // blanks after it, as after BEGIN:VCARD
                 fail(reader, property.line, "\"END:VCARD\" is expected");
                 return VcardRead::failed;
             }

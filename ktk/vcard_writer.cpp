@@ -67,6 +67,20 @@ void append_line(std::string& out, std::string_view line)
     out += "\r\n";
 }
 
+// A UID (UTF-8) added to `line` as its line holds it: a line break written
+// as \n and any other control character left out, so that a UID taken from
+// elsewhere (a server's card, kept in the sync state) can neither end the
+// card nor start another.
+void append_uid(std::string& line, const std::string& uid)
+{
+    for (char c : uid) {
+        if (c == '\n')
+            line += "\\n";
+        else if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7F')
+            line.push_back(c);
+    }
+}
+
 // The content lines are put together in `line`, whose room serves the
 // next one.
 void append_property(std::string& out, std::string& line, std::string_view name, const std::string& value)
@@ -124,7 +138,7 @@ void append_vcard(std::string& out, const std::array<std::string, field_count>& 
     append_line(out, line);
     if (!form.uid.empty()) {
         line = "UID:";
-        line += form.uid;
+        append_uid(line, form.uid);
         append_line(out, line);
     }
     append_full_name(out, line, fields, form);

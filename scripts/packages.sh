@@ -42,8 +42,9 @@ sound_test_packages=(pulseaudio)
 ktk_test_packages=(abook python3-vobject khard locales bsdutils)
 
 # What the tests of ktk sync run against: two CardDAV servers, and a sync
-# program (with khard above) that stand for the phone.
-sync_test_packages=(radicale xandikos vdirsyncer)
+# program (with khard above) that stand for the phone; openssl makes the
+# certificates of a server that speaks TLS.
+sync_test_packages=(radicale xandikos vdirsyncer openssl)
 
 # clang-tidy, which scripts/test runs on the programs' sources.
 tidy_packages=(clang-tidy)

@@ -183,6 +183,10 @@ int send_http_request(HttpSession& session, const HttpRequest& request, HttpAnsw
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The file takes the place of the system's bundle; the system's folder
+    // of certificates is still looked in.
+    if (!session.ca_file.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, session.ca_file.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, session.connect_timeout_seconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, session.stall_seconds);

@@ -1,5 +1,6 @@
 // HTTP requests through libcurl. One session keeps its connection open from
-// request to request; HTTPS is checked against the system's certificates;
+// request to request; HTTPS is checked against the system's certificates
+// (and those of a file the user names);
 // Basic authentication only; no redirect is followed (the caller sees the
 // 3xx answer and decides); every transfer gives up when it stalls.
 #pragma once
@@ -52,6 +53,7 @@ constexpr std::size_t longest_gathered_body = 64u << 20;
 struct HttpSession {
     void* handle = nullptr;   // the CURL easy handle
     std::string netrc_file;   // where use_netrc looks; empty for none
+    std::string ca_file;      // certificates trusted beside the system's (PEM); empty for none
     long connect_timeout_seconds = 10;
     long stall_seconds = 30;  // a transfer that moves no byte for this long fails
     std::string error;        // words for the last failure

@@ -6,12 +6,14 @@
 - a sync with nothing to do, and the requests ktk sends for it (at most two
   after discovery);
 - a first sync of 500 records up into an empty book (Radicale's PUT grows
-  slower with the book, so 5,000 would take minutes for either);
+  slower with the book, so 5,000 take minutes for either: set
+  KTK_SYNC_BENCH_UPLOADED=5000 to measure them);
 - ktk's peak memory at 100 and at 5,000 cards (and vdirsyncer's at 5,000).
 
 Prints the figures in one line. A report, not a timed test: it fails only
 when a program fails, when a no-change sync sends more than two requests,
-or when memory grows by more than 4 KiB a card.
+or when memory grows by more than 2 KiB a card (the state of each card,
+its record and, on a first sync, its card are held; nothing else per card).
 
 Usage: ktk_sync_benchmark.py KTK PEAK_MEMORY"""
 import json
@@ -27,10 +29,10 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "sync"))
 import dav_servers  # noqa: E402
 
 CARDS = 5000
-UPLOADED = 500
+UPLOADED = int(os.environ.get("KTK_SYNC_BENCH_UPLOADED", 500))
 SMALL = 100
 RUNS = 3
-KIB_PER_CARD = 4
+KIB_PER_CARD = 2
 
 
 def card(i):

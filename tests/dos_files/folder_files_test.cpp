@@ -4,6 +4,7 @@
 // leaves; what a name stands for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,8 +168,15 @@ TEST_F(FolderFiles, CopiesOfAnEndedProcessAreRemovedThoseOfARunningOneKept)
 {
     std::string ended = ".A.ktk." + std::to_string(ended_process()) + "-1-ab-0.tmp";
     std::string running = ".A.ktk." + std::to_string(getpid()) + "-1-cd-0.tmp";
-    for (const std::string& name : {ended, running, std::string(".A.ktk.x-1.tmp"), std::string(".B.ktk.1-1.tmp")})
+    // Names that only look like a copy of an ended process: no dash after
+    // the number, another ending, a folder.
+    std::string no_dash = ".A.ktk." + std::to_string(ended_process()) + ".tmp";
+    std::string not_tmp = ".A.ktk." + std::to_string(ended_process()) + "-1-ab-0.bak";
+    for (const std::string& name :
+         {ended, running, std::string(".A.ktk.x-1.tmp"), std::string(".B.ktk.1-1.tmp"), no_dash, not_tmp})
         write_bytes("db/" + name, "copy");
+    std::string folder_named_so = ".A.ktk." + std::to_string(ended_process()) + "-1-ef-0.tmp";
+    ASSERT_EQ(mkdir(("db/" + folder_named_so).c_str(), 0755), 0);
     std::vector<TemporaryCopy> copies;
     ASSERT_EQ(find_temporary_copies(db, "A.ktk", copies), dos_ok);
     ASSERT_EQ(copies.size(), 2u);
@@ -179,9 +187,34 @@ TEST_F(FolderFiles, CopiesOfAnEndedProcessAreRemovedThoseOfARunningOneKept)
     int removed = 0;
     ASSERT_EQ(remove_abandoned_copies(db, "A.ktk", removed), dos_ok);
     EXPECT_EQ(removed, 1);
-    EXPECT_EQ(folder_entries("db"),
-              (std::vector<std::string>{".A.ktk." + std::to_string(getpid()) + "-1-cd-0.tmp", ".A.ktk.x-1.tmp",
-                                        ".B.ktk.1-1.tmp", "A.ktk"}));
+    std::vector<std::string> kept = {running, ".A.ktk.x-1.tmp", ".B.ktk.1-1.tmp", "A.ktk", no_dash, not_tmp,
+                                     folder_named_so};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folder_entries("db"), kept);
+}
+
+// A process of another user that the kernel will not signal still runs:
+// its copy stays. Run as root, the check is made by a child that is
+// nobody; the folder lets it remove what it wrongly would.
+TEST_F(FolderFiles, ACopyOfAnotherUsersRunningProcessIsKept)
+{
+    const std::string others = ".A.ktk.1-1-ab-0.tmp";  // process 1 runs, and belongs to root
+    write_bytes("db/" + others, "copy");
+    ASSERT_EQ(chmod("db", 0777), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        int removed = -1;
+        int result = remove_abandoned_copies(db, "A.ktk", removed);
+        _exit(result == dos_ok && removed == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(entry_exists("db/" + others));
 }
 
 }  // namespace

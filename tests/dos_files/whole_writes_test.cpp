@@ -22,6 +22,15 @@ namespace {
 
 class WholeWrites : public InScratchFolder {};
 
+// How many descriptors the process has open.
+long open_descriptors()
+{
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 // ---- Locks ---------------------------------------------------------------------------
 
 TEST_F(WholeWrites, ASecondLockWaitsItsTimeThenGives33)
@@ -30,9 +39,11 @@ TEST_F(WholeWrites, ASecondLockWaitsItsTimeThenGives33)
     FileLock first;
     FileLock second;
     ASSERT_EQ(lock_file(first, "A.ktk", 0), dos_ok);
+    long descriptors = open_descriptors();
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(lock_file(second, "A.ktk", 300), dos_lock_violation);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(open_descriptors(), descriptors) << "a lock not taken leaves its descriptor open";
     unlock_file(first);
     EXPECT_EQ(lock_file(second, "A.ktk", 0), dos_ok);
     EXPECT_EQ(lock_file(first, "missing.ktk", 0), dos_file_not_found);
@@ -135,12 +146,14 @@ TEST_F(WholeWrites, AppendingToACopyOfAMissingOrReadOnlyFileFails)
 TEST_F(WholeWrites, ASecondNameKeepsTheContentsOfNow)
 {
     write_bytes("A.ktk", "old");
+    chmod("A.ktk", 0600);  // a private database has a private backup
     EXPECT_EQ(copy_file_without_replacing("A.ktk", "A.ktk.bak"), dos_ok);
     struct stat original {};
     struct stat copy {};
     ASSERT_EQ(stat("A.ktk", &original), 0);
     ASSERT_EQ(stat("A.ktk.bak", &copy), 0);
     EXPECT_NE(original.st_ino, copy.st_ino) << "a second link, not a copy";
+    EXPECT_EQ(copy.st_mode & 0777, 0600u);
     write_bytes("A.bak2", "taken");
     EXPECT_EQ(copy_file_without_replacing("A.ktk", "A.bak2"), dos_file_exists);
     EXPECT_EQ(read_bytes("A.bak2"), "taken");

@@ -289,6 +289,23 @@ def multistatus_seeds():
         write("multistatus", name, bytes([6]) + answer)
 
 
+def sync_state_seeds():
+    head = lines(b"ktk-sync 1", b"url\thttps://host/dav/", b"book\thttps://host/dav/anna/k/", b"user\tanna",
+                 b"ca-file\t/etc/ktk/ca.pem", b"token\thttp://radicale.org/ns/sync/1")
+    card = (b"card\tagreed\t1\turn:uuid:5d1b\t/anna/k/5d1b.vcf\t\"ab\"\t0123456789abcdef\tfedcba9876543210\t"
+            b"J\xc3\xa1n\tNOV\xc3\x81K\tHlavn\xc3\xa1 5\tNITRA\tSR\t94901\t0905\t\t\t\tA\\tB\\\\C")
+    empty_values = b"\t" * 10
+    write("sync_state", "sound", head + lines(card, b"card\tdeleted-there\t2\tc1\t/c1.vcf\t\t0000000000000000\t"
+                                                    b"0000000000000000\t" + empty_values))
+    write("sync_state", "uploading", lines(b"ktk-sync 1", b"card\tuploading\t0\tu\t/u.vcf\t\t0000000000000000\t"
+                                            b"0000000000000000\t" + b"\\x01\\r\\n" + empty_values))
+    write("sync_state", "escapes", head + lines(card.replace(b"NITRA", b"\\x7f\\xc3\\x41")))
+    write("sync_state", "short_card", head + lines(b"card\tagreed\t1"))
+    write("sync_state", "unknown_setting", lines(b"ktk-sync 1", b"colour\tred"))
+    write("sync_state", "not_a_state", lines(b"--1", b"JAN"))
+    write("sync_state", "empty", b"")
+
+
 def main():
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
@@ -301,6 +318,7 @@ def main():
     csv_seeds()
     database_check_seeds()
     multistatus_seeds()
+    sync_state_seeds()
 
 
 if __name__ == "__main__":

@@ -95,6 +95,9 @@ const VcardCase vcard_cases[] = {
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kral;Jan\r\n"
      "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:prv=C3=BD=0D=0Adruh=C3=BD\r\nEND:VCARD\r\n",
      {{0, "JAN"}, {1, "KRAL"}, {10, "PRVý DRUHý"}}},
+    {"Version21QuotedPrintableInLowerCaseHex",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Kr=c3=a1l;Jan\r\nEND:VCARD\r\n",
+     {{0, "JAN"}, {1, "KRáL"}}},
     {"Version30FoldedWithATabAndACapitalEscape",
      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kr\r\n\t\xc3\xa1l;Jan;;;\r\nNOTE:a\\Nb\r\nEND:VCARD\r\n",
      {{0, "JAN"}, {1, "KRáL"}, {10, "A B"}}},
@@ -114,6 +117,8 @@ const VcardCase vcard_cases[] = {
     {"OnlyFullNameSplitAtItsLastBlank",
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Mária Horváthová\r\nEND:VCARD\r\n",
      {{0, "ANNA MáRIA"}, {1, "HORVáTHOVá"}}},
+    {"BeginAndEndWithBlanksAfterThem",
+     "BEGIN:VCARD \r\nVERSION:3.0\r\nN:Kral;Jan;;;\r\nEND:VCARD\t \r\n", {{0, "JAN"}, {1, "KRAL"}}},
     {"LowerCaseNamesAndByteOrderMark",
      "\xef\xbb\xbf" "begin:vcard\r\nversion:4.0\r\nn:Kov\xc3\xa1\xc4\x8d;Jan;;;\r\nend:vcard\r\n",
      {{0, "JAN"}, {1, "KOVáč"}}},
@@ -240,6 +245,55 @@ TEST_F(ReaderTest, CsvColumnsAreMatchedByNameInAnyCaseAndMissingOnesAreEmpty)
     EXPECT_EQ(records[0][field_town], "");
     EXPECT_EQ(records[1][field_first_name], "EVA");
     EXPECT_EQ(records[2][field_notes], "PES \"A\" B");
+}
+
+// Two telephones of one label, or two addresses, vie for one field: the
+// first column keeps it. A name given whole is split at its last blank.
+TEST_F(ReaderTest, CsvOfEqualColumnsKeepsTheFirst)
+{
+    std::string error;
+    std::vector<StoredRecord> records = import(
+        "csv",
+        "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value,"
+        "Address 1 - Type,Address 1 - Street,Address 2 - Type,Address 2 - Street\r\n"
+        "Jan Peter Kral,Mobile,0905 1,Mobile,0905 2,Home,Prva 1,Home,Druha 2\r\n",
+        error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_first_name], "JAN PETER");
+    EXPECT_EQ(records[0][field_surname], "KRAL");
+    EXPECT_EQ(records[0][field_home_telephone], "0905 1");
+    EXPECT_EQ(records[0][field_street], "PRVA 1");
+}
+
+// Of a Google contact's telephones the one labelled home comes before a mobile.
+TEST_F(ReaderTest, CsvHomeNumberBeforeAMobile)
+{
+    std::string error;
+    std::vector<StoredRecord> records = import(
+        "csv",
+        "Name,Phone 1 - Label,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value\r\nJan Kral,Mobile,0905 1,Home,02 1\r\n",
+        error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_home_telephone], "02 1");
+}
+
+// The address kept is one address whole: a part that it lacks is not taken
+// from another. A file whose only known column is a whole name is read.
+TEST_F(ReaderTest, CsvAddressIsNeverMixedAndAWholeNameIsEnough)
+{
+    std::string error;
+    std::vector<StoredRecord> records =
+        import("csv", "First Name,Home Street,Home City,Business Street,Business Postal Code\r\n"
+                      "Jan,Prva 1,Nitra,Druha 2,94901\r\n",
+               error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_street], "PRVA 1");
+    EXPECT_EQ(records[0][field_town], "NITRA");
+    EXPECT_EQ(records[0][field_postal_code], "");
+    records = import("csv", "Name,E-mail Address\r\nEva Kralova,eva@example.sk\r\n", error);
+    ASSERT_EQ(records.size(), 1u) << error;
+    EXPECT_EQ(records[0][field_first_name], "EVA");
+    EXPECT_EQ(records[0][field_surname], "KRALOVA");
 }
 
 TEST_F(ReaderTest, EmptyVcardFileHoldsNoContact)

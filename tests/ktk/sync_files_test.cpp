@@ -51,9 +51,10 @@ SyncState sample_state()
     entry.uid = "urn:uuid:5d1b";
     entry.href = "/anna/kontakty/a b.vcf";
     entry.etag = "\"ab\\c\"";
-    entry.base = stored({{field_first_name, "JáN"}, {field_notes, "A\tB\\C"}, {field_street, "ŽILINSKá 5"}});
-    entry.base[field_employment] = std::string("X\nY\x01Z\x7F", 7);  // bytes a record line may hold
-    entry.record_hash = hash_of_values(entry.base);
+    StoredRecord base = stored({{field_first_name, "JáN"}, {field_notes, "A\tB\\C"}, {field_street, "ŽILINSKá 5"}});
+    base[field_employment] = std::string("X\nY\x01Z\x7F", 7);  // bytes a record line may hold
+    entry.base = packed_values(base);
+    entry.record_hash = hash_of_values(base);
     entry.card_hash = 0xFEDCBA9876543210ull;
     state.entries.push_back(entry);
     entry.state = EntryState::uploading;
@@ -79,7 +80,8 @@ TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
     EXPECT_TRUE(exists);
     EXPECT_EQ(sync_state_text(back), sync_state_text(state));
     ASSERT_EQ(back.entries.size(), 3u);
-    EXPECT_EQ(back.entries[0].base, state.entries[0].base);
+    EXPECT_EQ(unpacked_values(back.entries[0].base), unpacked_values(state.entries[0].base));
+    EXPECT_EQ(unpacked_values(back.entries[0].base)[field_employment], std::string("X\nY\x01Z\x7F", 7));
     EXPECT_EQ(back.entries[0].state, EntryState::deleted_there);
     EXPECT_EQ(back.entries[1].state, EntryState::uploading);
     EXPECT_EQ(back.entries[2].state, EntryState::deleted_here);
@@ -103,6 +105,26 @@ TEST_F(SyncStateFile, AMissingFileIsAnEmptyState)
     EXPECT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", state, exists));
     EXPECT_FALSE(exists);
     EXPECT_TRUE(state.entries.empty());
+}
+
+TEST(SyncStateValues, PackedValuesComeBackAsTheyWere)
+{
+    // Empty values beside full ones, bytes of every kind, and lengths that
+    // need both bytes of the length.
+    StoredRecord values{};
+    values[field_first_name] = std::string("A\0B", 3);
+    values[field_street] = std::string(300, 'x');
+    values[field_notes] = std::string(256, '\xFF');
+    values[field_employment] = std::string(1, '\x01');
+    const StoredRecord cases[] = {StoredRecord{}, values, stored({{field_surname, "NOVáK"}})};
+    for (const StoredRecord& record : cases) {
+        std::string packed = packed_values(record);
+        EXPECT_EQ(unpacked_values(packed), record);
+        std::size_t at = 0;
+        for (int field = 0; field < field_count; ++field)
+            EXPECT_EQ(next_packed_value(packed, at), record[field]) << field;
+        EXPECT_EQ(at, packed.size());
+    }
 }
 
 TEST(SyncStateText, DamagedLinesAreRefusedWithTheirNumber)
@@ -209,6 +231,20 @@ TEST(CardProjection, ANewCardComesBackAsItsRecord)
     EXPECT_EQ(projection.values, record);
     EXPECT_EQ(projection.uid, "urn:uuid:7");
     EXPECT_EQ(projection.problem, "");
+}
+
+TEST(CardProjection, AUidWithLineBreaksStaysOnItsLine)
+{
+    // A server's UID, kept in the state, comes back into the cards written.
+    std::string card = new_card_text(stored({{field_surname, "NOVáK"}}), "x\nEND:VCARD\r\nBEGIN:VCARD\x01");
+    EXPECT_NE(card.find("\r\nUID:x\\nEND:VCARD\\nBEGIN:VCARD\r\n"), std::string::npos) << card;
+    EXPECT_EQ(card.find("\nBEGIN:VCARD"), std::string::npos) << card;
+    EXPECT_EQ(card.find("\nEND:VCARD"), card.size() - 12) << card;
+    CardProjection projection;
+    std::string why;
+    ASSERT_TRUE(project_card(card, projection, why)) << why;
+    EXPECT_EQ(projection.uid, "x\nEND:VCARD\nBEGIN:VCARD");
+    EXPECT_EQ(projection.values, stored({{field_surname, "NOVáK"}}));
 }
 
 // ---- A server's card brought to a record -----------------------------------------------------

@@ -153,6 +153,7 @@ TEST(SyncDecisions, DeletionGuards)
         {"more than a tenth of the records", {100, 100, 100, 0, 11, 11}, false, false},
         {"the only card of a small book", {1, 1, 1, 1, 0, 0}, false, false},
         {"the server's book emptied", {0, 50, 50, 0, 0, 50}, false, false},
+        {"the server's book emptied of its only card", {0, 1, 1, 0, 0, 1}, false, false},
         {"an empty book that was always empty", {0, 50, 0, 0, 0, 0}, false, true},
         {"forced", {0, 50, 50, 0, 50, 50}, true, true},
         {"forced beyond a tenth", {100, 100, 100, 50, 50, 50}, true, true},
@@ -194,10 +195,34 @@ SyncEntry entry_for(const StoredRecord& record, std::uint64_t position)
     SyncEntry entry;
     entry.href = "card" + std::to_string(position) + ".vcf";
     entry.position = position;
-    entry.base = record;
+    entry.base = packed_values(record);
     entry.record_hash = hash_of_values(record);
     entry.card_hash = entry.record_hash;
     return entry;
+}
+
+// A record counts as changed by its hash: an edit that only moves a value
+// into the next field, or over an empty one, changes it too.
+StoredRecord with(StoredRecord record, int field, const std::string& value)
+{
+    record[field] = value;
+    return record;
+}
+
+TEST(SyncMatching, AValueMovedToAnotherFieldChangesTheHash)
+{
+    const StoredRecord jan = person("JAN", "NOVAK");
+    const StoredRecord no_phone = person("JAN", "NOVAK", "NITRA", "");
+    const struct {
+        const char* what;
+        StoredRecord before, after;
+    } edits[] = {
+        {"into the next field", with(jan, field_notes, "800101/0006"), with(jan, field_birth_number, "800101/0006")},
+        {"over an empty field", jan, with(no_phone, field_work_telephone, "037/1")},
+        {"a letter into the next field", jan, person("JA", "NNOVAK")},
+    };
+    for (const auto& edit : edits)
+        EXPECT_NE(hash_of_values(edit.after), hash_of_values(edit.before)) << edit.what;
 }
 
 struct MatchCase {
@@ -225,6 +250,16 @@ TEST(SyncMatching, RecordsFindTheirEntries)
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
+}
+
+TEST(SyncMatching, AMovedAndEditedRecordTakesTheNearestEntryItResembles)
+{
+    // Both entries resemble the record that moved to place 2 and was edited there.
+    std::vector<SyncEntry> entries = {entry_for(person("JAN", "NOVAK", "NITRA"), 1),
+                                      entry_for(person("JAN", "NOVAK", "KOSICE"), 4)};
+    std::vector<StoredRecord> records = {person("NINA", "HORVATHOVA", "TRNAVA", "033/1"),
+                                         person("JAN", "NOVAK", "ZILINA")};
+    EXPECT_EQ(match_records(records, entries), (std::vector<long>{-1, 0}));
 }
 
 TEST(SyncMatching, TheCardOfARecordDeletedWithKtkStandsForNoRecord)

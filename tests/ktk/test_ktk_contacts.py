@@ -204,6 +204,11 @@ class OthersFiles(Contacts):
              [{"Meno": "ĽUDOVíT", "Priezvisko": "ŠTúR", "Ulica": "NáMESTIE 1", "Mesto": "MODRA", "Stat": "SR",
                "Psc": "90001", "Telefon domov": "033 111", "Zamestnanie": "UčITEľ", "Poznamky": "PíšE; HOVORí"}],
              "not stored: E-mail %(x)s1"),
+            ("Excel, its separator named on a line before the header", "csv",
+             b"sep=;\r\n" + csv_bytes(SLOVAK_HEADER, [SLOVAK_ROW], ";"), [],
+             [{"Meno": "ĽUDOVíT", "Priezvisko": "ŠTúR", "Ulica": "NáMESTIE 1", "Mesto": "MODRA", "Stat": "SR",
+               "Psc": "90001", "Telefon domov": "033 111", "Zamestnanie": "UčITEľ", "Poznamky": "PíšE; HOVORí"}],
+             "not stored: E-mail %(x)s1"),
             ("Excel in cp1250, semicolons", "csv", csv_bytes(SLOVAK_HEADER, [SLOVAK_ROW], ";", encoding="cp1250"),
              ["--encoding", "cp1250"],
              [{"Meno": "ĽUDOVíT", "Priezvisko": "ŠTúR", "Ulica": "NáMESTIE 1", "Mesto": "MODRA", "Stat": "SR",
@@ -238,6 +243,25 @@ class OthersFiles(Contacts):
         # What still did not fit is named.
         self.assertEqual(summary[1], "ktk: not stored: ADR;WORK %(x)s1 (Ulica held ADR;HOME), URL %(x)s1, "
                                      "CATEGORIES %(x)s1" % {"x": TIMES})
+
+    def test_the_rest_goes_into_the_notes_e_mails_first(self):
+        # (format, file, the notes): a second Google number of one label goes whole; an e-mail or web
+        # address goes as it is, the rest after its name.
+        cases = [
+            ("csv", b"First Name,Phone 1 - Label,Phone 1 - Value,E-mail 1 - Value\r\n"
+                    b"Jan,Mobile,0905 1 ::: 0907 2,jan@kral.sk\r\n",
+             "JAN@KRAL.SK; PHONE 1 - VALUE: 0907 2"),
+            ("vcard", b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kral;Jan;;;\r\nTEL;TYPE=CELL:0905 1\r\n"
+                      b"TEL;TYPE=CELL:0907 2\r\nURL:http://jan.sk\r\nEMAIL:jan@kral.sk\r\nEND:VCARD\r\n",
+             "JAN@KRAL.SK; TEL;CELL: 0907 2; HTTP://JAN.SK"),
+        ]
+        for form, data, notes in cases:
+            with self.subTest(form):
+                code, summary, db = self.import_file(form, "in." + form, data, "--notes-get-the-rest")
+                self.assertEqual(code, 0, summary)
+                self.assertEqual(stored(db)[0]["Poznamky"], notes)
+                self.assertEqual(stored(db)[0]["Telefon domov"], "0905 1")
+                self.assertEqual(len(summary), 1, summary)
 
     def test_a_csv_of_unknown_columns_only_is_refused(self):
         for data in (b"Email,Phone number\r\na@b,1\r\n", b"Jan,Novak,Nitra\r\nEva,Kral,Trnava\r\n"):
@@ -276,6 +300,9 @@ class Duplicates(Contacts):
         code, summary, _ = self.import_file("vcard", "in.vcf", ANDROID_VCARD + other, "--keep-duplicates", db=db)
         self.assertEqual(summary[0], "ktk: 2 contacts imported into %s as records 2 to 3" % db)
         self.assertEqual(len(stored(db)), 3)
+        # Nor is one whose value only lies in another field.
+        code, summary, db = self.import_file("csv", "in.csv", b"Meno,Priezvisko\r\nKral,\r\n,Kral\r\n")
+        self.assertEqual((code, summary[0]), (0, "ktk: 2 contacts imported into %s as records 1 to 2" % db))
 
 
 # ---- --fit ----------------------------------------------------------------------------------
@@ -356,6 +383,15 @@ class Exports(Contacts):
         moved = [line[4:] for line in base.run("export", db, "--to", "vcard")[1].splitlines() if line.startswith("UID:")]
         self.assertNotEqual(moved[0], uids[0])
         self.assertEqual(moved[1:4], uids[1:4])
+        # Records whose one value lies in different fields are no two of a kind: each keeps its UID
+        # when the other goes.
+        first_name, surname = ["KRAL"] + [""] * 10, ["", "KRAL"] + [""] * 9
+        def export_uids(records):
+            db.write_bytes(base.database(records))
+            return [line[4:] for line in base.run("export", db, "--to", "vcard")[1].splitlines()
+                    if line.startswith("UID:")]
+        both = export_uids([first_name, surname])
+        self.assertEqual(export_uids([surname]), both[1:])
 
     def test_version_3_and_mobile_numbers_read_by_vobject(self):
         db = self.file("A.ktk", base.database(self.RECORDS))
@@ -392,9 +428,10 @@ print(json.dumps([{"version": c.version.value, "uid": c.uid.value, "fn": c.fn.va
             if stranger is None:
                 self.assertEqual(len(names), 6)
                 self.assertTrue(all(name.endswith(".vcf") and len(name) == 40 for name in names), names)
-                # A card of another program in the folder is never touched.
+                # A card of another program in the folder is never touched, whatever PRODID names it.
                 stranger = book / "other.vcf"
-                stranger.write_bytes(b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:other\r\nFN:Iny\r\nN:Iny;;;;\r\nEND:VCARD\r\n")
+                stranger.write_bytes(b"BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.0//EN\r\n"
+                                     b"UID:other\r\nFN:Iny\r\nN:Iny;;;;\r\nEND:VCARD\r\n")
             code, out, err = self.khard(config, "list", "--parsable")
             self.assertEqual((code, err), (0, ""))
             rows = sorted(line.split("\t")[1] for line in out.splitlines())

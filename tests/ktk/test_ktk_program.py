@@ -182,8 +182,8 @@ print(json.dumps(cards))
 
 class Export(Folder):
     def test_vcard_read_back_by_vobject_with_every_field(self):
-        surname_only = ["", "HORVáTH"] + [""] * 9
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST, surname_only]))
+        surname_and_country = ["", "HORVáTH", "", "", "MAĎARSKO"] + [""] * 6  # an address of its country alone
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST, surname_and_country]))
         out = self.folder / "out.vcf"
         self.assertEqual(run("export", db, "--to", "vcard", "-o", out)[0], 0)
         text = out.read_bytes()
@@ -201,7 +201,8 @@ class Export(Folder):
         self.assertEqual(cards[1]["tel"], {})
         self.assertEqual((cards[2]["given"], cards[2]["note"]), (LONGEST[0], [LONGEST[10]]))
         self.assertEqual(cards[2]["bday"], [])  # 123 is no birth number
-        self.assertEqual((cards[3]["fn"], cards[3]["family"]), ("HORVáTH", "HORVáTH"))
+        self.assertEqual((cards[3]["fn"], cards[3]["family"], cards[3]["country"]),
+                         ("HORVáTH", "HORVáTH", "MAĎARSKO"))
 
     def test_vcard_read_by_abook_lists_every_contact(self):
         db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST]))
@@ -416,18 +417,27 @@ class CheckAndRepair(Folder):
             ("first_line", b"--0\r\n" + database([r("A")])[5:], ["1: the first line"]),
             ("no_opening", database([r("A")])[5:], ["1: the first line is \"A\""]),
             ("repeated", database([r("A"), r("B")])[:-5] + b"--2\r\n", ["25: separator \"--2\" repeats the number of line 13"]),
+            ("repeated_twice",
+             database([r("A"), r("B"), r("C")]).replace(b"--3\r\n", b"--2\r\n").replace(b"--4\r\n", b"--2\r\n"),
+             ["25: separator \"--2\" repeats the number of line 13",
+              "37: separator \"--2\" repeats the number of line 13"]),
             ("jump", database([r("A"), r("B")])[:-5] + b"--9\r\n", ["25: separator \"--9\" out of sequence"]),
             ("dash_separator", database([r("A"), r("B")]).replace(b"\r\n--2\r\n", b"\r\n-2\r\n"),
              ["13: separator \"-2\" is not written as", "25: separator \"--3\" out of sequence"]),
             ("short", "--1\r\nA\r\nB\r\n--2\r\n".encode(), ["2: the record of lines 2 to 3 has 2 lines"]),
             ("minus_field", database([r("A", "-x12"), r("B")]), ["12: field \"Poznamky\" \"-x12\" begins with \"-\""]),
             ("minus_number_field", database([r("A", "-12"), r("B")]), ["12: field \"Poznamky\" \"-12\" begins"]),
+            ("minus_alone_field", database([r("A", "-"), r("B")]), ["12: field \"Poznamky\" \"-\" begins"]),
+            ("unit_separator_field", database([r("A\x1fB")]),
+             ["2: field \"Meno\" \"A\u25bcB\" holds the control character U+001F"]),
             ("long_line", database([r("A" * 300)]), ["2: 300 characters"]),
             ("line_of_255", database([r("A" * 255)]), []),
             ("empty", b"", ["0: the file is empty"]),
             ("bare_lf", database([r("A\nB")]), ["2: a line feed without a carriage return"]),
             ("lf_only", database([r("A")]).replace(b"\r\n", b"\n"), ["1: 13 line feeds", "1: the first line"]),
             ("ctrl_z", database([r("A")]) + b"\x1a", ["14: a Ctrl-Z (byte 26)"]),
+            ("ctrl_z_before_two_bytes", database([r("A")]) + b"\x1aXY",
+             ["14: a Ctrl-Z (byte 26) ends the text here, with 2 bytes after it"]),
             ("ctrl_z_in_a_line", database([r("A")]) + b"ABC\x1aTAIL",
              ["14: a Ctrl-Z (byte 26)", "14: the last record has 1 lines"]),
         ]
@@ -517,17 +527,30 @@ class CheckAndRepair(Folder):
         self.assertTrue(link.is_symlink())
         self.assertEqual(target.read_bytes(), database([r("A")]))
 
-    def test_repair_leaves_a_file_with_a_record_of_the_wrong_length(self):
+    def test_repair_leaves_a_file_whose_records_it_cannot_frame(self):
         r = record_lines
-        damaged = database([r("A")]) + b"B\r\n--5\r\n" + database([r("C")], first=3)[5:]
-        db = self.file("A.ktk", damaged)
-        konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n1\r\n")
-        code, out, err = run("repair", db, "--konfig", konfig)
-        self.assertEqual((code, err), (1, ""))
-        self.assertIn("has 1 lines, not 11 (left as it is)", out)
-        self.assertEqual(db.read_bytes(), damaged)
-        self.assertEqual(konfig.read_bytes(), b"A.ktk\r\n\r\n1\r\n")
-        self.assertEqual(self.entries(), ["A.ktk", "konfig.dtb"])
+        cases = [
+            ("closed", database([r("A")]) + b"B\r\n--5\r\n" + database([r("C")], first=3)[5:],
+             "has 1 lines, not 11 (left as it is)"),
+            # Its first line wants renumbering, but the short last record keeps it as it is.
+            ("last_cut_short", b"--0\r\n" + database([r("A")])[5:] + b"B\r\nC\r\n",
+             "the last record has 2 lines, not 11, and no closing separator (left as it is)"),
+            # Separators put in at every 12th line would write over the first value.
+            ("no_opening_separator", database([r("A")])[5:], "the first line is \"A\", not \"--1\" (left as it is)"),
+            # A line longer than a copy holds whole.
+            ("line_past_64_kib", b"--0\r\n" + database([r("A" * 65537)])[5:],
+             "65537 characters; the address book reads the first 255 (left as it is)"),
+        ]
+        for title, damaged, told in cases:
+            with self.subTest(title):
+                db = self.file("A.ktk", damaged)
+                konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n1\r\n")
+                code, out, err = run("repair", db, "--konfig", konfig)
+                self.assertEqual((code, err), (1, ""))
+                self.assertIn(told, out)
+                self.assertEqual(db.read_bytes(), damaged)
+                self.assertEqual(konfig.read_bytes(), b"A.ktk\r\n\r\n1\r\n")
+                self.assertEqual(self.entries(), ["A.ktk", "konfig.dtb"])
 
 
 # ---- The lock ---------------------------------------------------------------------------------

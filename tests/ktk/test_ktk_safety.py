@@ -140,6 +140,14 @@ class LinkedFolders(Folder):
         code, out, _ = base.run("check", "s/../DB.ktk", cwd=self.folder)
         self.assertEqual((code, out.splitlines()[-1]), (0, "s/../DB.ktk: 2 records, no problems"))
 
+    def test_an_output_through_a_loop_of_links_is_refused_at_once(self):
+        db = self.file("A.ktk", base.database([base.KOVAC]))
+        os.symlink("loop2", self.folder / "loop1")
+        os.symlink("loop1", self.folder / "loop2")
+        self.assert_fails(base.run("export", db, "--to", "vcard", "-o", self.folder / "loop1", timeout=10), 2,
+                          "loop1: cannot be written")
+        self.assertEqual(sorted(self.entries()), ["A.ktk", "loop1", "loop2"])
+
     def test_edit_and_delete_change_the_file_a_name_leads_to(self):
         (self.folder / "a" / "b").mkdir(parents=True)
         os.symlink("a/b", self.folder / "s")
@@ -172,6 +180,7 @@ class Framing(Folder):
         ("csv", b"Meno\r\nA\x1b[2JB\r\n", ':2: field "Meno": the value holds the control character U+001B'),
         ("csv", b"Poznamky\r\nzvonec\x07\r\n", ':2: field "Poznamky": the value holds the control character U+0007'),
         ("csv", b"Mesto\r\nA\x00B\r\n", ':2: field "Mesto": the value holds the control character U+0000'),
+        ("csv", b"Mesto\r\nA\x1fB\r\n", ':2: field "Mesto": the value holds the control character U+001F'),
         ("vcard", b"BEGIN:VCARD\r\nVERSION:3.0\r\nN:-5;Jan;;;\r\nEND:VCARD\r\n",
          ':3: field "Priezvisko": the value begins with "-"'),
         ("vcard", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nNOTE:x\\ny\x1bz\r\nEND:VCARD\r\n",

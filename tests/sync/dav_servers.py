@@ -165,6 +165,54 @@ class Radicale(Server):
         return REQUEST_LINE.findall(self.log.read_text(errors="replace"))
 
 
+def make_certificates(folder):
+    """A CA of the test's own and a server certificate for 127.0.0.1 signed
+    by it (openssl, in `folder`): ca.pem, server.pem, server.key. No system
+    store knows the CA."""
+    folder = pathlib.Path(folder)
+    names = {"ca_key": folder / "ca.key", "ca": folder / "ca.pem", "key": folder / "server.key",
+             "request": folder / "server.csr", "certificate": folder / "server.pem", "extensions": folder / "server.ext"}
+    names["extensions"].write_text("subjectAltName = IP:127.0.0.1\nbasicConstraints = CA:FALSE\n"
+                                   "extendedKeyUsage = serverAuth\n")
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    steps = [
+        ["openssl", "req", "-x509", *ec, "-keyout", names["ca_key"], "-out", names["ca"], "-days", "2",
+         "-subj", "/CN=ktk test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign"],
+        ["openssl", "req", *ec, "-keyout", names["key"], "-out", names["request"], "-subj", "/CN=127.0.0.1"],
+        ["openssl", "x509", "-req", "-in", names["request"], "-CA", names["ca"], "-CAkey", names["ca_key"],
+         "-CAcreateserial", "-out", names["certificate"], "-days", "2", "-extfile", names["extensions"]],
+    ]
+    for step in steps:
+        result = subprocess.run([str(part) for part in step], capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise AssertionError("%s failed:\n%s" % (" ".join(map(str, step[:3])), result.stderr[-2000:]))
+    return names
+
+
+class RadicaleTls(Radicale):
+    """Radicale serving HTTPS only, with a certificate for 127.0.0.1 from a
+    CA made for the test (`ca`, a PEM file)."""
+    name = "Radicale with TLS"
+
+    def prepare(self):
+        super().prepare()
+        if not (self.folder / "ca.pem").exists():
+            make_certificates(self.folder)
+        self.ca = self.folder / "ca.pem"
+
+    def command(self):
+        command = super().command()
+        self.config.write_text(self.config.read_text().replace(
+            "[server]\n", "[server]\nssl = True\ncertificate = %s\nkey = %s\n"
+            % (self.folder / "server.pem", self.folder / "server.key"), 1))
+        return command
+
+    @property
+    def url(self):
+        return "https://127.0.0.1:%d/" % self.port
+
+
 class Xandikos(Server):
     name = "Xandikos"
     user = "user"

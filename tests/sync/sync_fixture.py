@@ -121,11 +121,15 @@ class Proxy:
     """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
     forwards a request it calls `before(method, path, headers)`; when that
     gives False, or the server cannot be reached, the client's connection is
-    closed without an answer, as when a server dies mid-request."""
+    closed without an answer, as when a server dies mid-request. The
+    answer's headers pass through `after(method, headers)`, which gives
+    those sent on (a server that leaves some out). It listens on `host`, an
+    address of this machine."""
 
-    def __init__(self, target_port):
+    def __init__(self, target_port, host="127.0.0.1"):
         self.target_port = target_port
         self.before = lambda method, path, headers: True
+        self.after = lambda method, headers: headers
         self.seen = []
         outer = self
 
@@ -149,7 +153,7 @@ class Proxy:
                     self.close_connection = True
                     return
                 self.send_response(answer.status, answer.reason)
-                for name, value in answer.getheaders():
+                for name, value in outer.after(self.command, answer.getheaders()):
                     if name.lower() not in ("transfer-encoding", "connection", "content-length", "server", "date"):
                         self.send_header(name, value)
                 self.send_header("Content-Length", str(len(data)))
@@ -161,8 +165,8 @@ class Proxy:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.server = http.server.ThreadingHTTPServer((host, 0), Handler)
+        self.url = "http://%s:%d/" % (host, self.server.server_address[1])
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 

@@ -324,6 +324,38 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         self.assertFalse(self.state_file.exists())
         self.assertEqual(self.phone_contacts(), {})
 
+    def exported_uids(self):
+        code, out, err = self.ktk("export", self.database, "--to", "vcard")
+        self.assertEqual(code, 0, err)
+        return [line[4:].strip() for line in out.splitlines() if line.startswith("UID:")]
+
+    def test_an_export_after_a_sync_carries_the_uids_the_server_has(self):
+        people = PEOPLE[:4]
+        self.start_in_step(people)
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:z-telefonu-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        self.sync()
+        server = {tuple(values): uid for uid, values in self.phone_contacts().items()}
+        self.assertEqual(self.exported_uids(), [server[tuple(values)] for values in self.records()])
+        # Edited here since the sync, and one record added: the edited record
+        # keeps its card's UID, the new one gets a UID of its own.
+        records = self.records()
+        edited = list(records)
+        edited[1] = changed(records[1], town="Senec")
+        self.write_records(edited + [record("Nový", "Záznam")])
+        uids = self.exported_uids()
+        self.assertEqual(uids[:5], [server[tuple(values)] for values in records])
+        self.assertNotIn(uids[5], server.values())
+        # The vCard folder is named by the same UIDs.
+        code, _, err = self.ktk("export", self.database, "--to", "vdir", "-o", self.folder / "karty")
+        self.assertEqual(code, 0, err)
+        self.assertIn("z-telefonu-1.vcf", os.listdir(self.folder / "karty"))
+        # A damaged state is told, not passed over with other UIDs.
+        self.state_file.write_bytes(b"ktk-sync 1\r\nnonsense\r\n")
+        code, _, err = self.ktk("export", self.database, "--to", "vcard")
+        self.assertEqual(code, 2, err)
+        self.assertIn("ADRESY.ktk.sync", err)
+
     def test_a_no_change_sync_sends_one_request(self):
         self.start_in_step()
         before = len(self.server.requests_logged())
