@@ -5,13 +5,14 @@ and showing its last output; what it showed before it ended is still found.
     PYTHONPATH=tests/e2e:tests/logo python3 test_harnesses.py
 """
 
+import os
 import subprocess
 import time
 import unittest
 
 from pty_harness import PtyProgram
 from tmux_harness import TmuxSession
-from x11_session import XSession
+from x11_session import XSession, intern_atom
 
 # Far longer than a failing wait may take: the waits must not run it out.
 LONG_TIMEOUT = 60
@@ -60,6 +61,45 @@ class EndedPrograms(unittest.TestCase):
         finally:
             session.close()
 
+
+class PrivateXServer(unittest.TestCase):
+
+    def test_server_stays_as_it_was_after_its_last_client_leaves(self):
+        # A server that starts over when its last client leaves forgets the
+        # atoms its clients made, and drops the clients connecting meanwhile.
+        session = XSession()
+        try:
+            before = server_sockets(session)
+            with session.connect() as connection:
+                made = intern_atom(connection, b"LOGO_TEST_LEFT_BEHIND")
+                own = set(server_sockets(session).items()) - set(before.items())
+            self.assertNotEqual(made, 0)
+            self.assertTrue(own, "no socket of the server's for the client")
+            # Once the server has closed its end it has seen the client leave;
+            # only then is the next client the first after the last.
+            deadline = time.monotonic() + LONG_TIMEOUT
+            while own & set(server_sockets(session).items()):
+                self.assertLess(time.monotonic(), deadline, "the server kept the client's socket")
+                time.sleep(0.01)
+            with session.connect() as connection:
+                found = intern_atom(connection, b"LOGO_TEST_LEFT_BEHIND", only_if_exists=True)
+            self.assertEqual(found, made, "the server started over once its only client left")
+        finally:
+            session.close()
+
+
+def server_sockets(session):
+    """The X server's open sockets: descriptor to socket inode."""
+    folder = f"/proc/{session.server.pid}/fd"
+    sockets = {}
+    for name in os.listdir(folder):
+        try:
+            target = os.readlink(os.path.join(folder, name))
+        except FileNotFoundError:
+            continue
+        if target.startswith("socket:"):
+            sockets[name] = target
+    return sockets
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -20,13 +20,19 @@ START_TIMEOUT = 30
 
 
 class XSession:
-    """Xvfb on a free display number, without access control."""
+    """Xvfb on a free display number, without access control, kept as it is
+    for the whole session."""
 
     def __init__(self, width=1024, height=768):
         read_end, write_end = os.pipe()
         self._server_errors = tempfile.TemporaryFile()
+        # -noreset: by default an X server starts over each time its last
+        # client leaves, and while it does (a keymap compiled afresh, long on a
+        # busy machine) it drops a client that is connecting. The tests' short
+        # clients (xdotool, xwd) come and go while the program starts, and the
+        # program, refused, would find no display.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-ac", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-ac", "-noreset", "-nolisten", "tcp",
              "-screen", "0", f"{width}x{height}x24"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self._server_errors)
         os.close(write_end)
@@ -111,15 +117,24 @@ class XSession:
             raise AssertionError("xwd failed: " + result.stderr.decode())
         return parse_xwd(result.stdout)
 
-    def close_window(self, window):
-        """Sends WM_DELETE_WINDOW, as a window manager does for its close button."""
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+    def connect(self):
+        """A connection of its own to the server, set up, as a raw socket."""
+        connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
             connection.connect(f"/tmp/.X11-unix/X{self.display[1:]}")
             connection.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
             setup = receive(connection, 8)
             if setup[0] != 1:
                 raise AssertionError("X server refused the connection")
             receive(connection, struct.unpack_from("<H", setup, 6)[0] * 4)
+        except BaseException:
+            connection.close()
+            raise
+        return connection
+
+    def close_window(self, window):
+        """Sends WM_DELETE_WINDOW, as a window manager does for its close button."""
+        with self.connect() as connection:
             protocols = intern_atom(connection, b"WM_PROTOCOLS")
             delete = intern_atom(connection, b"WM_DELETE_WINDOW")
             event = struct.pack("<BBHIIIIIII", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
@@ -161,9 +176,11 @@ def receive(connection, size):
     return data
 
 
-def intern_atom(connection, name):
+def intern_atom(connection, name, only_if_exists=False):
+    """The atom's number; with `only_if_exists`, 0 for a name the server
+    does not know yet."""
     padding = (4 - len(name) % 4) % 4
-    request = struct.pack("<BBHHxx", 16, 0, 2 + (len(name) + padding) // 4, len(name))
+    request = struct.pack("<BBHHxx", 16, int(only_if_exists), 2 + (len(name) + padding) // 4, len(name))
     connection.sendall(request + name + b"\0" * padding)
     while True:
         reply = receive(connection, 32)
