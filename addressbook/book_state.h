@@ -15,23 +15,23 @@
 constexpr std::size_t max_text_length = 255;
 
 struct BookState {
-    std::string database_name;      // database file name, ".ktk" included
-    std::string database_dir;       // database directory as typed or read
-    std::int16_t record_count = 0;  // number of the last separator written
-    std::string record_count_text;  // the counter as saved
-    std::uint16_t io_status = 0;    // result of the last examined file operation
-    std::string line_buffer;        // line last read from a file
-    std::string upper_buffer;       // upper-cased copy of a typed value
+    std::string database_name;                          // database file name, ".ktk" included
+    std::string database_dir;                           // database directory as typed or read
+    std::int16_t record_count = 0;                      // number of the last separator written
+    std::string record_count_text;                      // the counter as saved
+    std::uint16_t io_status = 0;                        // result of the last examined file operation
+    std::string line_buffer;                            // line last read from a file
+    std::string upper_buffer;                           // upper-cased copy of a typed value
     std::array<std::string, field_count> field_values;  // record being entered, as typed
-    std::string search_term;        // search term as typed
-    std::int16_t record_number = 0; // record that search shows
+    std::string search_term;                            // search term as typed
+    std::int16_t record_number = 0;                     // record that search shows
     std::string record_number_text;
-    std::uint8_t last_key = 0;      // key last read by a single-key wait
+    std::uint8_t last_key = 0;  // key last read by a single-key wait
     std::uint16_t clock_hour = 0;
     std::uint16_t clock_minute = 0;
     std::uint16_t clock_second = 0;
     std::uint16_t clock_hundredths = 0;
-    TextFile data_file;             // the one file handle
+    TextFile data_file;  // the one file handle
 };
 
 extern BookState book;

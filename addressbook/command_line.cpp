@@ -6,19 +6,18 @@
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: kartoteka [--help | --version]\n"
-    "\n"
-    "A personal address book in Slovak on a full-screen 80 x 25 colour text\n"
-    "screen. Start it in the folder of your database: it reads konfig.dtb\n"
-    "there, or leads you to create a database (NAME.ktk). The menu keys 1 to 5\n"
-    "create a database, enter a record, search, choose another database, and\n"
-    "save and end. Other arguments are ignored.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
-    "\n"
-    "Manual page: man kartoteka\n";
+constexpr const char* usage_text = "Usage: kartoteka [--help | --version]\n"
+                                   "\n"
+                                   "A personal address book in Slovak on a full-screen 80 x 25 colour text\n"
+                                   "screen. Start it in the folder of your database: it reads konfig.dtb\n"
+                                   "there, or leads you to create a database (NAME.ktk). The menu keys 1 to 5\n"
+                                   "create a database, enter a record, search, choose another database, and\n"
+                                   "save and end. Other arguments are ignored.\n"
+                                   "\n"
+                                   "  --help     show this text and end\n"
+                                   "  --version  show the version and end\n"
+                                   "\n"
+                                   "Manual page: man kartoteka\n";
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 // ---- Record entry: 11 values appended upper-cased, closed by a numbered separator ---------
 #include "addressbook/book_state.h"
-#include "book_files/counter_text.h"
 #include "addressbook/database_file.h"
-#include "book_files/field_table.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
+#include "book_files/counter_text.h"
+#include "book_files/field_table.h"
 #include "platform/console/console.h"
 #include "platform/console/pc.h"
 #include "platform/dos_files/file_lock.h"

@@ -1,11 +1,11 @@
 // ---- Search: a record by any one field value, then on to later matches ---------------------
 #include "addressbook/book_state.h"
-#include "book_files/counter_text.h"
-#include "book_files/database_format.h"
 #include "addressbook/database_file.h"
-#include "book_files/field_table.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
+#include "book_files/counter_text.h"
+#include "book_files/database_format.h"
+#include "book_files/field_table.h"
 #include "platform/console/console.h"
 
 namespace {
@@ -75,8 +75,7 @@ bool find_next_record()
     if (!scan_for_term())
         return false;
     play_success_chime();
-    if (!scan_to_closing_separator() || !number_record_from_separator() ||
-        !scan_to_opening_separator())
+    if (!scan_to_closing_separator() || !number_record_from_separator() || !scan_to_opening_separator())
         return false;
     show_record();
     return true;

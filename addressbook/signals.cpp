@@ -54,8 +54,7 @@ void play_low_click()
 
 void wait_for_key()
 {
-    while (!key_available()) {
-    }
+    while (!key_available()) { }
 }
 
 void upper_case_in_place()

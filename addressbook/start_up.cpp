@@ -1,9 +1,9 @@
 // ---- Start-up: read "konfig.dtb", reach the database ----------------------------------
 #include "addressbook/book_state.h"
 #include "addressbook/config_file.h"
-#include "book_files/counter_text.h"
 #include "addressbook/screens.h"
 #include "addressbook/signals.h"
+#include "book_files/counter_text.h"
 #include "platform/console/console.h"
 
 namespace {

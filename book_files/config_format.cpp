@@ -2,8 +2,7 @@
 #include "book_files/config_format.h"
 
 int write_configuration_file(TextFile& file, std::string_view file_name, std::string_view database_name,
-                             std::string_view database_dir, std::string_view counter_text,
-                             const FileFolder& folder)
+                             std::string_view database_dir, std::string_view counter_text, const FileFolder& folder)
 {
     assign_text_file(file, file_name, folder);
     int result = create_text_file(file);

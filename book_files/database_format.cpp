@@ -53,7 +53,7 @@ namespace {
 // Enough names for any folder a person keeps; past this the names are
 // probably cut to the same text and can never be free.
 constexpr int max_backup_candidates = 1000;
-}
+}  // namespace
 
 std::string backup_name_for(std::string_view name, int candidate)
 {
@@ -87,7 +87,7 @@ namespace {
 // A separator is at most 8 characters; the tail holds it with its line ends
 // and the line end before it.
 constexpr std::size_t tail_length = 16;
-}
+}  // namespace
 
 DatabaseEnding read_database_ending(std::string_view name, const FileFolder& folder)
 {

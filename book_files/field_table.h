@@ -9,17 +9,10 @@ constexpr int field_count = 11;
 
 // Each label as the screens show it, before the value.
 inline constexpr std::array<std::string_view, field_count> field_labels = {
-    "Meno: ",
-    "Priezvisko: ",
-    "Ulica: ",
-    "Mesto: ",
-    "Stat: ",
-    "Psc: ",
-    "Telefon domov: ",
-    "Zamestnanie: ",
-    "Telefon do zamestnania: ",
-    "Rodne cislo: ",
-    "Poznamky: ",
+    "Meno: ",          "Priezvisko: ",  "Ulica: ",
+    "Mesto: ",         "Stat: ",        "Psc: ",
+    "Telefon domov: ", "Zamestnanie: ", "Telefon do zamestnania: ",
+    "Rodne cislo: ",   "Poznamky: ",
 };
 
 // The field's name: its label without the colon and the blank after it.

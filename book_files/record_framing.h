@@ -24,18 +24,18 @@ using LineBlockSource = std::function<bool(std::vector<std::string_view>& lines)
 
 struct FramedRecord {
     std::array<std::string, field_count> fields;  // missing fields are empty
-    std::uint64_t first_line = 0;    // line number of its first field line
-    std::uint64_t line_count = 0;    // lines between its separators
-    std::uint64_t closing_line = 0;  // line of its closing separator; 0 when the file ended first
-    std::string closing_text;        // that separator line
-    bool number_known = false;       // false when the separator gives no number in range
-    std::int16_t number = 0;         // the closing number less one; without a closing
-                                     // separator, the opening one's number
+    std::uint64_t first_line = 0;                 // line number of its first field line
+    std::uint64_t line_count = 0;                 // lines between its separators
+    std::uint64_t closing_line = 0;               // line of its closing separator; 0 when the file ended first
+    std::string closing_text;                     // that separator line
+    bool number_known = false;                    // false when the separator gives no number in range
+    std::int16_t number = 0;                      // the closing number less one; without a closing
+                                                  // separator, the opening one's number
 };
 
 struct RecordFraming {
     LineSource next_line;
-    LineBlockSource next_lines;  // used instead of next_line when set
+    LineBlockSource next_lines;           // used instead of next_line when set
     std::vector<std::string_view> block;  // the lines next_lines gave,
     std::size_t block_next = 0;           // and the next of them to take
     std::uint64_t lines_read = 0;

@@ -14,7 +14,7 @@ struct BriefLine {
     std::uint64_t position = 0;  // in the file, from 1
     std::string name;            // code page 852: "SURNAME FIRST"
     std::string town;
-    std::string phones;          // home and work, joined by ", "
+    std::string phones;  // home and work, joined by ", "
 };
 
 BriefLine brief_line_of(const FramedRecord& record, std::uint64_t position);

@@ -46,7 +46,8 @@ bool project_card(const std::string& text, CardProjection& projection, std::stri
     Vcard card;
     VcardRead read = read_vcard(reader, card);
     if (read != VcardRead::card) {
-        why = read == VcardRead::end ? "holds no vCard" : "line " + std::to_string(reader.error_line) + ": " + reader.error;
+        why = read == VcardRead::end ? "holds no vCard"
+                                     : "line " + std::to_string(reader.error_line) + ": " + reader.error;
         return false;
     }
     for (const VcardProperty& property : card.properties)

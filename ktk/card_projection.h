@@ -9,9 +9,9 @@
 #include "ktk/contact_files.h"
 
 struct CardProjection {
-    StoredRecord values;   // as import stores them (code page 852, a to z upper-cased)
-    std::string uid;       // UTF-8, empty when the card has none
-    bool is_group = false; // KIND:group, or X-ADDRESSBOOKSERVER-KIND:group
+    StoredRecord values;    // as import stores them (code page 852, a to z upper-cased)
+    std::string uid;        // UTF-8, empty when the card has none
+    bool is_group = false;  // KIND:group, or X-ADDRESSBOOKSERVER-KIND:group
     // Why no record can hold the card as it is ("field \"Meno\": € is not in
     // code page 852"); empty when one can. `values` then holds what could be
     // stored, for comparing only.

@@ -64,8 +64,8 @@ std::string card_key(const std::string& book_url, const std::string& href)
 
 int list_cards(DavClient& client, const std::string& book_url, const std::function<void(const CardVersion&)>& take)
 {
-    DavRequest request = dav_request("PROPFIND", book_url, "1",
-                       propfind_body({{dav_space, "getetag"}, {dav_space, "resourcetype"}}));
+    DavRequest request =
+        dav_request("PROPFIND", book_url, "1", propfind_body({{dav_space, "getetag"}, {dav_space, "resourcetype"}}));
     std::string book_key = card_key(book_url, book_url);
     auto each = [&](const DavResponse& response) {
         for (const std::string& href : response.hrefs)

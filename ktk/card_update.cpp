@@ -144,8 +144,9 @@ void set_value(Edits& edits, const Card& card, const VcardProperty* property, co
                const std::string& value, bool remove_when_empty)
 {
     if (property != nullptr) {
-        std::string line = value.empty() && remove_when_empty ? std::string()
-                                                               : kept_prefix(unfolded(card, property->line)) + ":" + value;
+        std::string line = value.empty() && remove_when_empty
+                               ? std::string()
+                               : kept_prefix(unfolded(card, property->line)) + ":" + value;
         edits.replaced[property->line] = line;
     } else if (!value.empty()) {
         edits.added.push_back(std::string(added_prefix) + ":" + value);

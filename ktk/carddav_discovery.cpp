@@ -49,10 +49,10 @@ std::string display_name(const DavResponse& response)
 int ask_about(DavClient& client, const std::string& url, Found& found)
 {
     DavRequest request = dav_request("PROPFIND", url, "0",
-                       propfind_body({{dav_space, "current-user-principal"},
-                                      {carddav_space, "addressbook-home-set"},
-                                      {dav_space, "resourcetype"},
-                                      {dav_space, "displayname"}}));
+                                     propfind_body({{dav_space, "current-user-principal"},
+                                                    {carddav_space, "addressbook-home-set"},
+                                                    {dav_space, "resourcetype"},
+                                                    {dav_space, "displayname"}}));
     HttpAnswer answer;
     std::string answered, token;
     std::vector<DavResponse> responses;
@@ -85,13 +85,14 @@ bool says_anything(const Found& found)
 // The address books in the home set.
 int list_books(DavClient& client, const std::string& home, std::vector<AddressBook>& books)
 {
-    DavRequest request = dav_request("PROPFIND", home, "1", propfind_body({{dav_space, "resourcetype"}, {dav_space, "displayname"}}));
+    DavRequest request =
+        dav_request("PROPFIND", home, "1", propfind_body({{dav_space, "resourcetype"}, {dav_space, "displayname"}}));
     HttpAnswer answer;
     std::string answered, token;
     auto take = [&](const DavResponse& response) {
         std::string url;
-        if (is_address_book(response) && !response.hrefs.empty() && resolve_url(answered.empty() ? home : answered,
-                                                                                 response.hrefs.front(), url))
+        if (is_address_book(response) && !response.hrefs.empty() &&
+            resolve_url(answered.empty() ? home : answered, response.hrefs.front(), url))
             books.push_back({with_slash(url), display_name(response)});
         return books.size() < 10000;
     };

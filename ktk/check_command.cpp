@@ -26,12 +26,14 @@ void name_copies_beside(const LayerFile& file)
         return;
     for (const TemporaryCopy& copy : copies) {
         if (copy.process_running)
-            print_finding(file.shown, 0, "a copy of it, " + copy.name + ", is being written by process " +
-                                             std::to_string(copy.process));
+            print_finding(file.shown, 0,
+                          "a copy of it, " + copy.name + ", is being written by process " +
+                              std::to_string(copy.process));
         else
-            print_finding(file.shown, 0, "a copy of it, " + copy.name + " (" + counted(copy.size, "byte", "bytes") +
-                                             "), was left by a program stopped before its end; ktk import or "
-                                             "repair removes it");
+            print_finding(file.shown, 0,
+                          "a copy of it, " + copy.name + " (" + counted(copy.size, "byte", "bytes") +
+                              "), was left by a program stopped before its end; ktk import or "
+                              "repair removes it");
     }
 }
 
@@ -57,7 +59,8 @@ int run_check(const CommandLine& line)
         print_finding(konfig.file.shown, 3,
                       "note: " + counter_problem(konfig, result) +
                           "; kartoteka numbers the next record from the file, but the DOS program would close it "
-                          "with " + separator_line(next) + " (ktk repair --konfig writes the counter)");
+                          "with " +
+                          separator_line(next) + " (ktk repair --konfig writes the counter)");
         ++notes;
     }
     name_copies_beside(file);

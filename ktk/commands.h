@@ -15,32 +15,32 @@ struct CommandLine {
     // export
     std::string vcard_version = "4.0";  // --vcard-version
     // import
-    std::string encoding;            // --encoding: the input's character set; empty for UTF-8
-    bool fit = false;                // --fit
-    bool notes_get_the_rest = false; // --notes-get-the-rest
-    bool keep_duplicates = false;    // --keep-duplicates
+    std::string encoding;             // --encoding: the input's character set; empty for UTF-8
+    bool fit = false;                 // --fit
+    bool notes_get_the_rest = false;  // --notes-get-the-rest
+    bool keep_duplicates = false;     // --keep-duplicates
     // list
-    bool brief = false;              // --brief
-    std::string sort;                // --sort name|town|number; empty for the file's order
+    bool brief = false;  // --brief
+    std::string sort;    // --sort name|town|number; empty for the file's order
     // create, konfig
-    bool create_konfig = false;      // create --konfig
-    std::string folder;              // konfig FOLDER: where konfig.dtb lies; empty for the current one
-    std::string set_database;        // konfig --set FILE.ktk
-    bool create_database = false;    // import --create
+    bool create_konfig = false;    // create --konfig
+    std::string folder;            // konfig FOLDER: where konfig.dtb lies; empty for the current one
+    std::string set_database;      // konfig --set FILE.ktk
+    bool create_database = false;  // import --create
     // edit, delete
-    std::string record_number;                 // edit N
-    std::vector<std::string> assignments;      // edit FIELD=VALUE ...
-    std::vector<std::string> settings;         // edit --set FIELD=VALUE
-    std::vector<std::string> record_numbers;   // delete N ...
-    bool remove_empty = false;                 // delete --empty
-    bool remove_duplicates = false;            // delete --duplicates
+    std::string record_number;                // edit N
+    std::vector<std::string> assignments;     // edit FIELD=VALUE ...
+    std::vector<std::string> settings;        // edit --set FIELD=VALUE
+    std::vector<std::string> record_numbers;  // delete N ...
+    bool remove_empty = false;                // delete --empty
+    bool remove_duplicates = false;           // delete --duplicates
     // sync
-    std::string url;                 // --url: the server, or its address book
-    std::string user;                // --user
-    std::string book;                // --book: a book's name or path
-    std::string password_file;       // --password-file
-    std::string ca_file;             // --ca-file: certificates trusted beside the system's
-    std::string prefer;              // --prefer here|there; empty without
+    std::string url;            // --url: the server, or its address book
+    std::string user;           // --user
+    std::string book;           // --book: a book's name or path
+    std::string password_file;  // --password-file
+    std::string ca_file;        // --ca-file: certificates trusted beside the system's
+    std::string prefer;         // --prefer here|there; empty without
     bool dry_run = false;
     bool insecure_http = false;
     bool apply_deletions = false;

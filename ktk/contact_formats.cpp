@@ -15,7 +15,7 @@ void write_vcard(std::string& out, const ExportedRecord& exported, bool)
     form.version = exported.vcard_version;
     form.uid = exported.uid;
     form.fallback_name = "Zaznam " + std::to_string(record.number_known ? static_cast<long>(record.number)
-                                                                         : static_cast<long>(exported.position));
+                                                                        : static_cast<long>(exported.position));
     append_vcard(out, record.fields, form);
 }
 
@@ -38,8 +38,9 @@ const std::vector<ContactFormat>& contact_formats()
          write_vcard, nullptr, false, true, read_vcard_contacts},
         {"vdir", "a folder of vCards, one UID.vcf per contact, as khard and vdirsyncer read it", nullptr, write_vcard,
          nullptr, true, true, nullptr},
-        {"csv", "CSV: written with a header of the 11 field names; read as spreadsheets, Google, Outlook and "
-                "Thunderbird write it",
+        {"csv",
+         "CSV: written with a header of the 11 field names; read as spreadsheets, Google, Outlook and "
+         "Thunderbird write it",
          append_csv_header, write_csv, nullptr, false, false, read_csv_contacts},
         {"json", "a JSON array of objects keyed by the field names", append_json_start, write_json, append_json_end,
          false, false, nullptr},

@@ -11,8 +11,9 @@
 namespace {
 
 // Properties that keep a file in order and hold nothing of the person's.
-constexpr const char* housekeeping[] = {"PRODID", "REV", "UID", "X-ABUID", "X-ABLABEL", "X-ABADR", "X-ABSHOWAS",
-                                        "CLIENTPIDMAP", "KIND", "SORT-STRING", "SOURCE", "NAME", "MAILER"};
+constexpr const char* housekeeping[] = {"PRODID",  "REV",        "UID",          "X-ABUID", "X-ABLABEL",
+                                        "X-ABADR", "X-ABSHOWAS", "CLIENTPIDMAP", "KIND",    "SORT-STRING",
+                                        "SOURCE",  "NAME",       "MAILER"};
 // Properties whose value is left out as it is read, but that are named all
 // the same: a picture is something of the person's.
 constexpr const char* binary[] = {"PHOTO", "LOGO", "SOUND", "KEY"};
@@ -27,9 +28,9 @@ struct LabelType {
     const char* type;
 };
 constexpr LabelType label_types[] = {
-    {"mobile", "CELL"}, {"iphone", "CELL"}, {"cell", "CELL"},    {"mobil", "CELL"},       {"mobilny", "CELL"},
-    {"mobilni", "CELL"}, {"home", "HOME"},  {"domov", "HOME"},   {"domaci", "HOME"},      {"work", "WORK"},
-    {"praca", "WORK"},  {"prace", "WORK"},  {"zamestnanie", "WORK"}, {"fax", "FAX"},      {"home fax", "FAX"},
+    {"mobile", "CELL"},  {"iphone", "CELL"}, {"cell", "CELL"},        {"mobil", "CELL"},  {"mobilny", "CELL"},
+    {"mobilni", "CELL"}, {"home", "HOME"},   {"domov", "HOME"},       {"domaci", "HOME"}, {"work", "WORK"},
+    {"praca", "WORK"},   {"prace", "WORK"},  {"zamestnanie", "WORK"}, {"fax", "FAX"},     {"home fax", "FAX"},
     {"work fax", "FAX"}, {"pager", "PAGER"},
 };
 
@@ -119,8 +120,7 @@ std::string telephone(const VcardProperty& property)
 }
 
 // The first property named `name` for which `wanted` holds; -1 when none.
-template <typename Wanted>
-int first_index(const Vcard& card, const char* name, Wanted wanted)
+template <typename Wanted> int first_index(const Vcard& card, const char* name, Wanted wanted)
 {
     for (std::size_t i = 0; i < card.properties.size(); ++i)
         if (card.properties[i].name == name && wanted(card.properties[i]))
@@ -139,7 +139,8 @@ void others_left(CardReading& reading, const char* name, int field, int taken)
 {
     if (taken < 0)
         return;
-    std::string reason = std::string(field_name(field)) + " held " + summary_name(reading.card, reading.card.properties[taken]);
+    std::string reason =
+        std::string(field_name(field)) + " held " + summary_name(reading.card, reading.card.properties[taken]);
     for (std::size_t i = 0; i < reading.card.properties.size(); ++i)
         if (!reading.used[i] && reading.card.properties[i].name == name && reading.reasons[i].empty())
             reading.reasons[i] = reason;
@@ -214,9 +215,11 @@ void take_telephones(CardReading& reading)
         return true;
     };
     int work = first_index(card, "TEL", [&](const VcardProperty& p) { return callable(p) && is(p, "WORK"); });
-    int home = first_index(card, "TEL", [&](const VcardProperty& p) { return callable(p) && is(p, "HOME") && !is(p, "WORK"); });
+    int home = first_index(card, "TEL",
+                           [&](const VcardProperty& p) { return callable(p) && is(p, "HOME") && !is(p, "WORK"); });
     if (home < 0)
-        home = first_index(card, "TEL", [&](const VcardProperty& p) { return callable(p) && is(p, "CELL") && !is(p, "WORK"); });
+        home = first_index(card, "TEL",
+                           [&](const VcardProperty& p) { return callable(p) && is(p, "CELL") && !is(p, "WORK"); });
     if (home < 0)
         home = first_index(card, "TEL", untyped);
     if (home >= 0)
@@ -225,7 +228,8 @@ void take_telephones(CardReading& reading)
         set(reading, field_work_telephone, telephone(card.properties[work]), work);
     std::string home_reason = home >= 0 ? "Telefon domov held " + summary_name(card, card.properties[home]) : "";
     std::string work_reason =
-        work >= 0 ? std::string(field_name(field_work_telephone)) + " held " + summary_name(card, card.properties[work]) : "";
+        work >= 0 ? std::string(field_name(field_work_telephone)) + " held " + summary_name(card, card.properties[work])
+                  : "";
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const VcardProperty& p = card.properties[i];
         if (p.name != "TEL" || reading.used[i] || !callable(p))
@@ -250,7 +254,8 @@ void take_text(CardReading& reading, int field, std::initializer_list<const char
         return;
     const VcardProperty& property = card.properties[taken];
     // ORG is structured: the organisation, then its units.
-    std::string value = std::string(taken_name) == "ORG" ? vcard_components(property.value)[0] : vcard_text(property.value);
+    std::string value =
+        std::string(taken_name) == "ORG" ? vcard_components(property.value)[0] : vcard_text(property.value);
     set(reading, field, value, taken);
     for (const char* name : names)
         others_left(reading, name, field, taken);
@@ -336,8 +341,7 @@ std::string stored_value(const std::string& utf8, std::string& stored)
     return {};
 }
 
-bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field,
-                   std::string& why)
+bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field, std::string& why)
 {
     for (field = 0; field < field_count; ++field) {
         why = stored_value(contact.values[field], stored[field]);

@@ -50,8 +50,7 @@ std::string one_line(const std::string& value);
 // for a value that cannot be (a character that code page 852 lacks, more
 // than 126 characters, a "-" first, which search takes for a separator, a
 // control character, which nobody can type into search).
-bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field,
-                   std::string& why);
+bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field, std::string& why);
 
 // As stored_values, but false after reporting the value that cannot be
 // stored, naming `shown`, its line and its field.

@@ -143,7 +143,7 @@ CsvColumn column_of(const std::string& name)
     std::string part;
     if (google_slot(folded, "phone", number, part)) {
         column.slot = number;
-        column.kind = part == "value" ? ColumnKind::phone_slot
+        column.kind = part == "value"                     ? ColumnKind::phone_slot
                       : part == "label" || part == "type" ? ColumnKind::slot_label
                                                           : ColumnKind::unmapped;
         return column;
@@ -168,8 +168,8 @@ CsvColumn column_of(const std::string& name)
             }
         }
         column.kind = part == "label" || part == "type" ? ColumnKind::slot_label
-                      : part == "formatted"            ? ColumnKind::housekeeping
-                                                       : ColumnKind::unmapped;
+                      : part == "formatted"             ? ColumnKind::housekeeping
+                                                        : ColumnKind::unmapped;
         return column;
     }
     if (google_slot(folded, "e-mail", number, part) && (part == "label" || part == "type"))
@@ -246,8 +246,9 @@ bool columns_from_header(const std::vector<std::string>& header, std::uint64_t l
         any_stored = any_stored || column.kind == ColumnKind::field || column.kind == ColumnKind::phone_slot ||
                      column.kind == ColumnKind::name_part || column.kind == ColumnKind::full_name;
     if (!any_stored) {
-        report_error_at(shown, line, "", "the header row names no column that a field takes (Meno, Priezvisko, ... "
-                                         "Poznamky, or the columns of another program's contacts)");
+        report_error_at(shown, line, "",
+                        "the header row names no column that a field takes (Meno, Priezvisko, ... "
+                        "Poznamky, or the columns of another program's contacts)");
         return false;
     }
     return true;
@@ -284,8 +285,8 @@ void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<s
             continue;
         switch (column.kind) {
         case ColumnKind::field: {
-            int address_rank = column.slot_is_address ? address_rank_of_label(label_of(column.slot, true))
-                                                      : column.address + 1;
+            int address_rank =
+                column.slot_is_address ? address_rank_of_label(label_of(column.slot, true)) : column.address + 1;
             candidates.push_back({i, value, column.field, column.rank, column.address, address_rank});
             break;
         }
@@ -348,8 +349,9 @@ void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<s
         int best = winner[candidate.field];
         if (best == static_cast<int>(c))
             continue;
-        std::string reason = best >= 0 ? std::string(field_name(candidate.field)) + " held " + columns[candidates[best].column].name
-                                       : "another address was kept";
+        std::string reason =
+            best >= 0 ? std::string(field_name(candidate.field)) + " held " + columns[candidates[best].column].name
+                      : "another address was kept";
         leave(candidate.column, candidate.value, reason);
     }
     std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

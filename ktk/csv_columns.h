@@ -11,13 +11,13 @@
 #include "ktk/contacts.h"
 
 enum class ColumnKind {
-    field,        // fills `field`; of several, the lowest `rank` with a value wins
-    name_part,    // a middle name: joins the first name after a blank
-    full_name,    // split into first name and surname when both are empty
-    phone_slot,   // Google's "Phone 1 - Value": its label column says which telephone
-    slot_label,   // Google's "Phone 1 - Label", "Address 1 - Type": read with its slot
-    unmapped,     // no field: named in the summary when it holds a value
-    housekeeping, // repeats what other columns hold ("File As", "Address 1 - Formatted")
+    field,         // fills `field`; of several, the lowest `rank` with a value wins
+    name_part,     // a middle name: joins the first name after a blank
+    full_name,     // split into first name and surname when both are empty
+    phone_slot,    // Google's "Phone 1 - Value": its label column says which telephone
+    slot_label,    // Google's "Phone 1 - Label", "Address 1 - Type": read with its slot
+    unmapped,      // no field: named in the summary when it holds a value
+    housekeeping,  // repeats what other columns hold ("File As", "Address 1 - Formatted")
 };
 
 struct CsvColumn {

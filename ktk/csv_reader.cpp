@@ -98,8 +98,9 @@ CsvRead read_csv_row(CsvReader& reader, std::vector<std::string>& row, std::uint
                     }
                     row_bytes += text.size() + 1;
                     if (row_bytes > longest_row)
-                        return fail(reader, opened, "the quoted field begun on this line runs on for more than "
-                                                    "1 MiB; is its closing quote missing?");
+                        return fail(reader, opened,
+                                    "the quoted field begun on this line runs on for more than "
+                                    "1 MiB; is its closing quote missing?");
                     at = 0;
                     continue;
                 }

@@ -12,9 +12,9 @@
 
 struct CsvReader {
     InputLines input;
-    std::string error;           // why reading stopped, when it failed
+    std::string error;  // why reading stopped, when it failed
     std::uint64_t error_line = 0;
-    char separator = 0;          // found from the first row; 0 before it
+    char separator = 0;  // found from the first row; 0 before it
 };
 
 // The separator of a header line: the one of ",", ";" and a tab that it

@@ -43,9 +43,8 @@ void append_csv_value(std::string& out, std::string_view value)
 // quotes are ASCII, the same in both; in quotes, a quote is doubled.
 char* write_csv_cp852(char* at, std::string_view cp852)
 {
-    static const ByteFormTable plain = make_byte_form_table([](unsigned char byte) {
-        return utf8_from_cp852(std::string(1, static_cast<char>(byte)));
-    });
+    static const ByteFormTable plain = make_byte_form_table(
+        [](unsigned char byte) { return utf8_from_cp852(std::string(1, static_cast<char>(byte))); });
     static const ByteFormTable quoted = make_byte_form_table([](unsigned char byte) {
         return byte == '"' ? std::string("\"\"") : utf8_from_cp852(std::string(1, static_cast<char>(byte)));
     });

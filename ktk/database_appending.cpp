@@ -30,8 +30,7 @@ void remove_copies_left(const LayerFile& file)
 {
     int removed = 0;
     if (remove_abandoned_copies(file.folder, file.name, removed) == dos_ok && removed > 0)
-        report_warning(file.shown, "removed " + std::to_string(removed) +
-                                       (removed == 1 ? " copy" : " copies") +
+        report_warning(file.shown, "removed " + std::to_string(removed) + (removed == 1 ? " copy" : " copies") +
                                        " of it that a program stopped before its end had left beside it");
 }
 

@@ -19,8 +19,8 @@ struct DatabaseAppend {
     LayerFile file;
     FileLock lock;
     TextFile text;
-    std::int16_t next_number = 0;  // the closing number of the next record
-    std::int16_t first_number = 0; // the number of the first record added
+    std::int16_t next_number = 0;      // the closing number of the next record
+    std::int16_t first_number = 0;     // the number of the first record added
     bool lock_held_by_caller = false;  // the caller has `lock` already, and keeps it
 };
 

@@ -6,10 +6,10 @@
 
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
+#include "book_files/record_framing.h"
 #include "ktk/database_appending.h"
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
-#include "book_files/record_framing.h"
 #include "ktk/terminal_output.h"
 #include "ktk/text_codes.h"
 #include "platform/dos_files/line_survey.h"
@@ -54,8 +54,8 @@ struct Checker {
             if (line == 1)
                 problem(line, "the first line is " + shown_value(text) + ", not \"--1\"", true);
             else if (canonical && seen[index] != 0)
-                problem(line, "separator " + shown_value(text) + " repeats the number of line " +
-                                  std::to_string(seen[index]),
+                problem(line,
+                        "separator " + shown_value(text) + " repeats the number of line " + std::to_string(seen[index]),
                         true);
             else if (canonical)
                 problem(line, "separator " + shown_value(text) + " out of sequence: it follows " + previous, true);
@@ -79,8 +79,7 @@ struct Checker {
     void line_facts(std::uint64_t number, const SurveyedLine& line)
     {
         if (line.length > longest_line_read)
-            problem(number, std::to_string(line.length) + " characters; the address book reads the first 255",
-                    false);
+            problem(number, std::to_string(line.length) + " characters; the address book reads the first 255", false);
         if (line.bare_line_feeds > 0)
             problem(number,
                     line.bare_line_feeds == 1
@@ -105,9 +104,8 @@ struct Checker {
                 problem(record.first_line + i,
                         field + shown_value(value) + " begins with \"-\": search takes it for a separator", false);
             // Line feeds are told of with the line's facts.
-            auto control = std::find_if(value.begin(), value.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 && c != '\n';
-            });
+            auto control = std::find_if(value.begin(), value.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; });
             if (control != value.end())
                 problem(record.first_line + i,
                         field + shown_value(value) + " holds the control character " +
@@ -133,10 +131,10 @@ struct Checker {
         }
         if (record.line_count != field_count) {
             result.framed = false;
-            problem(record.first_line, "the record of lines " + std::to_string(record.first_line) + " to " +
-                                           std::to_string(record.closing_line - 1) + " has " +
-                                           std::to_string(record.line_count) +
-                                           " lines, not 11",
+            problem(record.first_line,
+                    "the record of lines " + std::to_string(record.first_line) + " to " +
+                        std::to_string(record.closing_line - 1) + " has " + std::to_string(record.line_count) +
+                        " lines, not 11",
                     false);
         }
         separator(record.closing_line, record.closing_text);
@@ -222,25 +220,25 @@ bool check_database(const LayerFile& file, const ProblemReport& report, CheckRes
     if (survey.at_end_mark) {
         std::uint64_t mark = survey.offset;
         std::string piece;
-        while (survey_rest(survey, piece)) {
-        }
+        while (survey_rest(survey, piece)) { }
         std::uint64_t after = survey.size > mark ? survey.size - mark - 1 : 0;
         std::uint64_t line = result.lines + (last_end == LineEnd::end_mark ? 0 : 1);
         if (survey.size - mark <= end_mark_cut_length) {
             result.cut_end_mark = true;
-            checker.problem(line, "a Ctrl-Z (byte 26) ends the text here, with " + std::to_string(after) +
-                                      " bytes after it; appending cuts it off",
+            checker.problem(line,
+                            "a Ctrl-Z (byte 26) ends the text here, with " + std::to_string(after) +
+                                " bytes after it; appending cuts it off",
                             true);
         } else {
-            checker.problem(line, "a Ctrl-Z (byte 26) ends the text here; the " + std::to_string(after) +
-                                      " bytes after it are never read",
+            checker.problem(line,
+                            "a Ctrl-Z (byte 26) ends the text here; the " + std::to_string(after) +
+                                " bytes after it are never read",
                             false);
         }
     }
     if (result.records > most_records) {
         result.framed = false;
-        checker.problem(0, std::to_string(result.records) +
-                               " records: past 65535 separator numbers must repeat",
+        checker.problem(0, std::to_string(result.records) + " records: past 65535 separator numbers must repeat",
                         false);
     }
     int failure = survey.failure;

@@ -16,10 +16,10 @@ struct CheckResult {
     std::uint64_t records = 0;
     std::uint64_t problems = 0;
     std::uint64_t repairable = 0;
-    bool framed = true;            // every record 11 lines between separators, so repair may renumber
-    bool renumber = false;         // some separator is not the one that renumbering writes
+    bool framed = true;               // every record 11 lines between separators, so repair may renumber
+    bool renumber = false;            // some separator is not the one that renumbering writes
     bool add_last_separator = false;  // the last record's 11 lines lack their closing separator
-    bool cut_end_mark = false;     // a byte 26 among the last 128 bytes, to cut as appending does
+    bool cut_end_mark = false;        // a byte 26 among the last 128 bytes, to cut as appending does
     bool ends_with_separator = false;
     std::int16_t last_number = 0;  // the number of the last separator
     std::uint64_t last_separator_line = 0;

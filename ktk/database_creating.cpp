@@ -19,8 +19,8 @@ constexpr std::size_t longest_folder_line = 127;
 bool ends_with_extension(const std::string& name)
 {
     std::string_view extension = database_extension;
-    return name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(),
-                                                          extension.data(), extension.size()) == 0;
+    return name.size() > extension.size() &&
+           name.compare(name.size() - extension.size(), extension.size(), extension.data(), extension.size()) == 0;
 }
 
 // The folder line that leads kartoteka, started in the konfig's folder, to
@@ -38,8 +38,9 @@ bool folder_line_for(const LayerFile& konfig, const LayerFile& database, std::st
     }
     line = from == to ? std::string() : to.string();
     if (line.size() > longest_folder_line) {
-        report_error(database.shown, "its folder " + line + " is longer than the 127 characters that kartoteka "
-                                     "takes; write konfig.dtb in the database's own folder");
+        report_error(database.shown, "its folder " + line +
+                                         " is longer than the 127 characters that kartoteka "
+                                         "takes; write konfig.dtb in the database's own folder");
         return false;
     }
     if (line.find('\\') != std::string::npos) {
@@ -59,9 +60,9 @@ std::string folder_of_argument(const std::string& given)
 
 bool konfig_in_folder(const std::string& folder, LayerFile& konfig)
 {
-    std::string path = folder.empty() || folder == "." ? std::string(config_file_name)
-                                                       : folder + (folder.back() == '/' ? "" : "/") +
-                                                             std::string(config_file_name);
+    std::string path = folder.empty() || folder == "."
+                           ? std::string(config_file_name)
+                           : folder + (folder.back() == '/' ? "" : "/") + std::string(config_file_name);
     return layer_file_from_argument(path, konfig);
 }
 
@@ -70,7 +71,8 @@ bool is_database_name(const LayerFile& file)
     if (ends_with_extension(file.name))
         return true;
     report_error(file.shown, "a database's name ends in \".ktk\", as kartoteka names every database it "
-                             "creates (" + file.name + ".ktk?)");
+                             "creates (" +
+                                 file.name + ".ktk?)");
     return false;
 }
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "ktk/layer_files.h"
 #include "book_files/record_framing.h"
+#include "ktk/layer_files.h"
 #include "platform/dos_files/dos_files.h"
 
 struct DatabaseReader {

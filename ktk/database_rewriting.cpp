@@ -2,8 +2,8 @@
 #include "ktk/database_rewriting.h"
 
 #include "book_files/database_format.h"
-#include "ktk/database_check.h"
 #include "book_files/record_framing.h"
+#include "ktk/database_check.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/line_survey.h"
@@ -254,7 +254,8 @@ int rewrite_database(const std::string& name, const FileFolder& folder, const Da
     int outcome = whole ? text.failure : dos_disk_read_error;
     if (outcome == dos_ok)
         outcome = keep_under_backup_name(
-            name, [&folder](std::string_view from, std::string_view to) {
+            name,
+            [&folder](std::string_view from, std::string_view to) {
                 return copy_file_without_replacing(from, to, folder);
             },
             result.backup);

@@ -45,9 +45,9 @@ struct RecordChanges {
 };
 
 struct RewriteResult {
-    std::string backup;             // the name the old file is kept under
-    std::uint64_t records = 0;      // records in the new file
-    std::int16_t last_number = 0;   // its last separator's number
+    std::string backup;            // the name the old file is kept under
+    std::uint64_t records = 0;     // records in the new file
+    std::int16_t last_number = 0;  // its last separator's number
     // For each place of the old file, the place of its record in the new one
     // (0 for a removed record); appended records follow the old ones.
     std::vector<std::uint64_t> new_place;

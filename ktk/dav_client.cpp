@@ -99,8 +99,8 @@ int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& a
         if (!request.depth.empty())
             http.headers.push_back({"Depth", request.depth});
         if (!request.body.empty())
-            http.headers.push_back(
-                {"Content-Type", request.content_type.empty() ? "application/xml; charset=utf-8" : request.content_type});
+            http.headers.push_back({"Content-Type", request.content_type.empty() ? "application/xml; charset=utf-8"
+                                                                                 : request.content_type});
         http.body = request.body;
         http.take_body = request.take_body;
         http.sink_status = 207;
@@ -133,8 +133,8 @@ int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& a
     return dav_bad_answer;
 }
 
-int send_multistatus_request(DavClient& client, const DavRequest& request, const ResponseSink& take,
-                             HttpAnswer& answer, std::string& final_url, std::string& sync_token)
+int send_multistatus_request(DavClient& client, const DavRequest& request, const ResponseSink& take, HttpAnswer& answer,
+                             std::string& final_url, std::string& sync_token)
 {
     MultistatusReader reader;
     if (!start_multistatus(reader, take)) {

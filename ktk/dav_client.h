@@ -13,21 +13,21 @@
 
 struct DavClient {
     HttpSession http;
-    std::string user;          // empty: the login of ~/.netrc, if any
-    std::string password;      // empty: ~/.netrc, if it has one
-    std::string own_host;      // the host of the URL the user gave: the only one told the password
+    std::string user;      // empty: the login of ~/.netrc, if any
+    std::string password;  // empty: ~/.netrc, if it has one
+    std::string own_host;  // the host of the URL the user gave: the only one told the password
     bool insecure_http = false;
     std::uint64_t requests = 0;  // requests sent, redirects counted
-    std::string error;         // what went wrong, for a message
+    std::string error;           // what went wrong, for a message
 };
 
 enum DavResult : int {
     dav_ok = 0,
-    dav_unreachable = 1,       // no connection, or it broke off
-    dav_login_refused = 2,     // 401
-    dav_refused_url = 3,       // plain http elsewhere than here, or no URL at all
-    dav_bad_answer = 4,        // a broken multistatus, too many redirects
-    dav_status = 5,            // an answer whose status the caller did not expect
+    dav_unreachable = 1,    // no connection, or it broke off
+    dav_login_refused = 2,  // 401
+    dav_refused_url = 3,    // plain http elsewhere than here, or no URL at all
+    dav_bad_answer = 4,     // a broken multistatus, too many redirects
+    dav_status = 5,         // an answer whose status the caller did not expect
 };
 
 struct DavRequest {
@@ -37,7 +37,7 @@ struct DavRequest {
     std::string body;          // an XML body, sent as application/xml
     std::string content_type;  // for another body (a card)
     std::vector<HttpHeader> headers;
-    BodySink take_body;        // takes the body of a 207 answer
+    BodySink take_body;  // takes the body of a 207 answer
 };
 
 // A request with a Depth header (unless `depth` is empty) and an XML body.
@@ -59,8 +59,8 @@ int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& a
 // Sends a PROPFIND or REPORT and reads its 207 answer, handing each response
 // to `take`; `sync_token` gets the answer's token. dav_status (with the
 // status in `answer`) for any answer other than 207.
-int send_multistatus_request(DavClient& client, const DavRequest& request, const ResponseSink& take,
-                             HttpAnswer& answer, std::string& final_url, std::string& sync_token);
+int send_multistatus_request(DavClient& client, const DavRequest& request, const ResponseSink& take, HttpAnswer& answer,
+                             std::string& final_url, std::string& sync_token);
 
 // "the server answered 403 Forbidden", or the client's error for `result`.
 std::string dav_failure_text(const DavClient& client, int result, const HttpAnswer& answer);

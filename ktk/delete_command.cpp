@@ -92,8 +92,10 @@ int run_delete(const CommandLine& line)
     }
     std::uint64_t count = changes.removed.size();
     report_note(change.file.shown + ": " + std::to_string(count) + (count == 1 ? " record" : " records") +
-                " removed, the records after renumbered, " + std::to_string(result.records) + " left; the old file "
-                "is kept as " + result.backup);
+                " removed, the records after renumbered, " + std::to_string(result.records) +
+                " left; the old file "
+                "is kept as " +
+                result.backup);
     bool counter_written = false;
     if (!line.konfig.empty() && !keep_counter_in_step(line.konfig, result.last_number, counter_written))
         return exit_failure;

@@ -53,8 +53,8 @@ bool apply_assignments(const std::string& shown, const std::string& number, cons
             return false;
         }
         if (field < 0) {
-            report_error(shown, quoted_input(assignment.substr(0, equals)) + " is no field; the fields are " +
-                                    field_list());
+            report_error(shown,
+                         quoted_input(assignment.substr(0, equals)) + " is no field; the fields are " + field_list());
             return false;
         }
         std::string stored;
@@ -97,8 +97,9 @@ int run_edit(const CommandLine& line)
     shown.number = change.snapshot.numbers[place - 1];
     if (record == change.snapshot.records[place - 1]) {
         abandon_record_change(change);
-        report_note(change.file.shown + ": record " + line.record_number + " holds these values already; "
-                                        "nothing was changed");
+        report_note(change.file.shown + ": record " + line.record_number +
+                    " holds these values already; "
+                    "nothing was changed");
         print_text(record_block(shown, output_columns()));
         return finish_output() ? exit_success : exit_failure;
     }

@@ -13,8 +13,8 @@
 struct ImportSummary {
     std::uint64_t imported = 0;
     std::uint64_t duplicates = 0;
-    std::uint64_t empty = 0;     // nothing storable
-    std::uint64_t changed = 0;   // values that --fit changed
+    std::uint64_t empty = 0;    // nothing storable
+    std::uint64_t changed = 0;  // values that --fit changed
     struct NotStored {
         std::string name;    // "ORG"
         std::string reason;  // "Zamestnanie held TITLE"; may be empty

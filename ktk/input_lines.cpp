@@ -75,8 +75,8 @@ bool fill(InputLines& input)
 bool start_converting(InputLines& input, const std::string& charset)
 {
     if (!open_charset_stream(input.conversion, charset)) {
-        report_error(input.shown, "the character set " + quoted_input(charset) +
-                                      " is not known (iconv -l lists the names)");
+        report_error(input.shown,
+                     "the character set " + quoted_input(charset) + " is not known (iconv -l lists the names)");
         return false;
     }
     input.converting = true;
@@ -156,7 +156,8 @@ bool open_input_lines(InputLines& input, const std::string& path, const std::str
     if (utf16_mark) {
         if (!start_converting(input, "UTF-16"))
             return refuse(input);
-        std::copy(input.buffer.begin(), input.buffer.begin() + static_cast<std::ptrdiff_t>(input.filled), input.raw.begin());
+        std::copy(input.buffer.begin(), input.buffer.begin() + static_cast<std::ptrdiff_t>(input.filled),
+                  input.raw.begin());
         if (!convert_raw(input, input.filled, input.filled < block_size)) {
             report_error(shown, "is not in the character set \"UTF-16\" (line 1)");
             return refuse(input);

@@ -17,17 +17,17 @@
 constexpr std::size_t longest_input_line = 1 << 20;
 
 struct InputLines {
-    std::string shown;       // the name given, for messages
-    std::ifstream file;      // the file, unless standard input is read
+    std::string shown;   // the name given, for messages
+    std::ifstream file;  // the file, unless standard input is read
     std::istream* stream = nullptr;
-    std::istringstream text; // a text in memory, for open_input_text
+    std::istringstream text;  // a text in memory, for open_input_text
     std::vector<char> buffer;
     std::size_t position = 0;
     std::size_t filled = 0;
     bool data_ended = false;
     std::uint64_t line_number = 0;  // of the line last read
-    bool cut = false;        // the last line read was longer than longest_input_line
-    bool failed = false;     // a read failed
+    bool cut = false;               // the last line read was longer than longest_input_line
+    bool failed = false;            // a read failed
     // The input in another character set, read through a conversion into UTF-8.
     bool converting = false;
     std::string charset;

@@ -22,8 +22,8 @@ bool database_path(const LayerFile& konfig, const KonfigLines& lines, std::strin
     std::string folder = linux_path_from_dos(lines.database_dir, dos_directory_length, result);
     std::string name = result == dos_ok ? linux_path_from_dos(lines.database_name, dos_name_length, result) : "";
     if (result != dos_ok) {
-        report_error(konfig.shown, "names the folder \"" + lines.database_dir + "\", which kartoteka cannot reach: " +
-                                       dos_error_text(result));
+        report_error(konfig.shown, "names the folder \"" + lines.database_dir +
+                                       "\", which kartoteka cannot reach: " + dos_error_text(result));
         return false;
     }
     std::string start = folder_of_argument(konfig.shown);
@@ -53,9 +53,10 @@ int show_konfig(const CommandLine& line)
         print_text(konfig.shown + ": names no database: kartoteka started there creates one first\n");
         return finish_output() ? exit_problems : exit_failure;
     }
-    print_text(konfig.shown + ": names " + lines.database_name + " in " +
-               (lines.database_dir.empty() ? std::string("its own folder") : "the folder \"" + lines.database_dir + "\"") +
-               ", with the counter \"" + lines.counter_text + "\"\n");
+    print_text(
+        konfig.shown + ": names " + lines.database_name + " in " +
+        (lines.database_dir.empty() ? std::string("its own folder") : "the folder \"" + lines.database_dir + "\"") +
+        ", with the counter \"" + lines.counter_text + "\"\n");
     std::string path;
     LayerFile database;
     if (!database_path(konfig, lines, path))
@@ -71,8 +72,9 @@ int show_konfig(const CommandLine& line)
     } else {
         print_text(path + ": the database, its last separator " + separator_line(ending.last_number) + "\n");
         if (!konfig_counter_is(lines, ending.last_number))
-            print_text(konfig.shown + ":3: note: the counter does not match the last separator; kartoteka numbers "
-                                      "the next record from the file, but the DOS program would close it with " +
+            print_text(konfig.shown +
+                       ":3: note: the counter does not match the last separator; kartoteka numbers "
+                       "the next record from the file, but the DOS program would close it with " +
                        separator_line(static_cast<std::int16_t>(count_from_text(lines.counter_text) + 1)) +
                        " (ktk konfig --set writes the counter)\n");
     }
@@ -105,8 +107,8 @@ int set_konfig(const CommandLine& line)
     unlock_file(lock);
     if (!written)
         return exit_failure;
-    report_note(konfig.shown + " names " + database.shown + " with the counter " +
-                text_from_count(ending.last_number) + ": kartoteka started in that folder opens it" +
+    report_note(konfig.shown + " names " + database.shown + " with the counter " + text_from_count(ending.last_number) +
+                ": kartoteka started in that folder opens it" +
                 (before.empty() ? std::string() : " (it named " + before + " before)"));
     return finish_output() ? exit_success : exit_failure;
 }

@@ -76,10 +76,11 @@ int run_ktk(int argc, char** argv)
     set_ending_cleanup(remove_temporary_files);
     end_cleanly_on({SIGINT, SIGTERM, SIGHUP});
     CommandLine line;
-    CLI::App app{"ktk: the address book's database files from the command line: list, find, export, import, "
-                 "create, konfig, edit, delete, check, repair, sync.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
-                 "or the locale's character set.",
-                 "ktk"};
+    CLI::App app{
+        "ktk: the address book's database files from the command line: list, find, export, import, "
+        "create, konfig, edit, delete, check, repair, sync.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
+        "or the locale's character set.",
+        "ktk"};
     app.set_version_flag("--version", std::string("ktk ") + KTK_VERSION);
     app.require_subcommand(1);
     app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some, konfig "
@@ -96,8 +97,9 @@ int run_ktk(int argc, char** argv)
         ->check(CLI::IsMember({"name", "town", "number"}));
     commands.push_back({list, run_list});
 
-    CLI::App* find = add_command(app, "find", "Print the records in which every WORD is part of some field, "
-                                              "ignoring case and accents");
+    CLI::App* find = add_command(app, "find",
+                                 "Print the records in which every WORD is part of some field, "
+                                 "ignoring case and accents");
     add_database(find, line);
     find->add_option("WORD", line.words, "a piece of any field")->required();
     commands.push_back({find, run_find});
@@ -113,8 +115,9 @@ int run_ktk(int argc, char** argv)
         ->check(CLI::IsMember({"4.0", "3.0"}));
     commands.push_back({export_, run_export});
 
-    CLI::App* import = add_command(app, "import", "Append the contacts of a vCard (2.1, 3.0, 4.0) or CSV file as "
-                                                  "record entry stores them, all or nothing");
+    CLI::App* import = add_command(app, "import",
+                                   "Append the contacts of a vCard (2.1, 3.0, 4.0) or CSV file as "
+                                   "record entry stores them, all or nothing");
     add_database(import, line);
     import->add_option("--from", line.format, format_help(false))
         ->required()
@@ -133,23 +136,26 @@ int run_ktk(int argc, char** argv)
     import->add_flag("--create", line.create_database,
                      "create the database first when there is none (as ktk create does)");
 
-    CLI::App* create = add_command(app, "create", "Make a new, empty database as kartoteka's creation makes it; "
-                                                  "never over an existing file");
+    CLI::App* create = add_command(app, "create",
+                                   "Make a new, empty database as kartoteka's creation makes it; "
+                                   "never over an existing file");
     add_database(create, line);
     create->add_flag("--konfig", line.create_konfig,
                      "also write konfig.dtb beside it, so that kartoteka started in that folder opens it");
     commands.push_back({create, run_create});
 
-    CLI::App* konfig = add_command(app, "konfig", "Show which database the konfig.dtb of FOLDER names, or with "
-                                                  "--set write one naming FILE.ktk");
+    CLI::App* konfig = add_command(app, "konfig",
+                                   "Show which database the konfig.dtb of FOLDER names, or with "
+                                   "--set write one naming FILE.ktk");
     konfig->add_option("FOLDER", line.folder,
                        "where konfig.dtb lies: the current folder without; with --set, the database's folder");
     konfig->add_option("--set", line.set_database,
                        "the database for kartoteka to open, with the counter from its last separator");
     commands.push_back({konfig, run_konfig});
 
-    CLI::App* edit = add_command(app, "edit", "Change fields of record N, the file rewritten whole and the old "
-                                              "one kept as FILE.bak (.bak2, ...)");
+    CLI::App* edit = add_command(app, "edit",
+                                 "Change fields of record N, the file rewritten whole and the old "
+                                 "one kept as FILE.bak (.bak2, ...)");
     add_database(edit, line);
     edit->add_option("N", line.record_number, "the record's number, as list and kartoteka's search show it")
         ->required();
@@ -161,8 +167,9 @@ int run_ktk(int argc, char** argv)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     commands.push_back({edit, run_edit});
 
-    CLI::App* delete_ = add_command(app, "delete", "Remove records and renumber the separators after them, the "
-                                                   "old file kept as FILE.bak (.bak2, ...)");
+    CLI::App* delete_ = add_command(app, "delete",
+                                    "Remove records and renumber the separators after them, the "
+                                    "old file kept as FILE.bak (.bak2, ...)");
     add_database(delete_, line);
     delete_->add_option("N", line.record_numbers, "the number of a record to remove, as list shows it");
     delete_->add_flag("--empty", line.remove_empty, "also remove every record whose fields are all empty or blank");
@@ -176,14 +183,16 @@ int run_ktk(int argc, char** argv)
     check->add_option("--konfig", line.konfig, "also check the counter of this konfig.dtb");
     commands.push_back({check, run_check});
 
-    CLI::App* repair = add_command(app, "repair", "Renumber the separators in sequence, keeping the old file as "
-                                                  "FILE.bak (.bak2, ...)");
+    CLI::App* repair = add_command(app, "repair",
+                                   "Renumber the separators in sequence, keeping the old file as "
+                                   "FILE.bak (.bak2, ...)");
     add_database(repair, line);
     repair->add_option("--konfig", line.konfig, "also write the matching counter into this konfig.dtb");
     commands.push_back({repair, run_repair});
 
-    CLI::App* sync = add_command(app, "sync", "Keep the database and an address book on a CardDAV server (the one "
-                                              "a phone uses) as one book, both ways");
+    CLI::App* sync = add_command(app, "sync",
+                                 "Keep the database and an address book on a CardDAV server (the one "
+                                 "a phone uses) as one book, both ways");
     add_database(sync, line);
     sync->add_option("--url", line.url, "the server (https://host/ or a path on it); remembered for later runs");
     sync->add_option("--user", line.user, "the user name on the server; remembered");

@@ -32,10 +32,10 @@ struct DavProperty {
 };
 
 struct DavResponse {
-    std::vector<std::string> hrefs;     // one, or several for a shared status
-    int status = 0;                     // the response's own status (a removed card); 0 without
+    std::vector<std::string> hrefs;  // one, or several for a shared status
+    int status = 0;                  // the response's own status (a removed card); 0 without
     std::vector<DavProperty> properties;
-    bool too_large = false;             // something was dropped for its size or number
+    bool too_large = false;  // something was dropped for its size or number
 };
 
 // Takes one response; false stops reading.
@@ -44,17 +44,17 @@ using ResponseSink = std::function<bool(const DavResponse& response)>;
 struct MultistatusReader {
     XmlReader xml;
     ResponseSink take;
-    std::string sync_token;  // the multistatus's own sync-token, when it gives one
+    std::string sync_token;       // the multistatus's own sync-token, when it gives one
     bool is_multistatus = false;  // the document's root was DAV:multistatus
-    bool stopped = false;    // the sink said stop
-    std::string error;       // why reading failed
+    bool stopped = false;         // the sink said stop
+    std::string error;            // why reading failed
 
     // Where reading is: the role of each open element, and what is being gathered.
     std::string roles;
     DavResponse response;
     std::vector<DavProperty> propstat;  // the properties of the open propstat
     int propstat_status = 0;
-    std::string text;                   // text of the innermost element being gathered
+    std::string text;  // text of the innermost element being gathered
     bool text_dropped = false;
 };
 

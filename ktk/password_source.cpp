@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 
-
 bool find_password(const std::string& password_file, std::string& password, std::string& why)
 {
     password.clear();

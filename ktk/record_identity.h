@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ktk/layer_files.h"
 #include "book_files/record_framing.h"
+#include "ktk/layer_files.h"
 
 struct RecordIdentities {
     // How many records with the same 11 values came before, by a hash of

@@ -68,12 +68,12 @@ void merge_values(const StoredRecord& base, const StoredRecord& here, const Stor
 
 // What the run would delete, counted against what the two sides hold.
 struct DeletionCounts {
-    std::uint64_t cards = 0;            // on the server when the run began
-    std::uint64_t records = 0;          // in the database
-    std::uint64_t paired = 0;           // entries of the state that the server had agreed to
+    std::uint64_t cards = 0;    // on the server when the run began
+    std::uint64_t records = 0;  // in the database
+    std::uint64_t paired = 0;   // entries of the state that the server had agreed to
     std::uint64_t delete_there = 0;
     std::uint64_t delete_here = 0;
-    std::uint64_t gone_there = 0;       // cards the state knows that the server no longer has
+    std::uint64_t gone_there = 0;  // cards the state knows that the server no longer has
 };
 
 // Whether the run may delete (and mark deleted) what it decided to: not

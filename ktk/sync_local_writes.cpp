@@ -14,10 +14,7 @@ struct Places {
     std::vector<std::uint64_t> of_record;
     std::uint64_t first_appended = 0;
 
-    std::uint64_t of(long record) const
-    {
-        return record < 0 ? 0 : of_record[static_cast<std::size_t>(record)];
-    }
+    std::uint64_t of(long record) const { return record < 0 ? 0 : of_record[static_cast<std::size_t>(record)]; }
 };
 
 bool holds_values(const ServerCard& card)
@@ -29,8 +26,8 @@ bool holds_values(const ServerCard& card)
 bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const Places& places,
                   std::uint64_t& next_appended)
 {
-    const StoredRecord* record = change.record >= 0 ? &run.snapshot.records[static_cast<std::size_t>(change.record)]
-                                                    : nullptr;
+    const StoredRecord* record =
+        change.record >= 0 ? &run.snapshot.records[static_cast<std::size_t>(change.record)] : nullptr;
     const ServerCard* card = change.card >= 0 ? &run.cards[static_cast<std::size_t>(change.card)] : nullptr;
     const StoredRecord& values = planned_values(run, change);
     entry.position = places.of(change.record);

@@ -86,7 +86,8 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
         run.decided.push_back(std::move(decision.values));
     }
     if (change.decision.action == SyncAction::skip && c >= 0)
-        change.decision.reason = "the server's card changed, and " + run.cards[static_cast<std::size_t>(c)].projection.problem;
+        change.decision.reason =
+            "the server's card changed, and " + run.cards[static_cast<std::size_t>(c)].projection.problem;
     return change;
 }
 

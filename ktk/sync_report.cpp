@@ -109,8 +109,9 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
         break;
     case SyncAction::mark_deleted_there:
         ++tally.marked_deleted;
-        tell(run, "deleted there: " + name + "; the record is kept and not uploaded again "
-                                             "(--apply-deletions deletes it here too)");
+        tell(run, "deleted there: " + name +
+                      "; the record is kept and not uploaded again "
+                      "(--apply-deletions deletes it here too)");
         break;
     case SyncAction::report_deleted_here:
         ++tally.marked_deleted;
@@ -150,11 +151,16 @@ bool report_summary(const SyncRun& run)
 {
     const SyncTally& t = run.tally;
     const std::pair<std::uint64_t, const char*> counts[] = {
-        {t.uploaded, "uploaded"},          {t.updated_here, "updated here"},
-        {t.updated_there, "updated there"}, {t.appended, "new here"},
-        {t.deleted_here, "deleted here"},  {t.deleted_there, "deleted there"},
-        {t.marked_deleted, "deleted on one side only"}, {t.adopted, "paired"},
-        {t.conflicts, t.conflicts == 1 ? "conflict" : "conflicts"}, {t.skipped, "skipped"},
+        {t.uploaded, "uploaded"},
+        {t.updated_here, "updated here"},
+        {t.updated_there, "updated there"},
+        {t.appended, "new here"},
+        {t.deleted_here, "deleted here"},
+        {t.deleted_there, "deleted there"},
+        {t.marked_deleted, "deleted on one side only"},
+        {t.adopted, "paired"},
+        {t.conflicts, t.conflicts == 1 ? "conflict" : "conflicts"},
+        {t.skipped, "skipped"},
     };
     std::string told;
     for (const auto& [count, what] : counts)

@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "ktk/card_projection.h"
-#include "ktk/dav_client.h"
 #include "ktk/database_rewriting.h"
+#include "ktk/dav_client.h"
 #include "ktk/layer_files.h"
 #include "ktk/sync_decisions.h"
 #include "ktk/sync_state.h"
 
 // A card of the server as this run sees it.
 struct ServerCard {
-    std::string href;            // as the server gives it
+    std::string href;  // as the server gives it
     std::string etag;
-    std::string text;            // the vCard, once fetched, where it may be changed
-    bool keep_text = false;      // its record changed here: an update may need the text
+    std::string text;        // the vCard, once fetched, where it may be changed
+    bool keep_text = false;  // its record changed here: an update may need the text
     bool fetched = false;
-    std::string unreadable;      // why it could not be fetched or read
-    CardProjection projection;   // once fetched and read
+    std::string unreadable;     // why it could not be fetched or read
+    CardProjection projection;  // once fetched and read
 };
 
 // A card known by its href and ETag, not yet fetched.
@@ -40,9 +40,9 @@ struct PlannedDecision {
 // What is done with one record or card (or a pair of them).
 struct PlannedChange {
     PlannedDecision decision;
-    long entry = -1;   // its entry in the state; -1 for one the state does not know
-    long record = -1;  // its record in the snapshot; -1 without one
-    long card = -1;    // its card in the run's cards; -1 without one
+    long entry = -1;          // its entry in the state; -1 for one the state does not know
+    long record = -1;         // its record in the snapshot; -1 without one
+    long card = -1;           // its card in the run's cards; -1 without one
     bool done = false;        // the server's part went through (or there was none)
     bool reported = false;    // its line has been told
     bool look_again = false;  // held back so that the server must report it again (the token stays)
@@ -54,31 +54,31 @@ struct PlannedChange {
 };
 
 struct SyncTally {
-    std::uint64_t uploaded = 0, updated_here = 0, updated_there = 0, appended = 0, deleted_there = 0,
-                  deleted_here = 0, marked_deleted = 0, adopted = 0, conflicts = 0, skipped = 0;
+    std::uint64_t uploaded = 0, updated_here = 0, updated_there = 0, appended = 0, deleted_there = 0, deleted_here = 0,
+                  marked_deleted = 0, adopted = 0, conflicts = 0, skipped = 0;
 };
 
 struct SyncRun {
-    LayerFile file;              // the database
-    std::string state_name;      // FILE.ktk.sync
-    std::string konfig;          // --konfig, whose counter follows the file
+    LayerFile file;          // the database
+    std::string state_name;  // FILE.ktk.sync
+    std::string konfig;      // --konfig, whose counter follows the file
     SyncOptions options;
     bool dry_run = false;
     DavClient client;
-    std::string book;            // the address book's URL
+    std::string book;  // the address book's URL
 
     SyncState state;
     DatabaseSnapshot snapshot;
-    std::vector<ServerCard> cards;       // the cards fetched or listed as new in this run
-    std::vector<long> entry_card;        // each entry's card in `cards`, or -1
-    std::vector<char> entry_gone;        // each entry's card is no longer on the server
-    std::vector<long> new_cards;         // cards the state does not know
+    std::vector<ServerCard> cards;  // the cards fetched or listed as new in this run
+    std::vector<long> entry_card;   // each entry's card in `cards`, or -1
+    std::vector<char> entry_gone;   // each entry's card is no longer on the server
+    std::vector<long> new_cards;    // cards the state does not know
     std::string new_token;
     std::uint64_t cards_on_server = 0;
     std::vector<PlannedChange> plan;
-    std::vector<StoredRecord> decided;   // the values of the changes that have their own
+    std::vector<StoredRecord> decided;  // the values of the changes that have their own
     SyncTally tally;
-    bool failed = false;                 // a request or a write failed; what was done is kept
+    bool failed = false;  // a request or a write failed; what was done is kept
 };
 
 // Lists what changed on the server (sync-collection with the stored token,

@@ -9,7 +9,7 @@
 namespace {
 
 struct Listing {
-    bool full = false;                 // every card listed, not only the changes
+    bool full = false;  // every card listed, not only the changes
     std::vector<CardVersion> versions;
     std::vector<std::string> removed;  // hrefs, with a token only
 };
@@ -161,8 +161,7 @@ int see_server(SyncRun& run)
     // Not among the changes: as it was, or gone before (a card marked
     // deleted there; a new card whose PUT never arrived).
     auto absent = [&](std::size_t e) {
-        return listing.full ||
-               (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
+        return listing.full || (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
     };
     auto unlisted = [&](std::size_t e) { return !listed[e] && !run.entry_gone[e]; };
     std::size_t asked_again = 0;

@@ -14,8 +14,8 @@ namespace {
 std::string new_uuid()
 {
     static std::random_device device;
-    static std::mt19937_64 generator(
-        (static_cast<std::uint64_t>(device()) << 32) ^ static_cast<std::uint64_t>(device()));
+    static std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^
+                                     static_cast<std::uint64_t>(device()));
     std::uint64_t high = generator(), low = generator();
     high = (high & ~0xF000ull) | 0x4000ull;
     low = (low & ~(0xC000ull << 48)) | (0x8000ull << 48);

@@ -39,7 +39,7 @@ struct SyncEntry {
     std::uint64_t position = 0;  // the record's place in the file, from 1; 0 for none
     std::string uid;
     std::string href;
-    std::string etag;            // empty while uploading
+    std::string etag;  // empty while uploading
     std::uint64_t record_hash = 0;
     std::uint64_t card_hash = 0;
     // The 11 values both sides last agreed on (code page 852, as stored),

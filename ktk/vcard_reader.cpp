@@ -380,7 +380,8 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
             while (!version.empty() && version.back() == ' ')
                 version.pop_back();
             if (version != "2.1" && version != "3.0" && version != "4.0") {
-                fail(reader, property.line, "vCard version " + quoted_input(version) + " is not read (2.1, 3.0 and 4.0 are)");
+                fail(reader, property.line,
+                     "vCard version " + quoted_input(version) + " is not read (2.1, 3.0 and 4.0 are)");
                 return VcardRead::failed;
             }
             card.version = version;

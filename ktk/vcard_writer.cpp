@@ -42,9 +42,8 @@ std::string escaped(const std::string& cp852)
 // asks for it.
 void append_escaped(std::string& line, std::string_view cp852)
 {
-    static const ByteFormTable table = make_byte_form_table([](unsigned char byte) {
-        return escaped(std::string(1, static_cast<char>(byte)));
-    });
+    static const ByteFormTable table =
+        make_byte_form_table([](unsigned char byte) { return escaped(std::string(1, static_cast<char>(byte))); });
     append_byte_forms(line, cp852, table);
 }
 

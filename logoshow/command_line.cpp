@@ -6,19 +6,18 @@
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: logoshow [--help | --version]\n"
-    "\n"
-    "Shows the maker's logo wandering over a 640 x 480 window in 16 colours\n"
-    "until a key is pressed in the window or in this terminal. The display\n"
-    "driver EGAVGA.BGI and the font SIMP.CHR are loaded from the current\n"
-    "directory, else from the program's installed data folder. Other\n"
-    "arguments are ignored.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
-    "\n"
-    "Manual page: man logoshow\n";
+constexpr const char* usage_text = "Usage: logoshow [--help | --version]\n"
+                                   "\n"
+                                   "Shows the maker's logo wandering over a 640 x 480 window in 16 colours\n"
+                                   "until a key is pressed in the window or in this terminal. The display\n"
+                                   "driver EGAVGA.BGI and the font SIMP.CHR are loaded from the current\n"
+                                   "directory, else from the program's installed data folder. Other\n"
+                                   "arguments are ignored.\n"
+                                   "\n"
+                                   "  --help     show this text and end\n"
+                                   "  --version  show the version and end\n"
+                                   "\n"
+                                   "Manual page: man logoshow\n";
 
 }  // namespace
 

@@ -121,7 +121,8 @@ void load_stroked_font(BgiState& bgi, int font_number, int char_size)
 }  // namespace
 
 BgiGraphics::BgiGraphics(DisplayDevice* display_device, ProgramEnd program_end, std::string data_folder)
-    : display(display_device), end_program(program_end)
+    : display(display_device)
+    , end_program(program_end)
 {
     bgi.data_folder = std::move(data_folder);
     for (const char* name : built_in_driver_names)

@@ -3,8 +3,7 @@
 
 namespace {
 
-void draw_bitmap_glyph(Framebuffer& framebuffer, int x, int y, int size, const std::uint8_t* rows,
-                       std::uint8_t entry)
+void draw_bitmap_glyph(Framebuffer& framebuffer, int x, int y, int size, const std::uint8_t* rows, std::uint8_t entry)
 {
     for (int row = 0; row < bitmap_font_size; ++row)
         for (int column = 0; column < bitmap_font_size; ++column)
@@ -14,8 +13,7 @@ void draw_bitmap_glyph(Framebuffer& framebuffer, int x, int y, int size, const s
 
 }  // namespace
 
-void draw_bitmap_text(Framebuffer& framebuffer, int x, int y, int size, std::string_view text,
-                      std::uint8_t entry)
+void draw_bitmap_text(Framebuffer& framebuffer, int x, int y, int size, std::string_view text, std::uint8_t entry)
 {
     for (char c : text) {
         int index = static_cast<unsigned char>(c) - bitmap_font_first_code;

@@ -18,5 +18,4 @@ extern const std::uint8_t bitmap_font_rows[bitmap_font_glyphs][bitmap_font_size]
 // Draws `text` with its top-left corner at (x, y), each font pixel as a
 // size x size block, 8 x size pixels per character; codes outside 32 to 126
 // advance blank.
-void draw_bitmap_text(Framebuffer& framebuffer, int x, int y, int size, std::string_view text,
-                      std::uint8_t entry);
+void draw_bitmap_text(Framebuffer& framebuffer, int x, int y, int size, std::string_view text, std::uint8_t entry);

@@ -34,8 +34,8 @@ bool parse_palette_entry(const std::vector<std::string_view>& words, DisplayDriv
         !parse_number(words[4], 0, 255, blue))
         return false;
     seen[entry] = true;
-    driver.palette[entry] = RgbColour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                      static_cast<std::uint8_t>(blue)};
+    driver.palette[entry] =
+        RgbColour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
     return true;
 }
 

@@ -13,8 +13,7 @@ constexpr int max_unit = 127;
 bool parse_point(std::string_view word, FontPoint& point)
 {
     std::size_t comma = word.find(',');
-    return comma != std::string_view::npos &&
-           parse_number(word.substr(0, comma), min_unit, max_unit, point.x) &&
+    return comma != std::string_view::npos && parse_number(word.substr(0, comma), min_unit, max_unit, point.x) &&
            parse_number(word.substr(comma + 1), min_unit, max_unit, point.y);
 }
 
@@ -59,8 +58,7 @@ bool parse_font_line(const std::vector<std::string_view>& words, StrokedFont& fo
         return true;
     }
     if (words[0] == "height") {
-        has_height = words.size() == 3 && !has_height &&
-                     parse_number(words[1], min_unit, max_unit, font.top) &&
+        has_height = words.size() == 3 && !has_height && parse_number(words[1], min_unit, max_unit, font.top) &&
                      parse_number(words[2], min_unit, max_unit, font.baseline);
         return has_height;
     }
@@ -99,8 +97,8 @@ bool parse_stroked_font(std::string_view text, StrokedFont& font)
 
 // ---- Drawing ----
 
-void draw_stroked_text(Framebuffer& framebuffer, const StrokedFont& font, int x, int y, int size,
-                       std::string_view text, std::uint8_t entry)
+void draw_stroked_text(Framebuffer& framebuffer, const StrokedFont& font, int x, int y, int size, std::string_view text,
+                       std::uint8_t entry)
 {
     int pen = 0;  // font units from the text's left edge to the glyph's left bearing
     for (char c : text) {

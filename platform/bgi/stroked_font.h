@@ -55,8 +55,8 @@ bool parse_stroked_font(std::string_view text, StrokedFont& font);
 
 // Draws `text` with its top-left corner at (x, y) at character size `size`;
 // characters the font lacks advance by nothing.
-void draw_stroked_text(Framebuffer& framebuffer, const StrokedFont& font, int x, int y, int size,
-                       std::string_view text, std::uint8_t entry);
+void draw_stroked_text(Framebuffer& framebuffer, const StrokedFont& font, int x, int y, int size, std::string_view text,
+                       std::uint8_t entry);
 
 // Width in pixels of `text` at character size `size`.
 int stroked_text_width(const StrokedFont& font, int size, std::string_view text);

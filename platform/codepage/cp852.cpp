@@ -10,8 +10,7 @@
 namespace {
 
 // What the PC shows for the control bytes 0-31 and for 127.
-constexpr wchar_t control_glyphs[33] =
-    L" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+constexpr wchar_t control_glyphs[33] = L" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
 constexpr wchar_t delete_glyph = L'⌂';
 
 struct Cp852Table {
@@ -33,8 +32,7 @@ bool convert_byte(iconv_t converter, std::uint8_t byte, wchar_t& character)
     std::size_t out_left = sizeof out;
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
     std::size_t result = iconv(converter, &in_next, &in_left, &out_next, &out_left);
-    if (result == static_cast<std::size_t>(-1) || in_left != 0 ||
-        out_left != sizeof out - sizeof(wchar_t))
+    if (result == static_cast<std::size_t>(-1) || in_left != 0 || out_left != sizeof out - sizeof(wchar_t))
         return false;
     character = out[0];
     return true;

@@ -18,7 +18,8 @@ class TerminalDevice;
 // ---- Set-up -----------------------------------------------------------------
 
 // Binds the console to a terminal device and starts with a blank screen in
-// colour 7, cursor visible, empty key buffer and no Ctrl-Break marked. Also makes the PC show the screen before it waits.
+// colour 7, cursor visible, empty key buffer and no Ctrl-Break marked. Also makes the PC show the screen before it
+// waits.
 void use_terminal_device(TerminalDevice* device);
 
 // Shows the screen a last time and closes the terminal device (safe to call
@@ -27,18 +28,18 @@ void stop_console();
 
 // ---- Screen output ----------------------------------------------------------
 
-void clear_screen();                          // blank in current colours, cursor to 1,1
-void set_text_colour(int colour);             // foreground 0-15; background unchanged
-void move_cursor(int column, int row);        // 1-based; off-screen positions ignored
-void write_text(std::string_view text);       // wraps at column 80, scrolls at row 25
-void write_number(long value);                // decimal, unpadded
+void clear_screen();                     // blank in current colours, cursor to 1,1
+void set_text_colour(int colour);        // foreground 0-15; background unchanged
+void move_cursor(int column, int row);   // 1-based; off-screen positions ignored
+void write_text(std::string_view text);  // wraps at column 80, scrolls at row 25
+void write_number(long value);           // decimal, unpadded
 void write_character(std::uint8_t character);
 // Steps the cursor back one cell (from column 1 to the end of the row above)
 // and blanks that cell in the current colours: the echo of a character
 // taken back, even where the echo had wrapped.
 void erase_character_before_cursor();
-void end_line();                              // CR LF
-void write_line(std::string_view text);       // text, then end_line()
+void end_line();                         // CR LF
+void write_line(std::string_view text);  // text, then end_line()
 // BIOS cursor shape: start line 20h hides the cursor, 0Dh-0Eh shows it.
 void set_cursor_shape(int start_line, int end_line);
 

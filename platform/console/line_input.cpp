@@ -80,8 +80,7 @@ std::string read_line()
             retype_character(line);
             break;
         case key_ctrl_f:
-            while (retype_character(line)) {
-            }
+            while (retype_character(line)) { }
             break;
         default:
             if (key >= 32 && key != 127)

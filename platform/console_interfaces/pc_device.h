@@ -34,14 +34,14 @@ public:
     // in parts.
     virtual std::int64_t monotonic_us() = 0;
 
-    virtual TimeOfDay time_of_day() = 0;          // local time
+    virtual TimeOfDay time_of_day() = 0;  // local time
     // Milliseconds until time_of_day() shows its next second (1-1000).
     virtual int milliseconds_to_next_second() = 0;
-    virtual DosVersion dos_version() = 0;         // the running kernel's major.minor
-    virtual std::int64_t disk_size() = 0;         // bytes of the current directory's file system; -1 unknown
-    virtual std::int64_t disk_free() = 0;         // bytes free there; -1 unknown
-    virtual int processor_class() = 0;            // 0 8086, 1 80286, 2 80386 or later
-    virtual int coprocessor_class() = 0;          // 0 none found or built in, 1-3 8087-80387
+    virtual DosVersion dos_version() = 0;  // the running kernel's major.minor
+    virtual std::int64_t disk_size() = 0;  // bytes of the current directory's file system; -1 unknown
+    virtual std::int64_t disk_free() = 0;  // bytes free there; -1 unknown
+    virtual int processor_class() = 0;     // 0 8086, 1 80286, 2 80386 or later
+    virtual int coprocessor_class() = 0;   // 0 none found or built in, 1-3 8087-80387
 
     // Silences the speaker and releases the audio device. Called once, at the end.
     virtual void close() = 0;

@@ -18,8 +18,7 @@ void advance_screen_row(TextScreen& screen)
         ++screen.cursor_row;
         return;
     }
-    std::copy(&screen.cells[1][0], &screen.cells[screen_rows - 1][0] + screen_columns,
-              &screen.cells[0][0]);
+    std::copy(&screen.cells[1][0], &screen.cells[screen_rows - 1][0] + screen_columns, &screen.cells[0][0]);
     auto& last = screen.cells[screen_rows - 1];
     std::fill(std::begin(last), std::end(last), Cell{' ', screen.attribute});
 }

@@ -22,10 +22,10 @@ constexpr int most_links_followed = 40;
 
 // What is known about the file that a created file will replace.
 struct Target {
-    int folder = -1;       // the folder that `path` is taken in
-    std::string path;      // the file itself, links followed
+    int folder = -1;   // the folder that `path` is taken in
+    std::string path;  // the file itself, links followed
     bool exists = false;
-    struct stat status {};
+    struct stat status { };
 };
 
 // Follows symbolic links to the file they name, so that a link survives the
@@ -79,7 +79,7 @@ int check_target(const Target& target)
 int check_directory(const Target& target)
 {
     std::string directory = directory_of(target.path);
-    struct stat directory_status {};
+    struct stat directory_status { };
     if (fstatat(at_folder(target.folder), directory.c_str(), &directory_status, 0) != 0)
         return errno == ENOENT ? dos_path_not_found : dos_result_from_errno(errno);
     if (!S_ISDIR(directory_status.st_mode))

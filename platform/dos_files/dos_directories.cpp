@@ -31,7 +31,7 @@ int rename_result_from_errno(const std::string& from, int error_number)
     if (error_number == EEXIST || error_number == ENOTEMPTY)
         return dos_file_exists;
     if (error_number == ENOENT) {
-        struct stat status {};
+        struct stat status { };
         if (lstat(from.c_str(), &status) != 0)
             return missing_entry_result(from);
         return dos_path_not_found;  // the directory of the new name is missing
@@ -50,7 +50,7 @@ int rename_by_linking(const std::string& from, const std::string& to)
     }
     if (!link_unsupported(errno))
         return rename_result_from_errno(from, errno);
-    struct stat status {};
+    struct stat status { };
     if (lstat(to.c_str(), &status) == 0)
         return dos_file_exists;
     if (rename(from.c_str(), to.c_str()) != 0)
@@ -130,7 +130,7 @@ int rename_file_without_replacing(std::string_view from, std::string_view to)
         return dos_path_not_found;
     // Only files are renamed here: a directory of that name is not a file
     // that could be kept.
-    struct stat status {};
+    struct stat status { };
     if (::lstat(old_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return dos_access_denied;
     if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)

@@ -46,7 +46,7 @@ int open_error_result(const std::string& linux_path, int folder, int error_numbe
 // A plain file that nobody may write counts as read-only for every user.
 int check_not_read_only(const std::string& linux_path, int folder)
 {
-    struct stat status {};
+    struct stat status { };
     if (fstatat(at_folder(folder), linux_path.c_str(), &status, 0) != 0)
         return open_error_result(linux_path, folder, errno);
     if (S_ISDIR(status.st_mode) || has_no_write_permission(status.st_mode))
@@ -57,7 +57,7 @@ int check_not_read_only(const std::string& linux_path, int folder)
 // Cuts the file just before the first byte 26 among its last 128 bytes.
 int cut_at_end_mark(int descriptor)
 {
-    struct stat status {};
+    struct stat status { };
     if (fstat(descriptor, &status) != 0)
         return dos_result_from_errno(errno);
     if (!S_ISREG(status.st_mode) || status.st_size == 0)
@@ -157,7 +157,7 @@ int open_text_file_for_reading(TextFile& file)
     int descriptor = openat(at_folder(file.folder), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return fail_file(file, open_error_result(path, file.folder, errno));
-    struct stat status {};
+    struct stat status { };
     if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
         close(descriptor);
         return fail_file(file, dos_access_denied);
@@ -248,7 +248,7 @@ int close_appended_file_whole(TextFile& file)
         fail_file(file, sync_file(file.descriptor));
     // Written into a file that was deleted meanwhile (or its folder removed),
     // the text reached no file anyone can open again: it was not kept.
-    struct stat status {};
+    struct stat status { };
     if (file.failure == dos_ok && fstat(file.descriptor, &status) == 0 && status.st_nlink == 0)
         fail_file(file, dos_file_not_found);
     if (file.failure != dos_ok && ftruncate(file.descriptor, static_cast<off_t>(file.append_start)) == 0)

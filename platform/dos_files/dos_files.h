@@ -51,8 +51,8 @@ void close_file_folder(FileFolder& folder);
 
 // Internal to the file layer: the reader's state beside the buffer.
 struct TextReadState {
-    std::size_t text_end = 0;   // where the text in the buffer ends: its end, or a byte 26
-    bool last_block = false;    // nothing follows the buffer: the data or the text ended
+    std::size_t text_end = 0;     // where the text in the buffer ends: its end, or a byte 26
+    bool last_block = false;      // nothing follows the buffer: the data or the text ended
     std::size_t line_start = 0;   // the line last read: where it lies in the buffer,
     std::size_t line_length = 0;  // its length,
     bool line_in_store = false;   // or whether it is held in `line_store` instead
@@ -75,17 +75,17 @@ struct TextFile {
     int failure = 0;  // code of the failure that stopped the file, 0 if none
 
     // Internal to the file layer.
-    int folder = -1;            // the folder its name is taken in (-1: the current directory)
+    int folder = -1;  // the folder its name is taken in (-1: the current directory)
     int descriptor = -1;
-    std::string target_path;    // file that a created file replaces at close
-    std::string temporary_path; // where a created file is written until then
-    bool in_place = false;      // a created file written over its target itself
-    std::vector<char> buffer;   // bytes read ahead, or bytes not yet written
+    std::string target_path;          // file that a created file replaces at close
+    std::string temporary_path;       // where a created file is written until then
+    bool in_place = false;            // a created file written over its target itself
+    std::vector<char> buffer;         // bytes read ahead, or bytes not yet written
     std::size_t buffer_position = 0;  // next byte to take when reading
     std::size_t buffer_filled = 0;    // bytes held in `buffer`
-    bool at_end = false;        // a read met the end of the data or a byte 26
+    bool at_end = false;              // a read met the end of the data or a byte 26
     std::int64_t append_start = -1;   // length when opened for appending
-    TextReadState reading;      // where the text of the buffer ends, the line read
+    TextReadState reading;            // where the text of the buffer ends, the line read
 };
 
 // Reads the next line as read_file_line does, but keeps it in the file

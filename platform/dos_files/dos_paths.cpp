@@ -119,7 +119,7 @@ int at_folder(int folder_descriptor)
 
 int missing_entry_result(const std::string& linux_path, int folder)
 {
-    struct stat status {};
+    struct stat status { };
     std::string directory = directory_of(linux_path);
     if (fstatat(at_folder(folder), directory.c_str(), &status, 0) != 0 || !S_ISDIR(status.st_mode))
         return dos_path_not_found;

@@ -115,8 +115,8 @@ void take_line(TextFile& file)
         const char* part = block_data(file) + file.buffer_position;
         std::size_t available = reading.text_end - file.buffer_position;
         const void* line_end = std::memchr(part, '\r', available);
-        std::size_t length = line_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_end) - part)
-                                                 : available;
+        std::size_t length =
+            line_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(line_end) - part) : available;
         if (!pieced && line_end != nullptr) {
             take_line_at(file, part, static_cast<const char*>(line_end));
             return;
@@ -180,8 +180,8 @@ bool find_among_whole_lines(TextFile& file, const char* last_line_end, std::stri
 {
     const char* line_start = block_data(file) + file.buffer_position;
     while (line_start < last_line_end) {
-        const void* found = memmem(line_start, static_cast<std::size_t>(last_line_end - line_start), wanted.data(),
-                                   wanted.size());
+        const void* found =
+            memmem(line_start, static_cast<std::size_t>(last_line_end - line_start), wanted.data(), wanted.size());
         if (found == nullptr)
             return false;
         const char* candidate = static_cast<const char*>(found);
@@ -321,10 +321,9 @@ bool read_until_line(TextFile& file, std::string_view wanted)
 {
     // Only a text that a line can hold is looked for with block scans, and
     // only in a file that has text left; the rest goes line by line.
-    bool scannable = !wanted.empty() && wanted.size() <= longest_line_read &&
-                     wanted.find('\r') == std::string_view::npos;
-    if (!scannable || file.failure != dos_ok || file.mode != TextFileMode::reading || file.at_end ||
-        !text_ahead(file))
+    bool scannable =
+        !wanted.empty() && wanted.size() <= longest_line_read && wanted.find('\r') == std::string_view::npos;
+    if (!scannable || file.failure != dos_ok || file.mode != TextFileMode::reading || file.at_end || !text_ahead(file))
         return read_line_by_line(file, wanted);
     bool found = false;
     while (!found) {

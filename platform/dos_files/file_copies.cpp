@@ -100,7 +100,7 @@ int name_without_replacing(int folder, const std::string& temporary, const std::
     }
     if (!link_unsupported(errno))
         return errno == EEXIST ? dos_file_exists : dos_write_result_from_errno(errno);
-    struct stat status {};
+    struct stat status { };
     if (fstatat(at, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return dos_file_exists;
     if (file_system_calls().renameat(at, temporary.c_str(), at, to.c_str()) != 0)
@@ -112,7 +112,7 @@ int name_without_replacing(int folder, const std::string& temporary, const std::
 // (none to write it makes it read-only for every user).
 bool directory_takes_files(int folder, const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     return fstatat(at_folder(folder), directory_of(path).c_str(), &status, 0) != 0 ||
            !has_no_write_permission(status.st_mode);
 }
@@ -151,7 +151,7 @@ int open_text_file_for_appending_to_copy(TextFile& file)
     HeldDescriptor source(openat(at_folder(file.folder), path.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0)
         return fail_file(file, open_failure(path, file.folder));
-    struct stat status {};
+    struct stat status { };
     if (fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode) || has_no_write_permission(status.st_mode))
         return fail_file(file, dos_access_denied);
     result = open_replacement(file, path, InPlace::refused);
@@ -245,10 +245,10 @@ int copy_file_without_replacing(std::string_view from, std::string_view to, cons
     HeldDescriptor source(openat(at_folder(folder.descriptor), old_path.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0)
         return open_failure(old_path, folder.descriptor);
-    struct stat status {};
+    struct stat status { };
     if (fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return dos_access_denied;
-    struct stat existing {};
+    struct stat existing { };
     if (fstatat(at_folder(folder.descriptor), new_path.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return dos_file_exists;
     if (!directory_takes_files(folder.descriptor, new_path))
@@ -267,12 +267,12 @@ int create_new_file(std::string_view name, std::string_view bytes, const FileFol
     std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
     if (result != dos_ok)
         return result;
-    struct stat existing {};
+    struct stat existing { };
     if (fstatat(at_folder(folder.descriptor), path.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return dos_file_exists;
     if (errno != ENOENT)
         return dos_result_from_errno(errno);
-    struct stat directory {};
+    struct stat directory { };
     if (fstatat(at_folder(folder.descriptor), directory_of(path).c_str(), &directory, 0) != 0 ||
         !S_ISDIR(directory.st_mode))
         return dos_path_not_found;

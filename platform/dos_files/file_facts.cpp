@@ -16,11 +16,12 @@ int read_file_facts(std::string_view name, FileFacts& facts, const FileFolder& f
     std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
     if (result != dos_ok)
         return result;
-    struct stat status {};
+    struct stat status { };
     if (fstatat(at_folder(folder.descriptor), path.c_str(), &status, 0) != 0)
         return errno == ENOENT ? missing_entry_result(path, folder.descriptor) : dos_result_from_errno(errno);
-    facts.kind = S_ISREG(status.st_mode) ? FileKind::regular : S_ISDIR(status.st_mode) ? FileKind::folder
-                                                                                        : FileKind::other;
+    facts.kind = S_ISREG(status.st_mode)   ? FileKind::regular
+                 : S_ISDIR(status.st_mode) ? FileKind::folder
+                                           : FileKind::other;
     facts.device = static_cast<std::uint64_t>(status.st_dev);
     facts.inode = static_cast<std::uint64_t>(status.st_ino);
     return dos_ok;

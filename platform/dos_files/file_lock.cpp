@@ -22,7 +22,7 @@ constexpr long retry_milliseconds = 20;
 // negative nanosecond difference divided alone rounds up, not down.
 long milliseconds_since(const timespec& start)
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long nanoseconds = (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
     return static_cast<long>(nanoseconds / 1000000);
@@ -30,9 +30,8 @@ long milliseconds_since(const timespec& start)
 
 void pause_briefly()
 {
-    timespec pause {0, retry_milliseconds * 1000000};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    timespec pause{0, retry_milliseconds * 1000000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
 }
 
 int open_for_locking(int folder, const std::string& path, int& descriptor)
@@ -46,8 +45,8 @@ int open_for_locking(int folder, const std::string& path, int& descriptor)
 // True when the name still stands for the file open on `descriptor`.
 bool name_still_names(int folder, const std::string& path, int descriptor)
 {
-    struct stat named {};
-    struct stat held {};
+    struct stat named { };
+    struct stat held { };
     if (fstatat(at_folder(folder), path.c_str(), &named, 0) != 0 || fstat(descriptor, &held) != 0)
         return false;
     return named.st_dev == held.st_dev && named.st_ino == held.st_ino;
@@ -62,7 +61,7 @@ int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, 
     std::string path = linux_path_from_dos(name.substr(0, dos_name_length), dos_name_length, result);
     if (result != dos_ok)
         return result;
-    timespec start {};
+    timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     int descriptor = -1;
     result = open_for_locking(folder.descriptor, path, descriptor);

@@ -20,7 +20,7 @@ int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& ta
     HeldDescriptor file(::openat(at_folder(folder.descriptor), path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return dos_result_from_errno(errno);
-    struct stat status {};
+    struct stat status { };
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return dos_access_denied;
     auto size = static_cast<std::size_t>(status.st_size);
@@ -28,8 +28,8 @@ int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& ta
     tail.resize(size - start);
     std::size_t filled = 0;
     while (filled < tail.size()) {
-        ssize_t got = ::pread(file.get(), tail.data() + filled, tail.size() - filled,
-                              static_cast<off_t>(start + filled));
+        ssize_t got =
+            ::pread(file.get(), tail.data() + filled, tail.size() - filled, static_cast<off_t>(start + filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -17,7 +17,7 @@ int make_folder(std::string_view path)
     if (mkdir(linux_path.c_str(), 0777) == 0)
         return dos_ok;
     int error_number = errno;
-    struct stat status {};
+    struct stat status { };
     if (error_number == EEXIST && stat(linux_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return dos_ok;
     if (error_number == EEXIST)
@@ -41,7 +41,7 @@ int list_folder_files(const FileFolder& folder, std::string_view ending, std::ve
         std::string_view name = entry->d_name;
         if (name.size() <= ending.size() || name.substr(name.size() - ending.size()) != ending)
             continue;
-        struct stat status {};
+        struct stat status { };
         if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
             names.emplace_back(name);
     }

@@ -7,7 +7,10 @@
 
 class HeldDescriptor {
 public:
-    explicit HeldDescriptor(int opened) : descriptor(opened) {}
+    explicit HeldDescriptor(int opened)
+        : descriptor(opened)
+    {
+    }
     ~HeldDescriptor()
     {
         if (descriptor >= 0)

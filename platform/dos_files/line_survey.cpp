@@ -65,7 +65,7 @@ int open_line_survey(LineSurvey& survey, std::string_view name, const FileFolder
     int descriptor = openat(at_folder(folder.descriptor), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return errno == ENOENT ? missing_entry_result(path, folder.descriptor) : dos_result_from_errno(errno);
-    struct stat status {};
+    struct stat status { };
     if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
         close(descriptor);
         return dos_access_denied;

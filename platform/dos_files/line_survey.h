@@ -22,10 +22,10 @@ enum class LineEnd {
 };
 
 struct SurveyedLine {
-    std::string bytes;            // the line without its line end, cut to survey_line_limit bytes
-    std::uint64_t length = 0;     // the line's length in full
+    std::string bytes;                  // the line without its line end, cut to survey_line_limit bytes
+    std::uint64_t length = 0;           // the line's length in full
     std::uint64_t bare_line_feeds = 0;  // LFs in the line that follow no CR
-    std::uint64_t offset = 0;     // where the line starts in the file
+    std::uint64_t offset = 0;           // where the line starts in the file
     LineEnd end = LineEnd::end_of_file;
 };
 
@@ -34,14 +34,14 @@ constexpr std::size_t survey_line_limit = 1 << 16;
 
 struct LineSurvey {
     int descriptor = -1;
-    int failure = 0;              // the code of a failed read, 0 if none
+    int failure = 0;  // the code of a failed read, 0 if none
     std::vector<char> buffer;
     std::size_t position = 0;
     std::size_t filled = 0;
-    std::uint64_t offset = 0;     // file offset of buffer[position]
-    std::uint64_t size = 0;       // the file's size when it was opened
-    bool data_ended = false;      // a read met the end of the data
-    bool at_end_mark = false;     // the next byte is the byte 26 that ends the text
+    std::uint64_t offset = 0;  // file offset of buffer[position]
+    std::uint64_t size = 0;    // the file's size when it was opened
+    bool data_ended = false;   // a read met the end of the data
+    bool at_end_mark = false;  // the next byte is the byte 26 that ends the text
 };
 
 // Opens the file `name` (a DOS name, as the text files take it) in `folder`

@@ -91,7 +91,7 @@ bool process_runs(long process)
 std::string temporary_name_for(const std::string& target_path, unsigned attempt)
 {
     static unsigned sequence = 0;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%ld-%u-%lx-%u%s", static_cast<long>(getpid()), ++sequence,
@@ -153,7 +153,7 @@ int find_temporary_copies(const FileFolder& folder, std::string_view name, std::
         long process = process_of_temporary(entry_name, name);
         if (process == 0)
             continue;
-        struct stat status {};
+        struct stat status { };
         if (fstatat(dirfd(entries), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
             continue;
         copies.push_back({entry_name, process, process_runs(process), static_cast<std::uint64_t>(status.st_size)});

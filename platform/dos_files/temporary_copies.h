@@ -17,8 +17,8 @@
 void remove_temporary_files();
 
 struct TemporaryCopy {
-    std::string name;            // its name in the folder
-    long process = 0;            // the process that began it
+    std::string name;  // its name in the folder
+    long process = 0;  // the process that began it
     bool process_running = false;
     std::uint64_t size = 0;
 };

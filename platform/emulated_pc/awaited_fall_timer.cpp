@@ -3,15 +3,15 @@
 
 #include <algorithm>
 
-AwaitedFallTimer::AwaitedFallTimer(ClockReader clock_reader, ThreadPauseUntil pause_until_clock,
-                                   void (*pause_hook)(), std::uint16_t awaited_fall)
-    : EmulatedTimer(clock_reader, pause_until_clock, pause_hook),
-      clocks_per_period((awaited_fall + 1) / 2)  // the count falls two per clock
+AwaitedFallTimer::AwaitedFallTimer(ClockReader clock_reader, ThreadPauseUntil pause_until_clock, void (*pause_hook)(),
+                                   std::uint16_t awaited_fall)
+    : EmulatedTimer(clock_reader, pause_until_clock, pause_hook)
+    , clocks_per_period((awaited_fall + 1) / 2)  // the count falls two per clock
 {
     if (clocks_per_period > 0) {
         std::int64_t period_ns = timer_time_of_clocks(clocks_per_period);
-        periods_per_pause = static_cast<int>(std::max<std::int64_t>(
-            1, (timer_wait_lead_ns - timer_wake_lead_ns) / period_ns + 1));
+        periods_per_pause =
+            static_cast<int>(std::max<std::int64_t>(1, (timer_wait_lead_ns - timer_wake_lead_ns) / period_ns + 1));
     }
 }
 

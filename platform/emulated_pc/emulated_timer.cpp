@@ -42,8 +42,11 @@ std::uint16_t timer_count_after(std::int64_t elapsed_ns)
 }
 
 EmulatedTimer::EmulatedTimer(ClockReader clock_reader, ThreadPauseUntil pause_until_clock, void (*pause_hook)())
-    : clock(clock_reader), start_ns(clock_reader()), timer_ns(start_ns), pause_until(pause_until_clock),
-      before_pause(pause_hook)
+    : clock(clock_reader)
+    , start_ns(clock_reader())
+    , timer_ns(start_ns)
+    , pause_until(pause_until_clock)
+    , before_pause(pause_hook)
 {
 }
 

@@ -55,7 +55,7 @@ protected:
     // far ahead; `now` is the clock, and the clock after any pause is given.
     virtual std::int64_t take_time_of_sample(std::int64_t now);
     // A write to the command port.
-    virtual void take_command() {}
+    virtual void take_command() { }
     // Runs the hook and pauses until the clock reads `until_ns`; gives the
     // clock after it.
     std::int64_t pause_for(std::int64_t until_ns);

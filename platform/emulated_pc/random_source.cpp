@@ -13,8 +13,8 @@ public:
     void seed_from_clock() override
     {
         auto now = std::chrono::system_clock::now().time_since_epoch();
-        generator.seed(static_cast<std::mt19937::result_type>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        generator.seed(
+            static_cast<std::mt19937::result_type>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     }
 
     int random_below(int range) override

@@ -43,8 +43,8 @@ std::size_t take_header(char* data, std::size_t size, std::size_t count, void* u
     }
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos)
-        transfer->answer->headers.push_back({lower(trimmed(line.substr(0, colon))),
-                                             std::string(trimmed(line.substr(colon + 1)))});
+        transfer->answer->headers.push_back(
+            {lower(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
     return size * count;
 }
 

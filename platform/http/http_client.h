@@ -11,7 +11,7 @@
 #include <vector>
 
 struct HttpHeader {
-    std::string name;   // in lower case in an answer
+    std::string name;  // in lower case in an answer
     std::string value;
 };
 
@@ -19,41 +19,41 @@ struct HttpHeader {
 using BodySink = std::function<bool(std::string_view piece)>;
 
 struct HttpRequest {
-    std::string method;               // GET, PUT, PROPFIND, REPORT, ...
+    std::string method;  // GET, PUT, PROPFIND, REPORT, ...
     std::string url;
     std::vector<HttpHeader> headers;  // beside those libcurl writes itself
     std::string body;                 // sent when not empty
     std::string user;                 // with `password`, Basic authentication
     std::string password;
-    bool use_netrc = false;           // take a password the request lacks from the session's netrc file
-    BodySink take_body;               // takes the body of an answer of `sink_status`; any
-    int sink_status = 200;            // other body, or every body without a sink, gathers
-                                      // in the answer
+    bool use_netrc = false;  // take a password the request lacks from the session's netrc file
+    BodySink take_body;      // takes the body of an answer of `sink_status`; any
+    int sink_status = 200;   // other body, or every body without a sink, gathers
+                             // in the answer
 };
 
 struct HttpAnswer {
     int status = 0;
     std::vector<HttpHeader> headers;
-    std::string body;                 // what the sink did not take
+    std::string body;  // what the sink did not take
 };
 
 enum HttpResult : int {
     http_ok = 0,
-    http_cannot_connect = 1,   // no such host, refused, unreachable
-    http_tls_failed = 2,       // the certificate or the TLS handshake
-    http_stalled = 3,          // the server stopped answering, or took too long to connect
-    http_body_refused = 4,     // the sink stopped the transfer
-    http_too_large = 5,        // a gathered body grew beyond longest_gathered_body
-    http_failed = 6,           // anything else
+    http_cannot_connect = 1,  // no such host, refused, unreachable
+    http_tls_failed = 2,      // the certificate or the TLS handshake
+    http_stalled = 3,         // the server stopped answering, or took too long to connect
+    http_body_refused = 4,    // the sink stopped the transfer
+    http_too_large = 5,       // a gathered body grew beyond longest_gathered_body
+    http_failed = 6,          // anything else
 };
 
 // The most bytes an answer's body may gather in memory.
 constexpr std::size_t longest_gathered_body = 64u << 20;
 
 struct HttpSession {
-    void* handle = nullptr;   // the CURL easy handle
-    std::string netrc_file;   // where use_netrc looks; empty for none
-    std::string ca_file;      // certificates trusted beside the system's (PEM); empty for none
+    void* handle = nullptr;  // the CURL easy handle
+    std::string netrc_file;  // where use_netrc looks; empty for none
+    std::string ca_file;     // certificates trusted beside the system's (PEM); empty for none
     long connect_timeout_seconds = 10;
     long stall_seconds = 30;  // a transfer that moves no byte for this long fails
     std::string error;        // words for the last failure

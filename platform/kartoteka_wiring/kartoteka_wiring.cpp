@@ -5,9 +5,9 @@
 #include <csignal>
 
 #include "platform/console/console.h"
+#include "platform/console/pc.h"
 #include "platform/pc_sdl/pc_sdl.h"
 #include "platform/terminal/ncurses_terminal.h"
-#include "platform/console/pc.h"
 
 bool start_kartoteka_wiring()
 {

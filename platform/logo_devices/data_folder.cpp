@@ -18,7 +18,7 @@ std::string installed_data_folder()
         return {};
     folder.resize(slash + 1);
     folder += LOGO_DATA_FROM_BIN_FOLDER;
-    struct stat info {};
+    struct stat info { };
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return {};
     return folder;

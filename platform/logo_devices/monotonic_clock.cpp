@@ -17,8 +17,8 @@ std::int64_t read_monotonic_ns()
 
 void sleep_until_monotonic_ns(std::int64_t until_ns)
 {
-    struct timespec until{static_cast<time_t>(until_ns / nanoseconds_per_second),
-                          static_cast<long>(until_ns % nanoseconds_per_second)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    struct timespec until {
+        static_cast<time_t>(until_ns / nanoseconds_per_second), static_cast<long>(until_ns % nanoseconds_per_second)
+    };
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) { }
 }

@@ -16,7 +16,7 @@ void start_terminal_keys()
 {
     if (terminal_taken || !isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp())
         return;
-    struct termios settings {};
+    struct termios settings { };
     if (tcgetattr(STDIN_FILENO, &settings) != 0)
         return;
     // A signal that ends the program, a crash included, first gives the
@@ -39,7 +39,9 @@ bool terminal_key_waiting()
 {
     if (!terminal_taken)
         return false;
-    struct pollfd input{STDIN_FILENO, POLLIN, 0};
+    struct pollfd input {
+        STDIN_FILENO, POLLIN, 0
+    };
     return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
 }
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/logo_devices/data_folder.h"
-#include "platform/emulated_pc/bios_keyboard.h"
 #include "platform/emulated_pc/awaited_fall_timer.h"
-#include "platform/logo_devices/monotonic_clock.h"
+#include "platform/emulated_pc/bios_keyboard.h"
 #include "platform/emulated_pc/ports.h"
 #include "platform/emulated_pc/random_source.h"
+#include "platform/logo_devices/data_folder.h"
+#include "platform/logo_devices/monotonic_clock.h"
 #include "platform/logo_devices/sdl_display.h"
 #include "platform/logo_devices/terminal_keys.h"
 

@@ -18,7 +18,7 @@ constexpr std::int64_t settle_ms = 1000;
 
 std::int64_t monotonic_ms()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
@@ -41,14 +41,14 @@ bool open_device(SdlSpeaker& speaker)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         speaker.wave = SquareWave{sample_rate, speaker_amplitude, 0, 0};
-        SDL_AudioSpec wanted {};
+        SDL_AudioSpec wanted{};
         wanted.freq = sample_rate;
         wanted.format = AUDIO_S16SYS;
         wanted.channels = 1;
         wanted.samples = samples_per_buffer;
         wanted.callback = fill_audio;
         wanted.userdata = &speaker;
-        SDL_AudioSpec obtained {};
+        SDL_AudioSpec obtained{};
         speaker.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (speaker.device != 0)
             SDL_PauseAudioDevice(speaker.device, 0);

@@ -14,10 +14,10 @@
 
 struct SdlSpeaker {
     SDL_AudioDeviceID device = 0;
-    std::atomic<unsigned> hertz{0};  // set by the program, read by the audio thread
-    SquareWave wave;                 // owned by the audio thread while the device is open
-    std::int64_t silent_since_ms = 0;   // when the speaker fell silent (monotonic)
-    std::int64_t failed_at_ms = -1;     // when the device could not be opened last
+    std::atomic<unsigned> hertz{0};    // set by the program, read by the audio thread
+    SquareWave wave;                   // owned by the audio thread while the device is open
+    std::int64_t silent_since_ms = 0;  // when the speaker fell silent (monotonic)
+    std::int64_t failed_at_ms = -1;    // when the device could not be opened last
 };
 
 // Sounds `hertz` (0: silence), opening the device first if it is closed.

@@ -8,8 +8,8 @@
 struct SquareWave {
     int sample_rate = 44100;
     std::int16_t amplitude = 4000;
-    double hertz = 0;   // 0 for silence
-    double phase = 0;   // position in the current period, 0 to 1
+    double hertz = 0;  // 0 for silence
+    double phase = 0;  // position in the current period, 0 to 1
 };
 
 // The frequency the PC's timer gives for `hertz`: its 1193182 Hz clock

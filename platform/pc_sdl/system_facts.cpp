@@ -11,7 +11,7 @@ namespace {
 
 std::int64_t current_file_system_bytes(bool free_only)
 {
-    struct statvfs facts {};
+    struct statvfs facts { };
     if (statvfs(".", &facts) != 0)
         return -1;
     auto blocks = static_cast<std::int64_t>(free_only ? facts.f_bavail : facts.f_blocks);
@@ -32,7 +32,7 @@ DosVersion version_from_kernel_release(const char* release)
 
 DosVersion running_kernel_version()
 {
-    utsname names {};
+    utsname names{};
     if (uname(&names) != 0)
         return DosVersion{};
     return version_from_kernel_release(names.release);
@@ -55,16 +55,16 @@ std::int64_t current_disk_free()
 int milliseconds_to_next_local_second()
 {
     constexpr long ns_per_ms = 1000000L;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<int>(1000 - now.tv_nsec / ns_per_ms);
 }
 
 TimeOfDay local_time_of_day()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local {};
+    tm local{};
     localtime_r(&now.tv_sec, &local);
     TimeOfDay time;
     time.hour = static_cast<std::uint16_t>(local.tm_hour);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_interfaces/break_request.h"
 #include "platform/codepage/cp852.h"
+#include "platform/console_interfaces/break_request.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -80,9 +80,11 @@ void set_crash_reset_bytes()
 
 class NcursesTerminal final : public TerminalDevice {
 public:
-    NcursesTerminal(SCREEN* screen, std::FILE* output, int input_fd, std::FILE* keys_for_ncurses,
-                    int keys_to_ncurses)
-        : screen_(screen), output_(output), keys_for_ncurses_(keys_for_ncurses), keys_to_ncurses_(keys_to_ncurses)
+    NcursesTerminal(SCREEN* screen, std::FILE* output, int input_fd, std::FILE* keys_for_ncurses, int keys_to_ncurses)
+        : screen_(screen)
+        , output_(output)
+        , keys_for_ncurses_(keys_for_ncurses)
+        , keys_to_ncurses_(keys_to_ncurses)
     {
         start_painter(painter_);
         start_typed_input(input_, input_fd);
@@ -236,7 +238,7 @@ void refuse(const char* reason, const char* detail = "")
 // queued (NOFLSH). Every other key, Ctrl-Z and Ctrl-\ included, stays a key.
 void make_ctrl_c_the_interrupt(int input_fd)
 {
-    termios modes {};
+    termios modes{};
     if (tcgetattr(input_fd, &modes) != 0)
         return;
     modes.c_lflag |= ISIG | NOFLSH;

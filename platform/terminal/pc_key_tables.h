@@ -28,22 +28,38 @@ struct KeyEntry {
 };
 
 constexpr KeyEntry key_table[] = {
-    {KEY_F(1), nullptr, 59, 0},        {KEY_F(2), nullptr, 60, 0},
-    {KEY_F(3), nullptr, 61, 0},        {KEY_F(4), nullptr, 62, 0},
-    {KEY_F(5), nullptr, 63, 0},        {KEY_F(6), nullptr, 64, 0},
-    {KEY_F(7), nullptr, 65, 0},        {KEY_F(8), nullptr, 66, 0},
-    {KEY_F(9), nullptr, 67, 0},        {KEY_F(10), nullptr, 68, 0},
-    {KEY_F(11), nullptr, 133, 0},      {KEY_F(12), nullptr, 134, 0},
-    {KEY_HOME, "kHOM", 71, 0},         {KEY_UP, "kUP", 72, 0},
-    {KEY_PPAGE, "kPRV", 73, 0},        {KEY_LEFT, "kLFT", 75, 0},
-    {KEY_RIGHT, "kRIT", 77, 0},        {KEY_END, "kEND", 79, 0},
-    {KEY_DOWN, "kDN", 80, 0},          {KEY_NPAGE, "kNXT", 81, 0},
-    {KEY_IC, "kIC", 82, 0},            {KEY_DC, "kDC", 83, 0},
-    {KEY_SHOME, nullptr, 71, shift},   {KEY_SR, nullptr, 72, shift},
-    {KEY_SPREVIOUS, nullptr, 73, shift}, {KEY_SLEFT, nullptr, 75, shift},
-    {KEY_SRIGHT, nullptr, 77, shift},  {KEY_SEND, nullptr, 79, shift},
-    {KEY_SF, nullptr, 80, shift},      {KEY_SNEXT, nullptr, 81, shift},
-    {KEY_SIC, nullptr, 82, shift},     {KEY_SDC, nullptr, 83, shift},
+    {KEY_F(1), nullptr, 59, 0},
+    {KEY_F(2), nullptr, 60, 0},
+    {KEY_F(3), nullptr, 61, 0},
+    {KEY_F(4), nullptr, 62, 0},
+    {KEY_F(5), nullptr, 63, 0},
+    {KEY_F(6), nullptr, 64, 0},
+    {KEY_F(7), nullptr, 65, 0},
+    {KEY_F(8), nullptr, 66, 0},
+    {KEY_F(9), nullptr, 67, 0},
+    {KEY_F(10), nullptr, 68, 0},
+    {KEY_F(11), nullptr, 133, 0},
+    {KEY_F(12), nullptr, 134, 0},
+    {KEY_HOME, "kHOM", 71, 0},
+    {KEY_UP, "kUP", 72, 0},
+    {KEY_PPAGE, "kPRV", 73, 0},
+    {KEY_LEFT, "kLFT", 75, 0},
+    {KEY_RIGHT, "kRIT", 77, 0},
+    {KEY_END, "kEND", 79, 0},
+    {KEY_DOWN, "kDN", 80, 0},
+    {KEY_NPAGE, "kNXT", 81, 0},
+    {KEY_IC, "kIC", 82, 0},
+    {KEY_DC, "kDC", 83, 0},
+    {KEY_SHOME, nullptr, 71, shift},
+    {KEY_SR, nullptr, 72, shift},
+    {KEY_SPREVIOUS, nullptr, 73, shift},
+    {KEY_SLEFT, nullptr, 75, shift},
+    {KEY_SRIGHT, nullptr, 77, shift},
+    {KEY_SEND, nullptr, 79, shift},
+    {KEY_SF, nullptr, 80, shift},
+    {KEY_SNEXT, nullptr, 81, shift},
+    {KEY_SIC, nullptr, 82, shift},
+    {KEY_SDC, nullptr, 83, shift},
     {KEY_BTAB, nullptr, 15, 0},
 };
 
@@ -62,12 +78,11 @@ struct ModifiedScans {
 };
 
 constexpr ModifiedScans modifier_table[] = {
-    {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},
-    {63, 88, 98, 108},   {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},
-    {67, 92, 102, 112},  {68, 93, 103, 113},  {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151},  {72, 72, 141, 152},  {73, 73, 132, 153},  {75, 75, 115, 155},
-    {77, 77, 116, 157},  {79, 79, 117, 159},  {80, 80, 145, 160},  {81, 81, 118, 161},
-    {82, 82, 146, 162},  {83, 83, 147, 163},
+    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},  {62, 87, 97, 107},  {63, 88, 98, 108},
+    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},
+    {133, 135, 137, 139}, {134, 136, 138, 140}, {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153},
+    {75, 75, 115, 155},   {77, 77, 116, 157},   {79, 79, 117, 159}, {80, 80, 145, 160}, {81, 81, 118, 161},
+    {82, 82, 146, 162},   {83, 83, 147, 163},
 };
 
 // ---- The keypad ------------------------------------------------------------------
@@ -86,14 +101,12 @@ struct KeypadEntry {
 };
 
 constexpr KeypadEntry keypad_table[] = {
-    {'p', 0, "kpZRO", '0', 0},        {'q', KEY_C1, nullptr, '1', 0},
-    {'r', 0, "kc2", '2', 0},          {'s', KEY_C3, nullptr, '3', 0},
-    {'t', 0, "kb1", '4', 0},          {'u', KEY_B2, nullptr, '5', 0},
-    {'v', 0, "kb3", '6', 0},          {'w', KEY_A1, nullptr, '7', 0},
-    {'x', 0, "ka2", '8', 0},          {'y', KEY_A3, nullptr, '9', 0},
-    {'n', 0, "kpDOT", '.', 0},        {'M', KEY_ENTER, nullptr, 13, 166},
-    {'j', 0, "kpMUL", '*', 55},       {'k', 0, "kpADD", '+', 78},
-    {'m', 0, "kpSUB", '-', 74},       {'o', 0, "kpDIV", '/', 164},
+    {'p', 0, "kpZRO", '0', 0},      {'q', KEY_C1, nullptr, '1', 0}, {'r', 0, "kc2", '2', 0},
+    {'s', KEY_C3, nullptr, '3', 0}, {'t', 0, "kb1", '4', 0},        {'u', KEY_B2, nullptr, '5', 0},
+    {'v', 0, "kb3", '6', 0},        {'w', KEY_A1, nullptr, '7', 0}, {'x', 0, "ka2", '8', 0},
+    {'y', KEY_A3, nullptr, '9', 0}, {'n', 0, "kpDOT", '.', 0},      {'M', KEY_ENTER, nullptr, 13, 166},
+    {'j', 0, "kpMUL", '*', 55},     {'k', 0, "kpADD", '+', 78},     {'m', 0, "kpSUB", '-', 74},
+    {'o', 0, "kpDIV", '/', 164},
 };
 
 // ---- Typing keys with Alt ----------------------------------------------------------
@@ -120,11 +133,11 @@ struct AltControl {
 };
 
 constexpr AltControl alt_controls[] = {
-    {27, 1},     // Alt+Esc
-    {8, 14},     // Alt+Backspace, from a terminal whose Backspace sends BS
-    {127, 14},   // Alt+Backspace, from one whose Backspace sends DEL
-    {13, 28},    // Alt+Enter
-    {9, 165},    // Alt+Tab
+    {27, 1},    // Alt+Esc
+    {8, 14},    // Alt+Backspace, from a terminal whose Backspace sends BS
+    {127, 14},  // Alt+Backspace, from one whose Backspace sends DEL
+    {13, 28},   // Alt+Enter
+    {9, 165},   // Alt+Tab
 };
 
 }  // namespace pc_keys

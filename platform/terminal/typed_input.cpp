@@ -29,7 +29,7 @@ constexpr long ns_per_ms = 1000000L;
 
 std::int64_t monotonic_ms()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / ns_per_ms;
 }
@@ -53,7 +53,7 @@ int wait_with_break_signals(pollfd* input, int wait_ms, bool until_break)
     pthread_sigmask(SIG_BLOCK, &break_signals, &previous);
     if (until_break && break_requested())
         wait_ms = 0;  // only a look at what is there
-    timespec timeout {wait_ms / 1000, (wait_ms % 1000) * ns_per_ms};
+    timespec timeout{wait_ms / 1000, (wait_ms % 1000) * ns_per_ms};
     int ready = ppoll(input, input != nullptr ? 1 : 0, &timeout, &previous);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return ready;
@@ -138,7 +138,7 @@ int wait_for_rest(TypedInput& input, int wanted)
         pollfd polled = {input.fd, POLLIN, 0};
         if (queued > 0) {
             // Bytes are there: wait for more without waking for them.
-            timespec pause {0, ns_per_ms};
+            timespec pause{0, ns_per_ms};
             nanosleep(&pause, nullptr);
             continue;
         }

@@ -17,14 +17,14 @@
 
 struct TypedInput {
     int fd = -1;
-    bool watchable = false;       // a terminal whose queue can be watched unread
-    termios settings {};          // its modes, for the watch
+    bool watchable = false;  // a terminal whose queue can be watched unread
+    termios settings{};      // its modes, for the watch
     // Where the bursts of typing noted while watching end: counts of bytes
     // from the head of the queue, in order.
     std::deque<int> burst_ends;
     std::int64_t last_arrival_ms = 0;  // when the last of them came (monotonic)
-    std::string held;             // the Esc of the next key, read with the key before
-    bool gone = false;            // the terminal hung up or the input ended
+    std::string held;                  // the Esc of the next key, read with the key before
+    bool gone = false;                 // the terminal hung up or the input ended
 };
 
 // SIGINT, SIGTERM and SIGHUP: the signals that mark a Ctrl-Break.
@@ -50,4 +50,3 @@ std::string take_key_bytes(TypedInput& input);
 
 // Throws away what is queued.
 void discard_typing(TypedInput& input);
-

@@ -21,13 +21,13 @@ constexpr std::size_t alternate_stack_size = std::size_t{64} * 1024;
 
 struct Caught {
     bool held = false;
-    struct sigaction previous {};
+    struct sigaction previous { };
 };
 
 Caught caught[NSIG];
 
 int guarded_fd = -1;
-struct termios saved_settings {};
+struct termios saved_settings { };
 volatile std::sig_atomic_t settings_saved = 0;
 char reset_bytes_kept[reset_capacity];
 std::size_t reset_length = 0;
@@ -49,14 +49,14 @@ void install(int signal_number, SignalHandler handler, int flags)
 {
     if (!valid_signal(signal_number))
         return;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
     Caught& entry = caught[signal_number];
     // Installed twice, the handler from before the first time stays the one
     // to put back.
-    struct sigaction previous {};
+    struct sigaction previous { };
     if (sigaction(signal_number, &action, &previous) == 0 && !entry.held) {
         entry.previous = previous;
         entry.held = true;
@@ -65,7 +65,7 @@ void install(int signal_number, SignalHandler handler, int flags)
 
 bool ignored_now(int signal_number)
 {
-    struct sigaction current {};
+    struct sigaction current { };
     return sigaction(signal_number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
            current.sa_handler == SIG_IGN;
 }
@@ -112,7 +112,7 @@ void set_alternate_stack()
 {
     if (alternate_stack_set)
         return;
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = alternate_stack;
     stack.ss_size = sizeof alternate_stack;
     alternate_stack_set = sigaltstack(&stack, nullptr) == 0;

@@ -13,7 +13,7 @@ int output_terminal_columns()
 {
     if (isatty(STDOUT_FILENO) == 0)
         return 0;
-    winsize size {};
+    winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
         return 0;
     return size.ws_col;

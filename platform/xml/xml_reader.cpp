@@ -61,7 +61,9 @@ void on_error(void* user, xmlErrorPtr error)
 // libxml2 tells some faults (of the character encoding) only through its
 // generic channel, as text on standard error: they are kept quiet here and
 // found in the parser's error number instead.
-void ignore_message(void*, const char*, ...) {}
+void ignore_message(void*, const char*, ...)
+{
+}
 
 // A fault the parser noted without calling our handler, as a failure.
 void take_noted_fault(XmlReader& reader)

@@ -24,7 +24,7 @@ struct XmlReader {
     void* context = nullptr;  // libxml2's parser context
     XmlHandlers handlers;
     bool failed = false;
-    std::string error;        // libxml2's words for the first fault
+    std::string error;  // libxml2's words for the first fault
 
     XmlReader() = default;
     XmlReader(const XmlReader&) = delete;

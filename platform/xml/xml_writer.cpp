@@ -64,8 +64,8 @@ void declare_xml_namespace(XmlWriter& writer, std::string_view prefix, std::stri
     if (writer.failed)
         return;
     std::string attribute = "xmlns:" + std::string(prefix), value(space);
-    check(writer, xmlTextWriterWriteAttribute(static_cast<xmlTextWriterPtr>(writer.writer), chars(attribute),
-                                              chars(value)));
+    check(writer,
+          xmlTextWriterWriteAttribute(static_cast<xmlTextWriterPtr>(writer.writer), chars(attribute), chars(value)));
 }
 
 void write_xml_text(XmlWriter& writer, std::string_view text)

@@ -21,8 +21,7 @@ bool start_xml_writer(XmlWriter& writer);
 
 // Opens the element `prefix:name`; with a `space`, declares the prefix for
 // that namespace URI on it (a prefix declared further out is used without).
-void open_xml_element(XmlWriter& writer, std::string_view prefix, std::string_view name,
-                      std::string_view space = {});
+void open_xml_element(XmlWriter& writer, std::string_view prefix, std::string_view name, std::string_view space = {});
 
 // Declares `prefix` for the namespace `space` on the element just opened, for
 // the elements inside it.

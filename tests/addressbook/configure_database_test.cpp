@@ -28,9 +28,15 @@ TEST_F(ConfigureTest, EmptyDirectoryUsesTheCurrentOne)
     machine.type_line("");
     machine.type("3");
     EXPECT_EQ(configure_database(), Screen::main_screen);
-    const char* rows[] = {"Konfiguracia databazy", "---------------------", "",
-                          "Napiste meno databazy, ktorej inicializacia prebehne vzdy po spusteni programu", "B",
-                          "Napiste cestu k databaze", "", "", ok_line};
+    const char* rows[] = {"Konfiguracia databazy",
+                          "---------------------",
+                          "",
+                          "Napiste meno databazy, ktorej inicializacia prebehne vzdy po spusteni programu",
+                          "B",
+                          "Napiste cestu k databaze",
+                          "",
+                          "",
+                          ok_line};
     for (int row = 1; row <= 9; ++row)
         EXPECT_EQ(screen_row(row), rows[row - 1]) << "row " << row;
     EXPECT_EQ(read_file("konfig.dtb"), "B.ktk\r\n\r\n7\r\n");

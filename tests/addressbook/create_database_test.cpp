@@ -9,8 +9,7 @@
 
 namespace {
 
-
-class CreateDatabaseTest : public ScreenTest {};
+class CreateDatabaseTest : public ScreenTest { };
 
 TEST_F(CreateDatabaseTest, CreatesFolderDatabaseAndConfiguration)
 {

@@ -46,11 +46,13 @@ TEST_F(DosFixtureTest, FoundRecordIsShownWithItsStoredLetters)
 {
     EXPECT_EQ(start_up(), Screen::main_screen);
     EXPECT_EQ(read_file("ADRESY.KTK"), original.substr(0, original.size() - 1));
-    machine.type_line("\xE6\x9C" "astn\xEC");  // "Šťastný": only a to z are folded
+    machine.type_line("\xE6\x9C"
+                      "astn\xEC");  // "Šťastný": only a to z are folded
     machine.type("n");
     search_database();
     EXPECT_EQ(screen_row(1), "Meno: \x95UBOM\xA1R");
-    EXPECT_EQ(screen_row(2), "Priezvisko: \xE6\x9C" "ASTN\xEC");
+    EXPECT_EQ(screen_row(2), "Priezvisko: \xE6\x9C"
+                             "ASTN\xEC");
     EXPECT_EQ(screen_row(4), "Mesto: BANSK\xA0 BYSTRICA");
 }
 

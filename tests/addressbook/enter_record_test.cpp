@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "addressbook/book_state.h"
-#include "book_files/field_table.h"
 #include "addressbook/screens.h"
+#include "book_files/field_table.h"
 #include "platform/console/console.h"
 #include "platform/dos_files/file_lock.h"
 #include "tests/support/screen_fixture.h"
@@ -112,7 +112,7 @@ void PrintTo(const Numbering& c, std::ostream* out)
     *out << c.name;
 }
 
-class EnterRecordNumbering : public EnterRecordTest, public ::testing::WithParamInterface<Numbering> {};
+class EnterRecordNumbering : public EnterRecordTest, public ::testing::WithParamInterface<Numbering> { };
 
 TEST_P(EnterRecordNumbering, ClosesTheRecordWithTheNextNumber)
 {
@@ -129,25 +129,24 @@ TEST_P(EnterRecordNumbering, ClosesTheRecordWithTheNextNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnterRecordNumbering,
-    ::testing::Values(
-        Numbering{"FreshDatabase", "--1\r\n", 1, "", 2},
-        Numbering{"CounterInStep", ScreenTest::database_with_records(4), 5, "", 6},
-        // The counter of another database, or one that could not be read:
-        // the file's own last separator decides.
-        Numbering{"CounterOfAnotherDatabase", ScreenTest::database_with_records(4), 40, "", 6},
-        Numbering{"UnreadableCounter", "--1\r\n", 0, "", 2},
-        Numbering{"RecordsAddedInARunWithoutExit", ScreenTest::database_with_records(3), 2, "", 5},
-        Numbering{"Wraps", "--32767\r\n", 32767, "", -32768},
-        Numbering{"AfterNegative", "---32768\r\n", 5, "", -32767},
-        // No separator at the end: the counter goes up by one.
-        Numbering{"FileEndsWithAFieldLine", "--1\r\nA\r\n", 7, "", 8},
-        Numbering{"SeparatorNotAsWritten", "--1\r\n--007\r\n", 7, "", 8},
-        Numbering{"EmptyFile", "", 3, "", 4},
-        // A last line without its line end gets one first.
-        Numbering{"LastLineWithoutLineEnd", "--1\r\nA\r\n--2", 9, "\r\n", 3},
-        Numbering{"CrOnlyLineEnds", "--1\rA\r--2\r", 9, "", 3},
-        Numbering{"BareLfIsPartOfTheLine", "--1\r\nX\n--2\r\n", 7, "", 8},
-        Numbering{"LongLastLine", "--1\r\n" + std::string(300, 'Q') + "--2", 2, "\r\n", 3}),
+    ::testing::Values(Numbering{"FreshDatabase", "--1\r\n", 1, "", 2},
+                      Numbering{"CounterInStep", ScreenTest::database_with_records(4), 5, "", 6},
+                      // The counter of another database, or one that could not be read:
+                      // the file's own last separator decides.
+                      Numbering{"CounterOfAnotherDatabase", ScreenTest::database_with_records(4), 40, "", 6},
+                      Numbering{"UnreadableCounter", "--1\r\n", 0, "", 2},
+                      Numbering{"RecordsAddedInARunWithoutExit", ScreenTest::database_with_records(3), 2, "", 5},
+                      Numbering{"Wraps", "--32767\r\n", 32767, "", -32768},
+                      Numbering{"AfterNegative", "---32768\r\n", 5, "", -32767},
+                      // No separator at the end: the counter goes up by one.
+                      Numbering{"FileEndsWithAFieldLine", "--1\r\nA\r\n", 7, "", 8},
+                      Numbering{"SeparatorNotAsWritten", "--1\r\n--007\r\n", 7, "", 8},
+                      Numbering{"EmptyFile", "", 3, "", 4},
+                      // A last line without its line end gets one first.
+                      Numbering{"LastLineWithoutLineEnd", "--1\r\nA\r\n--2", 9, "\r\n", 3},
+                      Numbering{"CrOnlyLineEnds", "--1\rA\r--2\r", 9, "", 3},
+                      Numbering{"BareLfIsPartOfTheLine", "--1\r\nX\n--2\r\n", 7, "", 8},
+                      Numbering{"LongLastLine", "--1\r\n" + std::string(300, 'Q') + "--2", 2, "\r\n", 3}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EnterRecordTest, CtrlZLeftByAnEditorIsCutBeforeTheNewRecord)
@@ -200,8 +199,7 @@ TEST_F(EnterRecordTest, CtrlBreakCompletesTheRecordBeingTyped)
     machine.snapshot();  // the break comes once those keys are taken
     machine.press_ctrl_break();
     EXPECT_THROW(enter_record(), ProgramEnded);
-    EXPECT_EQ(read_file("A.ktk"),
-              dos_lines({"--1", "JAN", "NOVAK", "", "", "", "", "", "", "", "", "", "--2"}));
+    EXPECT_EQ(read_file("A.ktk"), dos_lines({"--1", "JAN", "NOVAK", "", "", "", "", "", "", "", "", "", "--2"}));
 }
 
 TEST_F(EnterRecordTest, FullDiskIsReportedAfterTheEcho)
@@ -221,8 +219,7 @@ TEST_F(EnterRecordTest, FullDiskIsReportedAfterTheEcho)
 // have passed, and the lock is released after it.
 class LockHolder {
 public:
-    template <class Change>
-    LockHolder(ScriptedMachine& machine, const char* name, std::uint64_t hold_ms, Change change)
+    template <class Change> LockHolder(ScriptedMachine& machine, const char* name, std::uint64_t hold_ms, Change change)
     {
         EXPECT_EQ(lock_file(lock_, name, 0), 0);
         machine.at_time(machine.now_ms + hold_ms, [this, change] {

@@ -18,7 +18,7 @@
 
 namespace {
 
-class ExitTest : public ScreenTest {};
+class ExitTest : public ScreenTest { };
 
 TEST_F(ExitTest, SavesTheConfigurationAndSaysFarewell)
 {
@@ -77,7 +77,7 @@ TEST_F(ExitTest, SaysSoWhenTheConfigurationCannotBeWritten)
 
 int fsync_failing_for_files(int descriptor)
 {
-    struct stat status {};
+    struct stat status { };
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
         errno = EIO;
         return -1;
@@ -151,13 +151,13 @@ TEST_F(ExitTest, CtrlBreakDiscardsWaitingKeysAndWritesCaretC)
 // after the melody is drawn.
 struct BreakInMelodyCase {
     const char* name;
-    const char* keys;              // typed at once
-    std::uint64_t break_at_ms;     // during the melody
-    const char* last_line;         // the line before "^C"
+    const char* keys;           // typed at once
+    std::uint64_t break_at_ms;  // during the melody
+    const char* last_line;      // the line before "^C"
     const char* never_drawn;
 };
 
-class BreakInMelody : public ScreenTest, public ::testing::WithParamInterface<BreakInMelodyCase> {};
+class BreakInMelody : public ScreenTest, public ::testing::WithParamInterface<BreakInMelodyCase> { };
 
 TEST_P(BreakInMelody, EndsAtTheNextWriteWithNothingMoreDrawn)
 {
@@ -179,12 +179,12 @@ TEST_P(BreakInMelody, EndsAtTheNextWriteWithNothingMoreDrawn)
 // Start-up: the short chime (0-400 ms), then the success chime (400-1500 ms).
 // The main screen's chime ends at 1900 ms; "5" then starts the exit, whose
 // chime plays from about 1900 ms to 3000 ms.
-INSTANTIATE_TEST_SUITE_P(
-    Chimes, BreakInMelody,
-    ::testing::Values(BreakInMelodyCase{"start_up_chime", "", 900, "Inicializacia prebehla v poriadku.",
-                                        "KARTOTEKA - adresar osob"},
-                      BreakInMelodyCase{"exit_chime", "5", 2'500, "Aktualizujem konfiguracny subor.",
-                                        "dakuje za pouzitie"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Chimes, BreakInMelody,
+                         ::testing::Values(BreakInMelodyCase{"start_up_chime", "", 900,
+                                                             "Inicializacia prebehla v poriadku.",
+                                                             "KARTOTEKA - adresar osob"},
+                                           BreakInMelodyCase{"exit_chime", "5", 2'500,
+                                                             "Aktualizujem konfiguracny subor.", "dakuje za pouzitie"}),
+                         CaseName());
 
 }  // namespace

@@ -83,10 +83,7 @@ TEST_F(MainScreenTest, ProcessorAndCoprocessorTexts)
 {
     const std::pair<int, const char*> processors[] = {{0, "XT 8086"}, {1, "AT 80286"}, {2, "AT 80386 alebo vyssi"}};
     const std::pair<int, const char*> coprocessors[] = {
-        {0, "nie je instalovany, alebo je vnutorne instalovany"},
-        {1, "XT 8087"},
-        {2, "AT 80287"},
-        {3, "AT 80387"}};
+        {0, "nie je instalovany, alebo je vnutorne instalovany"}, {1, "XT 8087"}, {2, "AT 80287"}, {3, "AT 80387"}};
     for (auto [cpu, text] : processors) {
         machine.cpu_class = cpu;
         machine.type("5");
@@ -141,7 +138,8 @@ TEST_F(MainScreenTest, MenuKeysOpenTheirScreens)
 
 TEST_F(MainScreenTest, OtherKeysAreDroppedWithoutRedrawOrSound)
 {
-    machine.type("x\r\x1b" "0");
+    machine.type("x\r\x1b"
+                 "0");
     machine.press_extended(59);  // F1: 0, then 59 (";")
     machine.press_extended(49);  // Alt+N: 0, then 49, the code of "1"
     EXPECT_EQ(show_main_screen(), Screen::create_database);

@@ -29,8 +29,8 @@ protected:
         std::string file = "--1\r\n";
         for (std::size_t k = 0; k < surnames.size(); ++k) {
             std::string note = k < notes.size() ? notes[k] : "";
-            file += dos_lines({"R" + std::to_string(k + 1), surnames[k], "ULICA", "MESTO", "SR", "12345", "1", "2",
-                               "3", "4"});
+            file += dos_lines(
+                {"R" + std::to_string(k + 1), surnames[k], "ULICA", "MESTO", "SR", "12345", "1", "2", "3", "4"});
             file += note + "\r\n--" + std::to_string(k + 2) + "\r\n";
         }
         write_file("A.ktk", file);
@@ -44,9 +44,19 @@ TEST_F(SearchTest, FindsTheRecordByAWholeValueInAnyCase)
     machine.type("n");
     EXPECT_EQ(search_database(), Screen::main_screen);
 
-    const char* rows[] = {"Meno: R2", "Priezvisko: KRAL", "Ulica: ULICA", "Mesto: MESTO", "Stat: SR",
-                          "Psc: 12345", "Telefon domov: 1", "Zamestnanie: 2", "Telefon do zamestnania: 3",
-                          "Rodne cislo: 4", "Poznamky:", "", question};
+    const char* rows[] = {"Meno: R2",
+                          "Priezvisko: KRAL",
+                          "Ulica: ULICA",
+                          "Mesto: MESTO",
+                          "Stat: SR",
+                          "Psc: 12345",
+                          "Telefon domov: 1",
+                          "Zamestnanie: 2",
+                          "Telefon do zamestnania: 3",
+                          "Rodne cislo: 4",
+                          "Poznamky:",
+                          "",
+                          question};
     for (int row = 1; row <= 13; ++row)
         EXPECT_EQ(screen_row(row), rows[row - 1]) << "row " << row;
     EXPECT_EQ(console_screen().cursor_row, 12);
@@ -162,12 +172,11 @@ TEST_F(SearchTest, FieldBeginningWithMinusIsTakenForTheSeparator)
     for (int k = 1; k <= 12; ++k)
         surnames.push_back("S" + std::to_string(k));
     std::vector<std::string> notes(12);
-    notes[2] = "-x12";    // record 3: characters 3 to 8 give 12, so record 11
-    notes[4] = "-nope";   // record 5: no number, so record -1: not in the file
-    notes[6] = "-x99999"; // record 7: out of range
+    notes[2] = "-x12";     // record 3: characters 3 to 8 give 12, so record 11
+    notes[4] = "-nope";    // record 5: no number, so record -1: not in the file
+    notes[6] = "-x99999";  // record 7: out of range
     write_database(surnames, notes);
-    const std::pair<const char*, const char*> cases[] = {
-        {"s3", "Meno: R11"}, {"s5", not_found}, {"s7", not_found}};
+    const std::pair<const char*, const char*> cases[] = {{"s3", "Meno: R11"}, {"s5", not_found}, {"s7", not_found}};
     for (auto [term, first_row] : cases) {
         machine.type_line(term);
         machine.type("n");

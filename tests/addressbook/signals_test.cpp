@@ -9,17 +9,13 @@
 
 namespace {
 
-
-class SignalsTest : public ScreenTest {};
+class SignalsTest : public ScreenTest { };
 
 TEST_F(SignalsTest, EachMelodyPlaysItsStepsBackToBackAndFallsSilent)
 {
     const std::pair<void (*)(), Melody> cases[] = {
-        {play_short_chime, short_chime},
-        {play_created_chime, created_chime},
-        {play_success_chime, success_chime},
-        {play_error_tone, error_tone},
-        {play_low_click, low_click},
+        {play_short_chime, short_chime}, {play_created_chime, created_chime}, {play_success_chime, success_chime},
+        {play_error_tone, error_tone},   {play_low_click, low_click},
     };
     for (const auto& [play, melody] : cases) {
         machine.forget_tones();

@@ -29,7 +29,7 @@ void PrintTo(const Outcome& c, std::ostream* out)
     *out << c.name;
 }
 
-class StartUpOutcome : public ScreenTest, public ::testing::WithParamInterface<Outcome> {};
+class StartUpOutcome : public ScreenTest, public ::testing::WithParamInterface<Outcome> { };
 
 TEST_P(StartUpOutcome, ShowsItsLinesAndHandsOver)
 {
@@ -64,23 +64,22 @@ const char* const good_config = "ADRESY.ktk\r\ndata\r\n3\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, StartUpOutcome,
-    ::testing::Values(
-        Outcome{"NoConfig", nullptr, false, false, "", "Konfiguracny subor neexistuje!", Screen::create_database,
-                "", "", 0, ".", true},
-        Outcome{"EmptyConfig", "", false, false, "", "Databaza este nebola vytvorena!", Screen::create_database, "",
-                "", 0, ".", true},
-        Outcome{"EmptyFirstLine", "\r\ndata\r\n3\r\n", true, true, "", "Databaza este nebola vytvorena!",
-                Screen::create_database, "", "", 0, ".", true},
-        Outcome{"MissingFolder", good_config, false, false, "Cesta je neplatna!", "", Screen::configure_database,
-                "ADRESY.ktk", "data", 3, ".", true},
-        Outcome{"MissingDatabase", good_config, true, false,
-                "V konfiguracnom subore je zapisana neexistujuca databaza!", "", Screen::configure_database,
-                "ADRESY.ktk", "data", 3, "data", true},
-        Outcome{"AllInOrder", good_config, true, true, "", "Inicializacia prebehla v poriadku.",
-                Screen::main_screen, "ADRESY.ktk", "data", 3, "data", false}),
+    ::testing::Values(Outcome{"NoConfig", nullptr, false, false, "", "Konfiguracny subor neexistuje!",
+                              Screen::create_database, "", "", 0, ".", true},
+                      Outcome{"EmptyConfig", "", false, false, "", "Databaza este nebola vytvorena!",
+                              Screen::create_database, "", "", 0, ".", true},
+                      Outcome{"EmptyFirstLine", "\r\ndata\r\n3\r\n", true, true, "", "Databaza este nebola vytvorena!",
+                              Screen::create_database, "", "", 0, ".", true},
+                      Outcome{"MissingFolder", good_config, false, false, "Cesta je neplatna!", "",
+                              Screen::configure_database, "ADRESY.ktk", "data", 3, ".", true},
+                      Outcome{"MissingDatabase", good_config, true, false,
+                              "V konfiguracnom subore je zapisana neexistujuca databaza!", "",
+                              Screen::configure_database, "ADRESY.ktk", "data", 3, "data", true},
+                      Outcome{"AllInOrder", good_config, true, true, "", "Inicializacia prebehla v poriadku.",
+                              Screen::main_screen, "ADRESY.ktk", "data", 3, "data", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
-class StartUpTest : public ScreenTest {};
+class StartUpTest : public ScreenTest { };
 
 TEST_F(StartUpTest, OneLineConfigLooksForTheDatabaseInTheStartFolder)
 {

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         _exit(127);
     }
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return 2;
     std::fprintf(stderr, "%ld\n", usage.ru_maxrss);

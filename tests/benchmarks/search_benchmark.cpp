@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -188,9 +188,9 @@ int main()
     std::printf("search benchmark: %d records, %ju bytes; processor time, best of %d: search %.2f ms, "
                 "two grep passes %.2f ms, two reader passes %.2f ms; search/grep %.2f, search/reader %.2f, "
                 "reader/grep %.2f; peak memory %ld KiB with 100 records, %ld KiB with %d\n",
-                records, static_cast<std::uintmax_t>(fs::file_size(folder / "BIG.ktk")), rounds,
-                best_search * 1000, best_grep * 1000, best_reader * 1000, against_grep, against_reader,
-                best_reader / best_grep, small_file_memory, large_file_memory, records);
+                records, static_cast<std::uintmax_t>(fs::file_size(folder / "BIG.ktk")), rounds, best_search * 1000,
+                best_grep * 1000, best_reader * 1000, against_grep, against_reader, best_reader / best_grep,
+                small_file_memory, large_file_memory, records);
 
     use_terminal_device(nullptr);
     use_pc_device(nullptr);

@@ -5,9 +5,9 @@
 int main()
 {
     for (;;) {
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        timespec next {now.tv_sec + 1, 0};
+        timespec next{now.tv_sec + 1, 0};
         clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &next, nullptr);
     }
 }

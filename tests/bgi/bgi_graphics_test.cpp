@@ -79,9 +79,8 @@ protected:
 
 TEST_F(BgiGraphicsTest, DriverNamesAreMatchedUpperCasedInTheirTable)
 {
-    const std::pair<const char*, int> names[] = {{"egavga", 11}, {"EGAVGA", 11}, {"EgaVga", 11},
-                                                 {"cga", 10},    {"IBM8514", 12}, {"herc", 13},
-                                                 {"att", 14},    {"pc3270", 15}};
+    const std::pair<const char*, int> names[] = {{"egavga", 11},  {"EGAVGA", 11}, {"EgaVga", 11}, {"cga", 10},
+                                                 {"IBM8514", 12}, {"herc", 13},   {"att", 14},    {"pc3270", 15}};
     for (auto [name, number] : names)
         EXPECT_EQ(bgi.install_user_driver(name), number) << name;
     EXPECT_EQ(bgi.install_user_driver("svga256"), 16) << "a new name is added";
@@ -100,7 +99,7 @@ struct StartCase {
     friend void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class GraphicsStartTest : public BgiGraphicsTest, public ::testing::WithParamInterface<StartCase> {};
+class GraphicsStartTest : public BgiGraphicsTest, public ::testing::WithParamInterface<StartCase> { };
 
 TEST_P(GraphicsStartTest, ReportsWhyGraphicsDidNotStart)
 {
@@ -118,14 +117,14 @@ TEST_P(GraphicsStartTest, ReportsWhyGraphicsDidNotStart)
     EXPECT_EQ(bgi.state().started, c.result == gr_ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, GraphicsStartTest,
-    ::testing::Values(StartCase{"started", "built", 2, true, gr_ok},
-                      StartCase{"driver_file_missing", "none", 2, true, gr_file_not_found},
-                      StartCase{"driver_file_unusable", "MZ\x90 not a driver", 2, true, gr_invalid_driver},
-                      StartCase{"mode_not_offered", "built", 7, true, gr_invalid_mode},
-                      StartCase{"no_screen_for_the_mode", "built", 2, false, gr_not_detected}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Outcomes, GraphicsStartTest,
+                         ::testing::Values(StartCase{"started", "built", 2, true, gr_ok},
+                                           StartCase{"driver_file_missing", "none", 2, true, gr_file_not_found},
+                                           StartCase{"driver_file_unusable", "MZ\x90 not a driver", 2, true,
+                                                     gr_invalid_driver},
+                                           StartCase{"mode_not_offered", "built", 7, true, gr_invalid_mode},
+                                           StartCase{"no_screen_for_the_mode", "built", 2, false, gr_not_detected}),
+                         CaseName());
 
 TEST_F(BgiGraphicsTest, StartsA640By480ScreenInTheDriversPalette)
 {
@@ -217,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InstalledFilesCase{"in_both_places", "both", "both", gr_ok, true},
                       InstalledFilesCase{"driver_nowhere", "none", "installed", gr_file_not_found, false},
                       InstalledFilesCase{"font_nowhere", "installed", "none", gr_ok, false},
-                      InstalledFilesCase{"unusable_driver_here", "broken_here", "installed", gr_invalid_driver,
-                                         false},
+                      InstalledFilesCase{"unusable_driver_here", "broken_here", "installed", gr_invalid_driver, false},
                       InstalledFilesCase{"unusable_font_here", "installed", "broken_here", gr_ok, false}),
     CaseName());
 
@@ -232,7 +230,7 @@ struct NotStartedCase {
     friend void PrintTo(const NotStartedCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class NotStartedTest : public BgiGraphicsTest, public ::testing::WithParamInterface<NotStartedCase> {};
+class NotStartedTest : public BgiGraphicsTest, public ::testing::WithParamInterface<NotStartedCase> { };
 
 TEST_P(NotStartedTest, TextStyleEndsTheProgramWithTheBgiError)
 {
@@ -260,7 +258,7 @@ struct FontFileCase {
     friend void PrintTo(const FontFileCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class FontFileTest : public BgiGraphicsTest, public ::testing::WithParamInterface<FontFileCase> {};
+class FontFileTest : public BgiGraphicsTest, public ::testing::WithParamInterface<FontFileCase> { };
 
 // Without a usable SIMP.CHR the text comes in the 8 x 8 bitmap font at size 1.
 TEST_P(FontFileTest, FallsBackToTheBitmapFontAtSizeOne)
@@ -288,14 +286,14 @@ TEST_P(FontFileTest, FallsBackToTheBitmapFontAtSizeOne)
     EXPECT_FALSE(ended_with.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FontFileTest,
-    ::testing::Values(FontFileCase{"usable", "built", gr_ok, true},
-                      FontFileCase{"missing", "none", gr_font_not_found, false},
-                      FontFileCase{"unusable", "PK\x03\x04 some archive", gr_invalid_font, false},
-                      FontFileCase{"cut_short", "stroked-font SIMP\nheight -12 9\nglyph 65 -9 9 0,-12 -8,",
-                                   gr_invalid_font, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, FontFileTest,
+                         ::testing::Values(FontFileCase{"usable", "built", gr_ok, true},
+                                           FontFileCase{"missing", "none", gr_font_not_found, false},
+                                           FontFileCase{"unusable", "PK\x03\x04 some archive", gr_invalid_font, false},
+                                           FontFileCase{"cut_short",
+                                                        "stroked-font SIMP\nheight -12 9\nglyph 65 -9 9 0,-12 -8,",
+                                                        gr_invalid_font, false}),
+                         CaseName());
 
 // ---- Colours and showing ----
 
@@ -305,7 +303,7 @@ TEST_F(BgiGraphicsTest, DrawsInThePaletteEntryOfTheColoursLowFourBits)
     copy_built("SIMP.CHR");
     start_graphics();
     bgi.set_text_style(6, 0, 5);
-    const std::pair<int, std::uint8_t> colour_entries[] = {{32, 0}, {33, 1}, {40, 8}, {46, 14},
+    const std::pair<int, std::uint8_t> colour_entries[] = {{32, 0},  {33, 1}, {40, 8}, {46, 14},
                                                            {15, 15}, {16, 0}, {0, 0}};
     bgi.set_colour(15);
     bgi.out_text_xy(100, 100, "NOLBEX");

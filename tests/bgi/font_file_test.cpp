@@ -49,7 +49,7 @@ struct FontTextCase {
     friend void PrintTo(const FontTextCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class FontTextTest : public ::testing::TestWithParam<FontTextCase> {};
+class FontTextTest : public ::testing::TestWithParam<FontTextCase> { };
 
 TEST_P(FontTextTest, IsUsableOnlyWhenWellFormed)
 {
@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         FontTextCase{"minimal", "stroked-font T\nheight -2 3\nglyph 65 -1 1 0,-2 0,3\n", true},
         FontTextCase{"comments_blank_lines_and_crlf",
                      "# a font\r\n\r\nstroked-font T\r\nheight -2 3\r\nglyph 65 -1 1 0,-2 0,3 | 1,1\r\n", true},
-        FontTextCase{"empty", "", false},
-        FontTextCase{"binary", "PK\x01\x02\x7f junk", false},
+        FontTextCase{"empty", "", false}, FontTextCase{"binary", "PK\x01\x02\x7f junk", false},
         FontTextCase{"header_not_first", "height -2 3\nstroked-font T\nglyph 65 -1 1 0,0\n", false},
         FontTextCase{"no_height", "stroked-font T\nglyph 65 -1 1 0,0\n", false},
         FontTextCase{"no_glyph", "stroked-font T\nheight -2 3\n", false},
@@ -81,10 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- EGAVGA.BGI ----
 
 // The standard EGA colours, entries 0 to 15.
-const Palette ega_colours = {{{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-                              {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-                              {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-                              {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}}};
+const Palette ega_colours = {{{0, 0, 0},
+                              {0, 0, 170},
+                              {0, 170, 0},
+                              {0, 170, 170},
+                              {170, 0, 0},
+                              {170, 0, 170},
+                              {170, 85, 0},
+                              {170, 170, 170},
+                              {85, 85, 85},
+                              {85, 85, 255},
+                              {85, 255, 85},
+                              {85, 255, 255},
+                              {255, 85, 85},
+                              {255, 85, 255},
+                              {255, 255, 85},
+                              {255, 255, 255}}};
 
 TEST(EgaVgaDriver, OffersVgaHighResolutionInTheEgaColours)
 {
@@ -101,7 +112,7 @@ TEST(EgaVgaDriver, OffersVgaHighResolutionInTheEgaColours)
 
 TEST(EgaVgaDriver, ShowsAColourInThePaletteEntryOfItsLowFourBits)
 {
-    const std::pair<int, int> colour_entries[] = {{0, 0}, {15, 15}, {16, 0}, {32, 0},
+    const std::pair<int, int> colour_entries[] = {{0, 0},  {15, 15}, {16, 0},  {32, 0},
                                                   {33, 1}, {45, 13}, {46, 14}, {255, 15}};
     for (auto [colour, entry] : colour_entries)
         EXPECT_EQ(palette_entry_of_colour(colour), entry) << "colour " << colour;
@@ -123,7 +134,7 @@ struct DriverTextCase {
     friend void PrintTo(const DriverTextCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class DriverTextTest : public ::testing::TestWithParam<DriverTextCase> {};
+class DriverTextTest : public ::testing::TestWithParam<DriverTextCase> { };
 
 TEST_P(DriverTextTest, IsUsableOnlyWhenWellFormed)
 {
@@ -135,16 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, DriverTextTest,
     ::testing::Values(
         DriverTextCase{"minimal", "bgi-driver X\nmode 2 640 480 16\n" + palette_lines(16), true},
-        DriverTextCase{"empty", "", false},
-        DriverTextCase{"binary", std::string("pk\x08\x08\0\0", 6), false},
+        DriverTextCase{"empty", "", false}, DriverTextCase{"binary", std::string("pk\x08\x08\0\0", 6), false},
         DriverTextCase{"no_mode", "bgi-driver X\n" + palette_lines(16), false},
         DriverTextCase{"palette_entry_missing", "bgi-driver X\nmode 2 640 480 16\n" + palette_lines(15), false},
         DriverTextCase{"palette_entry_twice",
                        "bgi-driver X\nmode 2 640 480 16\n" + palette_lines(16) + "palette 3 0 0 0\n", false},
         DriverTextCase{"intensity_out_of_range",
                        "bgi-driver X\nmode 2 640 480 16\n" + palette_lines(15) + "palette 15 256 0 0\n", false},
-        DriverTextCase{"mode_twice", "bgi-driver X\nmode 2 640 480 16\nmode 2 640 350 16\n" + palette_lines(16),
-                       false},
+        DriverTextCase{"mode_twice", "bgi-driver X\nmode 2 640 480 16\nmode 2 640 350 16\n" + palette_lines(16), false},
         DriverTextCase{"mode_not_16_colours", "bgi-driver X\nmode 2 640 480 256\n" + palette_lines(16), false},
         DriverTextCase{"mode_without_height", "bgi-driver X\nmode 2 640 16\n" + palette_lines(16), false},
         DriverTextCase{"header_missing", "mode 2 640 480 16\n" + palette_lines(16), false}),

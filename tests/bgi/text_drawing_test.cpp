@@ -113,7 +113,7 @@ struct ClipCase {
     friend void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class ClippingTest : public ::testing::TestWithParam<ClipCase> {};
+class ClippingTest : public ::testing::TestWithParam<ClipCase> { };
 
 // Text at an edge shows exactly the part of the same text, drawn where it
 // fits, that falls on the screen; nothing lands anywhere else.
@@ -143,23 +143,22 @@ TEST_P(ClippingTest, ShowsOnlyThePartOnTheScreen)
     EXPECT_EQ(lit_box(clipped).lit, visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, ClippingTest,
-    ::testing::Values(ClipCase{"stroked_right", Font::stroked, 560, 100},
-                      ClipCase{"stroked_left", Font::stroked, -60, 100},
-                      ClipCase{"stroked_top", Font::stroked, 100, -10},
-                      ClipCase{"stroked_bottom", Font::stroked, 100, 466},
-                      ClipCase{"stroked_top_left", Font::stroked, -30, -5},
-                      ClipCase{"stroked_bottom_right", Font::stroked, 630, 470},
-                      ClipCase{"stroked_off_the_right", Font::stroked, 700, 100},
-                      ClipCase{"stroked_off_the_top_left", Font::stroked, -300, -300},
-                      ClipCase{"bitmap_right", Font::bitmap, 620, 100},
-                      ClipCase{"bitmap_left", Font::bitmap, -20, 100},
-                      ClipCase{"bitmap_top", Font::bitmap, 100, -4},
-                      ClipCase{"bitmap_bottom", Font::bitmap, 100, 476},
-                      ClipCase{"bitmap_bottom_right", Font::bitmap, 630, 475},
-                      ClipCase{"bitmap_off_the_bottom", Font::bitmap, 100, 480}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Edges, ClippingTest,
+                         ::testing::Values(ClipCase{"stroked_right", Font::stroked, 560, 100},
+                                           ClipCase{"stroked_left", Font::stroked, -60, 100},
+                                           ClipCase{"stroked_top", Font::stroked, 100, -10},
+                                           ClipCase{"stroked_bottom", Font::stroked, 100, 466},
+                                           ClipCase{"stroked_top_left", Font::stroked, -30, -5},
+                                           ClipCase{"stroked_bottom_right", Font::stroked, 630, 470},
+                                           ClipCase{"stroked_off_the_right", Font::stroked, 700, 100},
+                                           ClipCase{"stroked_off_the_top_left", Font::stroked, -300, -300},
+                                           ClipCase{"bitmap_right", Font::bitmap, 620, 100},
+                                           ClipCase{"bitmap_left", Font::bitmap, -20, 100},
+                                           ClipCase{"bitmap_top", Font::bitmap, 100, -4},
+                                           ClipCase{"bitmap_bottom", Font::bitmap, 100, 476},
+                                           ClipCase{"bitmap_bottom_right", Font::bitmap, 630, 475},
+                                           ClipCase{"bitmap_off_the_bottom", Font::bitmap, 100, 480}),
+                         CaseName());
 
 // ---- Character size ----
 

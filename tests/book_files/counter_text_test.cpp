@@ -17,7 +17,7 @@ void PrintTo(const TextCase& c, std::ostream* out)
     *out << '"' << c.text << '"';
 }
 
-class CountFromText : public ::testing::TestWithParam<TextCase> {};
+class CountFromText : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(CountFromText, GivesTheValueOrZero)
 {
@@ -35,18 +35,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, CountFromText,
                                            TextCase{"-$8000", -32768, false}, TextCase{"$1a", 26, false},
                                            TextCase{"32768", 0, true}, TextCase{"-32769", 0, true},
                                            TextCase{"$8000", 0, true}, TextCase{"99999999999999999999", 0, true},
-                                           TextCase{"7 ", 0, false}, TextCase{"", 0, false},
-                                           TextCase{"   ", 0, false}, TextCase{"+", 0, false},
-                                           TextCase{"-", 0, false}, TextCase{"$", 0, false},
-                                           TextCase{"$G", 0, false}, TextCase{"1x", 0, false},
-                                           TextCase{"x1", 0, false}, TextCase{"1 2", 0, false},
-                                           TextCase{"+-1", 0, false}, TextCase{"12a", 0, false},
-                                           TextCase{"\t7", 0, false}));
+                                           TextCase{"7 ", 0, false}, TextCase{"", 0, false}, TextCase{"   ", 0, false},
+                                           TextCase{"+", 0, false}, TextCase{"-", 0, false}, TextCase{"$", 0, false},
+                                           TextCase{"$G", 0, false}, TextCase{"1x", 0, false}, TextCase{"x1", 0, false},
+                                           TextCase{"1 2", 0, false}, TextCase{"+-1", 0, false},
+                                           TextCase{"12a", 0, false}, TextCase{"\t7", 0, false}));
 
 TEST(TextFromCount, WritesPlainDecimal)
 {
-    const std::pair<int, const char*> cases[] = {{0, "0"}, {1, "1"}, {-1, "-1"}, {2, "2"},
-                                                  {32767, "32767"}, {-32768, "-32768"}, {100, "100"}};
+    const std::pair<int, const char*> cases[] = {{0, "0"},         {1, "1"},           {-1, "-1"},  {2, "2"},
+                                                 {32767, "32767"}, {-32768, "-32768"}, {100, "100"}};
     for (auto [value, text] : cases)
         EXPECT_EQ(text_from_count(static_cast<std::int16_t>(value)), text);
 }
@@ -59,8 +57,8 @@ TEST(TextFromCount, RoundTripsEveryValue)
 
 TEST(SeparatorLine, IsRecognisedOnlyInTheFormItIsWritten)
 {
-    const std::pair<const char*, int> separators[] = {{"--1", 1}, {"--0", 0}, {"---5", -5},
-                                                      {"--32767", 32767}, {"---32768", -32768}};
+    const std::pair<const char*, int> separators[] = {
+        {"--1", 1}, {"--0", 0}, {"---5", -5}, {"--32767", 32767}, {"---32768", -32768}};
     for (auto [line, number] : separators) {
         std::int16_t parsed = 99;
         EXPECT_TRUE(parse_separator_line(line, parsed)) << line;

@@ -43,9 +43,8 @@ TEST(Cp852, KnownCharacters)
         wchar_t character;
     };
     const Known table[] = {
-        {0xA0, L'á'}, {0xFD, L'ř'}, {0x9F, L'č'}, {0xE7, L'š'}, {0xA6, L'Ž'},
-        {0x81, L'ü'}, {0x84, L'ä'}, {0xE1, L'ß'}, {0xC9, L'╔'}, {0xDB, L'█'},
-        {0xFF, L'\u00A0'},
+        {0xA0, L'á'}, {0xFD, L'ř'}, {0x9F, L'č'}, {0xE7, L'š'}, {0xA6, L'Ž'},      {0x81, L'ü'},
+        {0x84, L'ä'}, {0xE1, L'ß'}, {0xC9, L'╔'}, {0xDB, L'█'}, {0xFF, L'\u00A0'},
     };
     for (const Known& known : table) {
         EXPECT_EQ(unicode_from_cp852(known.byte), known.character) << "byte " << int(known.byte);

@@ -37,7 +37,7 @@ void PrintTo(const Editing& c, std::ostream* out)
     *out << c.name;
 }
 
-class LineEditing : public LineInputTest, public ::testing::WithParamInterface<Editing> {};
+class LineEditing : public LineInputTest, public ::testing::WithParamInterface<Editing> { };
 
 TEST_P(LineEditing, GivesTheEditedLine)
 {
@@ -58,25 +58,37 @@ TEST_P(LineEditing, GivesTheEditedLine)
     EXPECT_EQ(console_screen().cursor_column, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, LineEditing,
-    ::testing::Values(
-        Editing{"Plain", "", "Novak\r", "Novak"},
-        Editing{"EnterAlone", "", "\r", ""},
-        Editing{"BackspaceDeletesOne", "", "Novakk\b\r", "Novak"},
-        Editing{"CtrlSDeletesOne", "", "Novakk\x13\r", "Novak"},
-        Editing{"BackspaceOnEmptyLine", "", "\b\b\x13" "a\r", "a"},
-        Editing{"EscDeletesAll", "", "abc\x1b" "d\r", "d"},
-        Editing{"CtrlADeletesAll", "", "abc\x01" "d\r", "d"},
-        Editing{"CtrlDRetypesOne", "Hlavna", "\x04\x04\r", "Hl"},
-        Editing{"CtrlDTakesTheCharacterAtTheSamePlace", "Hlavna", "XY\x04\r", "XYa"},
-        Editing{"CtrlFRetypesTheRest", "Hlavna", "Hr\x06\r", "Hravna"},
-        Editing{"CtrlDPastThePreviousLine", "ab", "abc\x04\x06\r", "abc"},
-        Editing{"OtherControlKeysAreIgnored", "", "a\x02\x05\t\x0b\x10\x11\x1a" "b\x7f\r", "ab"},
-        Editing{"CodePage852Letters", "", "\xA0\x9F\r", "\xA0\x9F"},
-        Editing{"At126CharactersTheRestIsIgnored", "", std::string(130, 'x') + "\r", std::string(126, 'x')},
-        Editing{"DeletingAfterTheLimit", "", std::string(130, 'x') + "\by\r", std::string(125, 'x') + "y"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, LineEditing,
+                         ::testing::Values(Editing{"Plain", "", "Novak\r", "Novak"},
+                                           Editing{"EnterAlone", "", "\r", ""},
+                                           Editing{"BackspaceDeletesOne", "", "Novakk\b\r", "Novak"},
+                                           Editing{"CtrlSDeletesOne", "", "Novakk\x13\r", "Novak"},
+                                           Editing{"BackspaceOnEmptyLine", "",
+                                                   "\b\b\x13"
+                                                   "a\r",
+                                                   "a"},
+                                           Editing{"EscDeletesAll", "",
+                                                   "abc\x1b"
+                                                   "d\r",
+                                                   "d"},
+                                           Editing{"CtrlADeletesAll", "",
+                                                   "abc\x01"
+                                                   "d\r",
+                                                   "d"},
+                                           Editing{"CtrlDRetypesOne", "Hlavna", "\x04\x04\r", "Hl"},
+                                           Editing{"CtrlDTakesTheCharacterAtTheSamePlace", "Hlavna", "XY\x04\r", "XYa"},
+                                           Editing{"CtrlFRetypesTheRest", "Hlavna", "Hr\x06\r", "Hravna"},
+                                           Editing{"CtrlDPastThePreviousLine", "ab", "abc\x04\x06\r", "abc"},
+                                           Editing{"OtherControlKeysAreIgnored", "",
+                                                   "a\x02\x05\t\x0b\x10\x11\x1a"
+                                                   "b\x7f\r",
+                                                   "ab"},
+                                           Editing{"CodePage852Letters", "", "\xA0\x9F\r", "\xA0\x9F"},
+                                           Editing{"At126CharactersTheRestIsIgnored", "", std::string(130, 'x') + "\r",
+                                                   std::string(126, 'x')},
+                                           Editing{"DeletingAfterTheLimit", "", std::string(130, 'x') + "\by\r",
+                                                   std::string(125, 'x') + "y"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LineInputTest, ExtendedKeysAreIgnoredWholly)
 {

@@ -23,7 +23,7 @@ std::string failing_call;  // the call that fails with EIO; empty for none
 
 std::string kind_of(int descriptor)
 {
-    struct stat status {};
+    struct stat status { };
     if (fstat(descriptor, &status) != 0)
         return "?";
     return S_ISDIR(status.st_mode) ? "folder" : "file";
@@ -106,7 +106,7 @@ std::vector<std::string> call_order()
 
 ino_t inode_of(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     stat(path.c_str(), &status);
     return status.st_ino;
 }
@@ -117,8 +117,8 @@ TEST_F(DurableWrites, ReplacingWritesFlushesClosesRenamesThenFlushesTheFolder)
 {
     write_bytes("konfig.dtb", "old\r\n");
     ASSERT_EQ(save("konfig.dtb", "new"), dos_ok);
-    EXPECT_EQ(call_order(),
-              (std::vector<std::string>{"write", "fsync file", "close file", "rename", "fsync folder", "close folder"}));
+    EXPECT_EQ(call_order(), (std::vector<std::string>{"write", "fsync file", "close file", "rename", "fsync folder",
+                                                      "close folder"}));
     EXPECT_EQ(read_bytes("konfig.dtb"), "new\r\n");
 }
 
@@ -145,7 +145,7 @@ struct InPlaceCase {
     std::string line;
 };
 
-class RewritingInPlace : public DurableWrites, public ::testing::WithParamInterface<InPlaceCase> {};
+class RewritingInPlace : public DurableWrites, public ::testing::WithParamInterface<InPlaceCase> { };
 
 TEST_P(RewritingInPlace, WritesCutsToTheNewLengthAndFlushes)
 {
@@ -157,18 +157,17 @@ TEST_P(RewritingInPlace, WritesCutsToTheNewLengthAndFlushes)
     EXPECT_EQ(read_bytes("konfig.dtb"), GetParam().line + "\r\n");
     EXPECT_EQ(inode_of("konfig.dtb"), inode);
     EXPECT_EQ(folder_entries("."), std::vector<std::string>{"konfig.dtb"});
-    struct stat status {};
+    struct stat status { };
     stat("konfig.dtb", &status);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(call_order(), (std::vector<std::string>{"write", "truncate", "fsync file", "close file"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LockedFolder, RewritingInPlace,
-    ::testing::Values(InPlaceCase{"shorter", "ADRESY.ktk\r\nC:\\KART\r\n120\r\n", "A"},
-                      InPlaceCase{"longer", "A\r\n", std::string(5000, 'n')},
-                      InPlaceCase{"empty_before", "", "new"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(LockedFolder, RewritingInPlace,
+                         ::testing::Values(InPlaceCase{"shorter", "ADRESY.ktk\r\nC:\\KART\r\n120\r\n", "A"},
+                                           InPlaceCase{"longer", "A\r\n", std::string(5000, 'n')},
+                                           InPlaceCase{"empty_before", "", "new"}),
+                         CaseName());
 
 TEST_F(DurableWrites, AFailedFlushInPlaceIsAWriteFault)
 {

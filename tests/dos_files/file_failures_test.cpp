@@ -16,7 +16,7 @@
 
 namespace {
 
-class FileFailures : public InScratchFolder {};
+class FileFailures : public InScratchFolder { };
 
 // ---- Result codes ------------------------------------------------------------------
 
@@ -60,7 +60,7 @@ struct CodeCase {
     int code;
 };
 
-class ResultCodes : public InScratchFolder, public ::testing::WithParamInterface<CodeCase> {};
+class ResultCodes : public InScratchFolder, public ::testing::WithParamInterface<CodeCase> { };
 
 // Set-up: a file "file.txt", a file "kept.txt" and a directory "dir".
 TEST_P(ResultCodes, AreTheDosCodes)
@@ -83,36 +83,34 @@ int make(std::string_view path)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, ResultCodes,
-    ::testing::Values(
-        CodeCase{"read_missing_file", open_for_reading, "missing.txt", dos_file_not_found},
-        CodeCase{"read_in_missing_dir", open_for_reading, "nodir\\file.txt", dos_path_not_found},
-        CodeCase{"read_through_a_file", open_for_reading, "file.txt\\x", dos_path_not_found},
-        CodeCase{"read_other_drive", open_for_reading, "D:\\file.txt", dos_invalid_drive},
-        CodeCase{"read_drive_c_relative", open_for_reading, "c:file.txt", dos_ok},
-        CodeCase{"append_missing_file", open_for_appending, "missing.txt", dos_file_not_found},
-        CodeCase{"append_in_missing_dir", open_for_appending, "nodir/file.txt", dos_path_not_found},
-        CodeCase{"append_other_drive", open_for_appending, "a:file.txt", dos_invalid_drive},
-        CodeCase{"create_in_missing_dir", create, "nodir\\new.txt", dos_path_not_found},
-        CodeCase{"create_other_drive", create, "Z:new.txt", dos_invalid_drive},
-        CodeCase{"create_in_dir", create, "dir\\new.txt", dos_ok},
-        CodeCase{"chdir_missing", change, "nodir", dos_path_not_found},
-        CodeCase{"chdir_to_a_file", change, "file.txt", dos_path_not_found},
-        CodeCase{"chdir_other_drive", change, "D:", dos_invalid_drive},
-        CodeCase{"chdir_other_drive_path", change, "d:\\dir", dos_invalid_drive},
-        CodeCase{"chdir_empty", change, "", dos_ok},
-        CodeCase{"chdir_drive_alone", change, "C:", dos_ok},
-        CodeCase{"mkdir_existing_dir", make, "dir", dos_access_denied},
-        CodeCase{"mkdir_existing_file", make, "file.txt", dos_access_denied},
-        CodeCase{"mkdir_drive_alone", make, "c:", dos_access_denied},
-        CodeCase{"mkdir_empty", make, "", dos_path_not_found},
-        CodeCase{"mkdir_in_missing_dir", make, "nodir\\sub", dos_path_not_found},
-        CodeCase{"mkdir_other_drive", make, "Q:\\new", dos_invalid_drive},
-        CodeCase{"mkdir_new", make, "C:new", dos_ok},
-        CodeCase{"rename_missing", rename_to_kept, "missing.txt", dos_file_not_found},
-        CodeCase{"rename_over_existing", rename_file_to, "kept.txt", dos_file_exists},
-        CodeCase{"rename_over_directory", rename_file_to, "dir", dos_file_exists},
-        CodeCase{"rename_into_missing_dir", rename_file_to, "nodir\\new.txt", dos_path_not_found},
-        CodeCase{"rename_other_drive", rename_file_to, "B:new.txt", dos_invalid_drive}),
+    ::testing::Values(CodeCase{"read_missing_file", open_for_reading, "missing.txt", dos_file_not_found},
+                      CodeCase{"read_in_missing_dir", open_for_reading, "nodir\\file.txt", dos_path_not_found},
+                      CodeCase{"read_through_a_file", open_for_reading, "file.txt\\x", dos_path_not_found},
+                      CodeCase{"read_other_drive", open_for_reading, "D:\\file.txt", dos_invalid_drive},
+                      CodeCase{"read_drive_c_relative", open_for_reading, "c:file.txt", dos_ok},
+                      CodeCase{"append_missing_file", open_for_appending, "missing.txt", dos_file_not_found},
+                      CodeCase{"append_in_missing_dir", open_for_appending, "nodir/file.txt", dos_path_not_found},
+                      CodeCase{"append_other_drive", open_for_appending, "a:file.txt", dos_invalid_drive},
+                      CodeCase{"create_in_missing_dir", create, "nodir\\new.txt", dos_path_not_found},
+                      CodeCase{"create_other_drive", create, "Z:new.txt", dos_invalid_drive},
+                      CodeCase{"create_in_dir", create, "dir\\new.txt", dos_ok},
+                      CodeCase{"chdir_missing", change, "nodir", dos_path_not_found},
+                      CodeCase{"chdir_to_a_file", change, "file.txt", dos_path_not_found},
+                      CodeCase{"chdir_other_drive", change, "D:", dos_invalid_drive},
+                      CodeCase{"chdir_other_drive_path", change, "d:\\dir", dos_invalid_drive},
+                      CodeCase{"chdir_empty", change, "", dos_ok}, CodeCase{"chdir_drive_alone", change, "C:", dos_ok},
+                      CodeCase{"mkdir_existing_dir", make, "dir", dos_access_denied},
+                      CodeCase{"mkdir_existing_file", make, "file.txt", dos_access_denied},
+                      CodeCase{"mkdir_drive_alone", make, "c:", dos_access_denied},
+                      CodeCase{"mkdir_empty", make, "", dos_path_not_found},
+                      CodeCase{"mkdir_in_missing_dir", make, "nodir\\sub", dos_path_not_found},
+                      CodeCase{"mkdir_other_drive", make, "Q:\\new", dos_invalid_drive},
+                      CodeCase{"mkdir_new", make, "C:new", dos_ok},
+                      CodeCase{"rename_missing", rename_to_kept, "missing.txt", dos_file_not_found},
+                      CodeCase{"rename_over_existing", rename_file_to, "kept.txt", dos_file_exists},
+                      CodeCase{"rename_over_directory", rename_file_to, "dir", dos_file_exists},
+                      CodeCase{"rename_into_missing_dir", rename_file_to, "nodir\\new.txt", dos_path_not_found},
+                      CodeCase{"rename_other_drive", rename_file_to, "B:new.txt", dos_invalid_drive}),
     CaseName());
 
 TEST_F(FileFailures, RenameWithoutReplacingMovesOnlyToAFreeName)
@@ -135,7 +133,7 @@ struct ErrnoCase {
 TEST(ErrnoMapping, GivesTheNearestDosCode)
 {
     const ErrnoCase cases[] = {
-        {ENOENT, 2},  {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5},   {EROFS, 5},   {EISDIR, 5},
+        {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},  {EROFS, 5},  {EISDIR, 5},
         {ENOSPC, 101}, {EFBIG, 101}, {EDQUOT, 101}, {EMFILE, 4}, {ENFILE, 4},
     };
     for (const ErrnoCase& c : cases)

@@ -122,7 +122,7 @@ TEST_F(FolderFiles, ALinkedTargetIsReplacedWhereItLiesAndTheLinkStays)
     write_file_text(file, "new");
     ASSERT_EQ(close_text_file(file), dos_ok);
     EXPECT_EQ(read_bytes("db/real/B.ktk"), "new");
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(lstat("db/B.ktk", &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_EQ(folder_entries("db/real"), std::vector<std::string>{"B.ktk"});
@@ -187,8 +187,8 @@ TEST_F(FolderFiles, CopiesOfAnEndedProcessAreRemovedThoseOfARunningOneKept)
     int removed = 0;
     ASSERT_EQ(remove_abandoned_copies(db, "A.ktk", removed), dos_ok);
     EXPECT_EQ(removed, 1);
-    std::vector<std::string> kept = {running, ".A.ktk.x-1.tmp", ".B.ktk.1-1.tmp", "A.ktk", no_dash, not_tmp,
-                                     folder_named_so};
+    std::vector<std::string> kept = {running, ".A.ktk.x-1.tmp", ".B.ktk.1-1.tmp", "A.ktk",
+                                     no_dash, not_tmp,          folder_named_so};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(folder_entries("db"), kept);
 }

@@ -73,7 +73,7 @@ Outcome run_under_limit(int (*open)(TextFile&))
 
 // ---- Created and appended files -------------------------------------------------
 
-class FullDisk : public InScratchFolder, public ::testing::WithParamInterface<FullDiskCase> {};
+class FullDisk : public InScratchFolder, public ::testing::WithParamInterface<FullDiskCase> { };
 
 TEST_P(FullDisk, ShowsAsWriteFault)
 {

@@ -41,7 +41,7 @@ std::vector<std::string> read_all_lines(TextFile& file)
     return lines;
 }
 
-class ReadingLines : public InScratchFolder, public ::testing::WithParamInterface<ReadCase> {};
+class ReadingLines : public InScratchFolder, public ::testing::WithParamInterface<ReadCase> { };
 
 TEST_P(ReadingLines, GivesTheLinesThenEmptyLinesAtTheEnd)
 {
@@ -117,42 +117,56 @@ constexpr std::size_t block = text_block_size;
 INSTANTIATE_TEST_SUITE_P(
     ByteFixtures, ReadingLines,
     ::testing::Values(
-        ReadCase{"empty", "", {}},
-        ReadCase{"one_line_crlf", "abc\r\n", {"abc"}},
-        ReadCase{"last_line_without_end", "abc\r\nde", {"abc", "de"}},
-        ReadCase{"empty_line", "\r\n", {""}},
+        ReadCase{"empty", "", {}}, ReadCase{"one_line_crlf", "abc\r\n", {"abc"}},
+        ReadCase{"last_line_without_end", "abc\r\nde", {"abc", "de"}}, ReadCase{"empty_line", "\r\n", {""}},
         ReadCase{"empty_lines_between", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
-        ReadCase{"cr_alone_ends_a_line", "a\rb\r", {"a", "b"}},
-        ReadCase{"cr_cr_lf", "a\r\r\nb", {"a", "", "b"}},
+        ReadCase{"cr_alone_ends_a_line", "a\rb\r", {"a", "b"}}, ReadCase{"cr_cr_lf", "a\r\r\nb", {"a", "", "b"}},
         ReadCase{"lf_cr_is_char_then_end", "a\n\rb", {"a\n", "b"}},
         ReadCase{"bare_lf_is_a_character", "a\nb\nc\r\n", {"a\nb\nc"}},
-        ReadCase{"ctrl_z_ends_the_file", "a\r\n\x1a" "b\r\n", {"a"}},
-        ReadCase{"ctrl_z_inside_a_line", "ab\x1a" "cd\r\n", {"ab"}},
-        ReadCase{"ctrl_z_first", "\x1a" "abc\r\n", {}},
+        ReadCase{"ctrl_z_ends_the_file",
+                 "a\r\n\x1a"
+                 "b\r\n",
+                 {"a"}},
+        ReadCase{"ctrl_z_inside_a_line",
+                 "ab\x1a"
+                 "cd\r\n",
+                 {"ab"}},
+        ReadCase{"ctrl_z_first",
+                 "\x1a"
+                 "abc\r\n",
+                 {}},
         ReadCase{"high_bytes_kept", "\xa0\xfd\xc4\r\n", {"\xa0\xfd\xc4"}},
         ReadCase{"nul_bytes_kept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
         ReadCase{"long_line_cut_at_255", repeat('x', 300) + "\r\nnext\r\n", {repeat('x', 255), "next"}},
         ReadCase{"line_of_255_kept_whole", repeat('y', 255) + "\r\n", {repeat('y', 255)}},
-        ReadCase{"bare_lf_file_is_one_line", repeat('z', 100) + "\n" + repeat('w', 5000) + "\n",
+        ReadCase{"bare_lf_file_is_one_line",
+                 repeat('z', 100) + "\n" + repeat('w', 5000) + "\n",
                  {repeat('z', 100) + "\n" + repeat('w', 154)}},
         ReadCase{"crlf_ends_the_buffer", "x\r\n" + repeat('a', block - 5) + "\r\nb", {"x", repeat('a', 255), "b"}},
         ReadCase{"crlf_split_by_the_buffer", repeat('a', block - 1) + "\r\nb", {repeat('a', 255), "b"}},
-        ReadCase{"cr_ends_the_buffer_without_lf", repeat('a', 9) + "\r" + repeat('b', block - 11) + "\rc\r\n",
+        ReadCase{"cr_ends_the_buffer_without_lf",
+                 repeat('a', 9) + "\r" + repeat('b', block - 11) + "\rc\r\n",
                  {repeat('a', 9), repeat('b', 255), "c"}},
-        ReadCase{"short_line_across_the_edge", repeat('a', block - 7) + "\r\nabcdef\r\n",
-                 {repeat('a', 255), "abcdef"}},
-        ReadCase{"long_line_across_the_edge", "x\r\n" + repeat('a', block - 103) + "\r\n" + repeat('b', 300) + "\r\n",
+        ReadCase{"short_line_across_the_edge", repeat('a', block - 7) + "\r\nabcdef\r\n", {repeat('a', 255), "abcdef"}},
+        ReadCase{"long_line_across_the_edge",
+                 "x\r\n" + repeat('a', block - 103) + "\r\n" + repeat('b', 300) + "\r\n",
                  {"x", repeat('a', 255), repeat('b', 255)}},
-        ReadCase{"ctrl_z_opens_the_next_block", "a\r\n" + repeat('b', block - 4) + "\r\x1a" "c\r\n",
+        ReadCase{"ctrl_z_opens_the_next_block",
+                 "a\r\n" + repeat('b', block - 4) +
+                     "\r\x1a"
+                     "c\r\n",
                  {"a", repeat('b', 255)}},
-        ReadCase{"ctrl_z_after_the_buffer", repeat('a', 10) + "\r\n" + repeat('b', block - 6) + "\r\n\x1a" "c",
+        ReadCase{"ctrl_z_after_the_buffer",
+                 repeat('a', 10) + "\r\n" + repeat('b', block - 6) +
+                     "\r\n\x1a"
+                     "c",
                  {repeat('a', 10), repeat('b', 255)}},
         ReadCase{"ctrl_z_before_blocks_of_text", "a\r\n\x1a" + repeat('b', block) + "\r\nc\r\n", {"a"}}),
     CaseName());
 
 // ---- End of the file ---------------------------------------------------------------
 
-class EndOfFile : public InScratchFolder {};
+class EndOfFile : public InScratchFolder { };
 
 TEST_F(EndOfFile, ShowsBeforeAByte26AndAfterTheLastLine)
 {
@@ -194,14 +208,14 @@ TEST_F(EndOfFile, ReadsALargeFileWithoutHoldingIt)
     ASSERT_EQ(pwrite(descriptor, "\r\nend\r\n", 7, size - 7), 7);
     close(descriptor);
 
-    rusage before {};
+    rusage before{};
     getrusage(RUSAGE_SELF, &before);
     TextFile file;
     assign_text_file(file, "big.txt");
     ASSERT_EQ(open_text_file_for_reading(file), dos_ok);
     std::vector<std::string> lines = read_all_lines(file);
     close_text_file(file);
-    rusage after {};
+    rusage after{};
     getrusage(RUSAGE_SELF, &after);
 
     ASSERT_EQ(lines.size(), 2u);

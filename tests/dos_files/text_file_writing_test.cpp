@@ -15,11 +15,11 @@ namespace {
 
 // ---- Creating ---------------------------------------------------------------------
 
-class WritingFiles : public InScratchFolder {};
+class WritingFiles : public InScratchFolder { };
 
 mode_t permissions_of(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     stat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
@@ -85,7 +85,7 @@ TEST_F(WritingFiles, WritesThroughASymbolicLink)
     write_file_line(file, "new");
     ASSERT_EQ(close_text_file(file), dos_ok);
     EXPECT_EQ(read_bytes("real.txt"), "new\r\n");
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(lstat("link.txt", &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
@@ -115,7 +115,7 @@ struct DeniedCase {
     int (*open)(TextFile&);
 };
 
-class DeniedTargets : public InScratchFolder, public ::testing::WithParamInterface<DeniedCase> {};
+class DeniedTargets : public InScratchFolder, public ::testing::WithParamInterface<DeniedCase> { };
 
 // Set-up: a read-only file, a directory, and a directory nobody may write.
 TEST_P(DeniedTargets, GiveAccessDeniedAndStayUntouched)
@@ -156,7 +156,7 @@ struct AppendCase {
     std::string after;
 };
 
-class Appending : public InScratchFolder, public ::testing::WithParamInterface<AppendCase> {};
+class Appending : public InScratchFolder, public ::testing::WithParamInterface<AppendCase> { };
 
 TEST_P(Appending, CutsBeforeAByte26NearTheEndThenAppends)
 {
@@ -178,16 +178,14 @@ const std::string b128(128, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     ByteFixtures, Appending,
-    ::testing::Values(
-        AppendCase{"plain", "--1\r\n", "X", "--1\r\nX\r\n"},
-        AppendCase{"empty_file", "", "X", "X\r\n"},
-        AppendCase{"trailing_ctrl_z", "--1\r\n\x1a", "X", "--1\r\nX\r\n"},
-        AppendCase{"ctrl_z_then_rubbish", "--1\r\n\x1a junk \x1a\r\n", "X", "--1\r\nX\r\n"},
-        AppendCase{"only_a_ctrl_z", "\x1a", "X", "X\r\n"},
-        AppendCase{"ctrl_z_first_of_last_128", a10 + "\x1a" + b127, "X", a10 + "X\r\n"},
-        AppendCase{"ctrl_z_just_before_last_128", a9 + "\x1a" + b128, "X", a9 + "\x1a" + b128 + "X\r\n"},
-        AppendCase{"open_and_close_still_cuts", "--1\r\n\x1a", std::nullopt, "--1\r\n"},
-        AppendCase{"open_and_close_changes_nothing_else", "--1\r\n", std::nullopt, "--1\r\n"}),
+    ::testing::Values(AppendCase{"plain", "--1\r\n", "X", "--1\r\nX\r\n"}, AppendCase{"empty_file", "", "X", "X\r\n"},
+                      AppendCase{"trailing_ctrl_z", "--1\r\n\x1a", "X", "--1\r\nX\r\n"},
+                      AppendCase{"ctrl_z_then_rubbish", "--1\r\n\x1a junk \x1a\r\n", "X", "--1\r\nX\r\n"},
+                      AppendCase{"only_a_ctrl_z", "\x1a", "X", "X\r\n"},
+                      AppendCase{"ctrl_z_first_of_last_128", a10 + "\x1a" + b127, "X", a10 + "X\r\n"},
+                      AppendCase{"ctrl_z_just_before_last_128", a9 + "\x1a" + b128, "X", a9 + "\x1a" + b128 + "X\r\n"},
+                      AppendCase{"open_and_close_still_cuts", "--1\r\n\x1a", std::nullopt, "--1\r\n"},
+                      AppendCase{"open_and_close_changes_nothing_else", "--1\r\n", std::nullopt, "--1\r\n"}),
     CaseName());
 
 }  // namespace

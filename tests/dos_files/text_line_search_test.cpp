@@ -40,7 +40,7 @@ bool find_line_by_line(TextFile& file, std::string_view wanted, std::string& lin
     return found;
 }
 
-class FindingLines : public InScratchFolder, public ::testing::WithParamInterface<FindCase> {};
+class FindingLines : public InScratchFolder, public ::testing::WithParamInterface<FindCase> { };
 
 // Finds until nothing more matches; after each find both files go on with
 // one plain read, so the position after a match is compared too.
@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"shorter_term_does_not", "A\r\n" + repeat('N', 300) + "\r\nB\r\n", repeat('N', 254), 0},
         FindCase{"longer_than_a_line_can_be", repeat('N', 300) + "\r\n", repeat('N', 256), 0},
         FindCase{"behind_a_byte_26", "JAN\r\n\x1aNOVAK\r\n", "NOVAK", 0},
-        FindCase{"cut_by_a_byte_26", "JAN\r\nNOVAK\x1a" "OVA\r\n", "NOVAK", 1},
+        FindCase{"cut_by_a_byte_26",
+                 "JAN\r\nNOVAK\x1a"
+                 "OVA\r\n",
+                 "NOVAK", 1},
         FindCase{"term_with_a_cr", "NOVAK\r\nJAN\r\n", "NOVAK\rJAN", 0},
         FindCase{"empty_term_finds_empty_lines", "JAN\r\n\r\nEVA\r\n\r\n", "", 2},
         FindCase{"empty_file", "", "NOVAK", 0},
@@ -101,12 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"after_a_crlf_split_by_the_edge", repeat('a', block - 1) + "\r\nNOVAK\r\n", "NOVAK", 1},
         FindCase{"not_found_last_line_at_the_edge", "JAN\r\n" + repeat('a', block - 7) + "\r\n", "NOVAK", 0},
         FindCase{"long_line_across_the_edge", "JAN\r\n" + repeat('N', block) + "\r\nNOVAK", repeat('N', 255), 1},
-        FindCase{"near_misses_across_blocks", [] {
+        FindCase{"near_misses_across_blocks",
+                 [] {
                      std::string bytes;
                      while (bytes.size() < 3 * block)
                          bytes += "XNOVAK\r\nNOVAKX\r\n";
                      return bytes + "NOVAK\r\n";
-                 }(), "NOVAK", 1}),
+                 }(),
+                 "NOVAK", 1}),
     CaseName());
 
 // A file that failed to open reads one empty line, then is at its end.

@@ -20,7 +20,7 @@
 
 namespace {
 
-class WholeWrites : public InScratchFolder {};
+class WholeWrites : public InScratchFolder { };
 
 // How many descriptors the process has open.
 long open_descriptors()
@@ -58,7 +58,7 @@ TEST_F(WholeWrites, ALockWaitNeverEndsEarlyWhenTheClocksSecondTurnsOver)
     write_bytes("A.ktk", "--1\r\n");
     FileLock holder;
     ASSERT_EQ(lock_file(holder, "A.ktk", 0), dos_ok);
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const time_t turn = now.tv_sec + (now.tv_nsec < 800000000 ? 1 : 2);
     constexpr int shortest = 2;
@@ -68,9 +68,8 @@ TEST_F(WholeWrites, ALockWaitNeverEndsEarlyWhenTheClocksSecondTurnsOver)
     std::vector<std::thread> waiters;
     for (int wait = shortest; wait <= longest; ++wait) {
         waiters.emplace_back([&, wait] {
-            timespec begin {turn - 1, 1000000000L - (wait - 1) * 1000000L + 200000L};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &begin, nullptr) != 0) {
-            }
+            timespec begin{turn - 1, 1000000000L - (wait - 1) * 1000000L + 200000L};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &begin, nullptr) != 0) { }
             FileLock lock;
             auto start = std::chrono::steady_clock::now();
             results[wait] = lock_file(lock, "A.ktk", wait);
@@ -148,8 +147,8 @@ TEST_F(WholeWrites, ASecondNameKeepsTheContentsOfNow)
     write_bytes("A.ktk", "old");
     chmod("A.ktk", 0600);  // a private database has a private backup
     EXPECT_EQ(copy_file_without_replacing("A.ktk", "A.ktk.bak"), dos_ok);
-    struct stat original {};
-    struct stat copy {};
+    struct stat original { };
+    struct stat copy { };
     ASSERT_EQ(stat("A.ktk", &original), 0);
     ASSERT_EQ(stat("A.ktk.bak", &copy), 0);
     EXPECT_NE(original.st_ino, copy.st_ino) << "a second link, not a copy";

@@ -105,7 +105,8 @@ const fs::path& folder()
 
 }  // namespace
 
-EmptyFolder::EmptyFolder() : previous_(fs::current_path())
+EmptyFolder::EmptyFolder()
+    : previous_(fs::current_path())
 {
     fs::current_path(folder());
     std::vector<fs::path> entries;

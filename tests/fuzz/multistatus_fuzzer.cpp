@@ -40,10 +40,12 @@ std::string read_answer(std::string_view answer, std::size_t piece)
 {
     std::string out;
     MultistatusReader reader;
-    check(start_multistatus(reader, [&out](const DavResponse& response) {
-        describe(out, response);
-        return true;
-    }), "the reader did not start");
+    check(start_multistatus(reader,
+                            [&out](const DavResponse& response) {
+                                describe(out, response);
+                                return true;
+                            }),
+          "the reader did not start");
     bool fed = true;
     for (std::size_t at = 0; at < answer.size() && fed; at += piece)
         fed = feed_multistatus(reader, answer.substr(at, piece));

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "addressbook/book_state.h"
-#include "book_files/field_table.h"
 #include "addressbook/screens.h"
+#include "book_files/field_table.h"
 #include "platform/console/console.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_text.h"

@@ -44,10 +44,10 @@ enum class Outcome { no_config, no_name, bad_directory, bad_database, in_order }
 struct Expectation {
     Outcome outcome = Outcome::no_config;
     std::string name, directory, counter_text;
-    fs::path directory_place;                  // the database folder, when usable
-    std::optional<fs::path> database_place;    // the database, when it can be named
-    std::optional<std::string> database_bytes; // its bytes before start-up
-    bool outside = false;                      // a path leads out of the fuzz folder
+    fs::path directory_place;                   // the database folder, when usable
+    std::optional<fs::path> database_place;     // the database, when it can be named
+    std::optional<std::string> database_bytes;  // its bytes before start-up
+    bool outside = false;                       // a path leads out of the fuzz folder
 };
 
 // ---- Working out the outcome ---------------------------------------------------------
@@ -197,8 +197,8 @@ void check_files(const Expectation& expected, std::optional<std::string_view> co
         check_equal(wanted, database.value_or(""), "start-up changed the database other than by the cut");
     }
     std::error_code error;
-    bool config_is_database = expected.database_place &&
-                              fs::equivalent(*expected.database_place, start / config_name, error);
+    bool config_is_database =
+        expected.database_place && fs::equivalent(*expected.database_place, start / config_name, error);
     if (config && !config_is_database)
         check_equal(*config, read_bytes(start / config_name).value_or(""), "start-up changed \"konfig.dtb\"");
 }
@@ -235,8 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ScriptExhausted&) {
         fail_check("start-up waited for a key after its last one");
     }
-    for (const std::string* text : {&book.database_name, &book.database_dir, &book.record_count_text,
-                                    &book.line_buffer})
+    for (const std::string* text :
+         {&book.database_name, &book.database_dir, &book.record_count_text, &book.line_buffer})
         check(text->size() <= max_text_length, "start-up left a text longer than 255 characters");
     check(book.data_file.mode == TextFileMode::closed, "start-up left a file open");
     check_outcome(expected, next, start);

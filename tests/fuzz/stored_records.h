@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "book_files/database_format.h"
+#include "book_files/record_framing.h"
 #include "ktk/contact_files.h"
 #include "ktk/contact_formats.h"
 #include "ktk/database_check.h"
-#include "book_files/record_framing.h"
 #include "platform/dos_files/dos_files.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -44,8 +44,7 @@ inline void check_storable(const StoredRecord& record)
 }
 
 // The contacts read back from what ktk wrote of them must be the same.
-inline void check_read_back(const std::vector<StoredRecord>& records, const std::vector<StoredRecord>& back,
-                            bool whole)
+inline void check_read_back(const std::vector<StoredRecord>& records, const std::vector<StoredRecord>& back, bool whole)
 {
     check(whole, "what ktk wrote of the contacts could not be read back");
     check(back.size() == records.size(), "what ktk wrote gives another number of contacts");
@@ -95,7 +94,8 @@ inline void check_framing(const std::vector<StoredRecord>& records)
 
     LayerFile file{"framed.ktk", FileFolder{}, "framed.ktk"};
     CheckResult result;
-    check(check_database(file, [](std::uint64_t, const std::string&, bool) {}, result),
+    check(check_database(
+              file, [](std::uint64_t, const std::string&, bool) {}, result),
           "check could not read the stored records");
     check(result.problems == 0, "check finds a problem in the records as they were stored");
 }

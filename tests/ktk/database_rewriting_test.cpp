@@ -28,7 +28,7 @@ StoredRecord record_of(const std::string& first)
     return record;
 }
 
-class DatabaseRewriting : public InScratchFolder {};
+class DatabaseRewriting : public InScratchFolder { };
 
 TEST_F(DatabaseRewriting, OnlyAFileFramedAsTheAddressBookWritesItIsRead)
 {
@@ -73,9 +73,8 @@ TEST_F(DatabaseRewriting, TheFileMustStillBeginWithTheRecordsRead)
     } cases[] = {
         {"as read", two, true, 2},
         {"a record appended since", two + record_text("D") + "--4\r\n", true, 3},
-        {"a byte moved into the next field", "--1\r\nA\r\nB" + record_text("").substr(2) + "--2\r\n" +
-                                                 record_text("C") + "--3\r\n",
-         false, 2},
+        {"a byte moved into the next field",
+         "--1\r\nA\r\nB" + record_text("").substr(2) + "--2\r\n" + record_text("C") + "--3\r\n", false, 2},
     };
     for (const auto& c : cases) {
         write_bytes("A.ktk", c.bytes);
@@ -88,8 +87,8 @@ TEST_F(DatabaseRewriting, TheFileMustStillBeginWithTheRecordsRead)
 TEST_F(DatabaseRewriting, RemovedRecordsRenumberTheRestAndAppendedOnesFollow)
 {
     // A first line the address book would not have written is numbered anew too.
-    write_bytes("A.ktk", "--0\r\n" + record_text("A") + "--2\r\n" + record_text("B") + "--3\r\n" + record_text("C") +
-                             "--4\r\n");
+    write_bytes("A.ktk",
+                "--0\r\n" + record_text("A") + "--2\r\n" + record_text("B") + "--3\r\n" + record_text("C") + "--4\r\n");
     DatabaseSnapshot snapshot;
     std::string why;
     ASSERT_TRUE(read_database_snapshot("A.ktk", FileFolder{}, snapshot, why)) << why;

@@ -6,11 +6,11 @@
 #include <deque>
 #include <string>
 
+#include "book_files/record_framing.h"
 #include "ktk/accent_folding.h"
 #include "ktk/birth_number.h"
 #include "ktk/csv_reader.h"
 #include "ktk/phone_numbers.h"
-#include "book_files/record_framing.h"
 #include "ktk/text_codes.h"
 #include "ktk/value_fitting.h"
 #include "ktk/vcard_writer.h"
@@ -22,11 +22,21 @@ namespace {
 TEST(MobileNumber, SlovakAndCzechMobilesOnly)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"0905 123 456", true},        {"0905/123456", true},       {"+421 905 123 456", true},
-        {"00421-905-123-456", true},   {"+420 603 123 456", true},  {"+420 777 123 456", true},
-        {"(0905) 123.456", true},      {"02 1234 5678", false},     {"041/5551234", false},
-        {"+421 2 1234 5678", false},   {"+420 222 123 456", false}, {"0905 123 45", false},
-        {"0905 123 4567", false},      {"+421 905 123 456 kl. 2", false}, {"", false},
+        {"0905 123 456", true},
+        {"0905/123456", true},
+        {"+421 905 123 456", true},
+        {"00421-905-123-456", true},
+        {"+420 603 123 456", true},
+        {"+420 777 123 456", true},
+        {"(0905) 123.456", true},
+        {"02 1234 5678", false},
+        {"041/5551234", false},
+        {"+421 2 1234 5678", false},
+        {"+420 222 123 456", false},
+        {"0905 123 45", false},
+        {"0905 123 4567", false},
+        {"+421 905 123 456 kl. 2", false},
+        {"", false},
         {"09+05 123 456", false},
     };
     for (const auto& [number, mobile] : cases)
@@ -49,14 +59,18 @@ TEST(FitValue, StorableAndUpperCased)
         {"Søren", "SOREN", true},
         {"\xe2\x80\x9eKr\xc3\xa1\xc4\xbe\xe2\x80\x9c", "\"KRáľ\"", true},
         {"a\tb", "A B", true},
-        {"a\x01" "b\x7f", "AB", true},
+        {"a\x01"
+         "b\x7f",
+         "AB", true},
         {"\xf0\x9f\x98\x80 Jan", "JAN", true},
         {" a ", " A ", false},
         {"smile \xf0\x9f\x98\x80", "SMILE", true},
         {"-x", " -X", true},
         {"5 \xe2\x82\xac", "5 EUR", true},
-        {long_value, "SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO "
-                     "SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO", true},
+        {long_value,
+         "SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO "
+         "SLOVO SLOVO SLOVO SLOVO SLOVO SLOVO",
+         true},
         {std::string(130, 'x'), std::string(126, 'X'), true},
         {"-" + std::string(130, 'y'), " -" + std::string(124, 'Y'), true},
         {"\xff", "", true},
@@ -73,8 +87,8 @@ TEST(FitValue, StorableAndUpperCased)
 TEST(CsvSeparator, TheOneTheHeaderHoldsMostOutsideQuotes)
 {
     const std::pair<const char*, char> cases[] = {
-        {"Meno,Priezvisko", ','},     {"Meno;Priezvisko;Mesto", ';'}, {"Meno\tPriezvisko", '\t'},
-        {"Meno", ','},                {"\"a;b;c\",d", ','},           {"\"First, Name\";Last", ';'},
+        {"Meno,Priezvisko", ','}, {"Meno;Priezvisko;Mesto", ';'}, {"Meno\tPriezvisko", '\t'}, {"Meno", ','},
+        {"\"a;b;c\",d", ','},     {"\"First, Name\";Last", ';'},
     };
     for (const auto& [header, separator] : cases)
         EXPECT_EQ(separator_of_header(header), separator) << header;
@@ -90,27 +104,25 @@ struct BirthCase {
 TEST(BirthNumber, DatesOfValidNumbersOnly)
 {
     const BirthCase cases[] = {
-        {"800101/0006", 1980, 1, 1},     // ten digits divisible by 11
-        {"8001010006", 1980, 1, 1},
-        {" 800101/0006 ", 1980, 1, 1},
-        {"800101/0007", 0, 0, 0},        // not divisible
-        {"736028/0004", 1973, 10, 28},   // a woman: month + 50
-        {"850101/0090", 1985, 1, 1},     // first nine digits leave 10: last digit 0
-        {"042110/0009", 2004, 1, 10},    // month + 20, given since 2004
-        {"047110/0003", 2004, 1, 10},    // a woman's, + 70
-        {"032110/0010", 0, 0, 0},        // + 20 before 2004
-        {"043210/0009", 2004, 12, 10},   // December + 20
-        {"530101/123", 1953, 1, 1},      // nine digits before 1954
-        {"540101/123", 0, 0, 0},         // and only then
-        {"540101/0000", 1954, 1, 1},     // ten digits from 1954 on
-        {"530101/0000", 2053, 1, 1},     // ten digits with 53: this century
-        {"000229/0002", 2000, 2, 29},    // a leap year
-        {"010229/0001", 0, 0, 0},        // not one
-        {"000229/123", 0, 0, 0},         // nor 1900, a century
-        {"801301/0005", 0, 0, 0},        // month 13
-        {"80010/10006", 0, 0, 0},        // the slash out of place
-        {"8001-010006", 0, 0, 0},
-        {"", 0, 0, 0},
+        {"800101/0006", 1980, 1, 1},  // ten digits divisible by 11
+        {"8001010006", 1980, 1, 1},    {" 800101/0006 ", 1980, 1, 1},
+        {"800101/0007", 0, 0, 0},       // not divisible
+        {"736028/0004", 1973, 10, 28},  // a woman: month + 50
+        {"850101/0090", 1985, 1, 1},    // first nine digits leave 10: last digit 0
+        {"042110/0009", 2004, 1, 10},   // month + 20, given since 2004
+        {"047110/0003", 2004, 1, 10},   // a woman's, + 70
+        {"032110/0010", 0, 0, 0},       // + 20 before 2004
+        {"043210/0009", 2004, 12, 10},  // December + 20
+        {"530101/123", 1953, 1, 1},     // nine digits before 1954
+        {"540101/123", 0, 0, 0},        // and only then
+        {"540101/0000", 1954, 1, 1},    // ten digits from 1954 on
+        {"530101/0000", 2053, 1, 1},    // ten digits with 53: this century
+        {"000229/0002", 2000, 2, 29},   // a leap year
+        {"010229/0001", 0, 0, 0},       // not one
+        {"000229/123", 0, 0, 0},        // nor 1900, a century
+        {"801301/0005", 0, 0, 0},       // month 13
+        {"80010/10006", 0, 0, 0},       // the slash out of place
+        {"8001-010006", 0, 0, 0},      {"", 0, 0, 0},
         {"abcdefghij", 0, 0, 0},
     };
     for (const BirthCase& c : cases) {
@@ -118,8 +130,7 @@ TEST(BirthNumber, DatesOfValidNumbersOnly)
         bool valid = birth_date_from_number(c.number, date);
         EXPECT_EQ(valid, c.year != 0) << c.number;
         if (valid) {
-            EXPECT_EQ((std::tuple{date.year, date.month, date.day}), (std::tuple{c.year, c.month, c.day}))
-                << c.number;
+            EXPECT_EQ((std::tuple{date.year, date.month, date.day}), (std::tuple{c.year, c.month, c.day})) << c.number;
         }
     }
 }

@@ -54,7 +54,7 @@ struct VcardCase {
     std::vector<std::pair<int, std::string>> fields;
 };
 
-class VcardForms : public ReaderTest, public testing::WithParamInterface<VcardCase> {};
+class VcardForms : public ReaderTest, public testing::WithParamInterface<VcardCase> { };
 
 TEST_P(VcardForms, GiveTheRecord)
 {
@@ -77,7 +77,12 @@ const VcardCase vcard_cases[] = {
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nTEL;TYPE=cell:0905\r\nTEL;TYPE=work:02 222\r\n"
      "TEL;TYPE=\"home,voice\";PREF=1:tel:+421 2 111\r\nADR;TYPE=work:;;Work st 1;Kosice;;04001;SK\r\n"
      "ADR;TYPE=home:;Byt 4;Dlha 2;Bratislava;;81101;Slovensko\r\nEND:VCARD\r\n",
-     {{1, "A"}, {2, "DLHA 2, BYT 4"}, {3, "BRATISLAVA"}, {4, "SLOVENSKO"}, {5, "81101"}, {6, "+421 2 111"},
+     {{1, "A"},
+      {2, "DLHA 2, BYT 4"},
+      {3, "BRATISLAVA"},
+      {4, "SLOVENSKO"},
+      {5, "81101"},
+      {6, "+421 2 111"},
       {8, "02 222"}}},
     {"FirstTelephoneAndAddressWithoutHome",
      "BEGIN:VCARD\nVERSION:3.0\nN:Kral;Eva;;;\nTEL;TYPE=CELL:0905 1\nTEL;TYPE=CELL:0905 2\n"
@@ -118,9 +123,11 @@ const VcardCase vcard_cases[] = {
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Mária Horváthová\r\nEND:VCARD\r\n",
      {{0, "ANNA MáRIA"}, {1, "HORVáTHOVá"}}},
     {"BeginAndEndWithBlanksAfterThem",
-     "BEGIN:VCARD \r\nVERSION:3.0\r\nN:Kral;Jan;;;\r\nEND:VCARD\t \r\n", {{0, "JAN"}, {1, "KRAL"}}},
+     "BEGIN:VCARD \r\nVERSION:3.0\r\nN:Kral;Jan;;;\r\nEND:VCARD\t \r\n",
+     {{0, "JAN"}, {1, "KRAL"}}},
     {"LowerCaseNamesAndByteOrderMark",
-     "\xef\xbb\xbf" "begin:vcard\r\nversion:4.0\r\nn:Kov\xc3\xa1\xc4\x8d;Jan;;;\r\nend:vcard\r\n",
+     "\xef\xbb\xbf"
+     "begin:vcard\r\nversion:4.0\r\nn:Kov\xc3\xa1\xc4\x8d;Jan;;;\r\nend:vcard\r\n",
      {{0, "JAN"}, {1, "KOVáč"}}},
 };
 
@@ -142,7 +149,7 @@ struct BadCase {
     std::string error;  // the whole line on stderr
 };
 
-class BadInputs : public ReaderTest, public testing::WithParamInterface<BadCase> {};
+class BadInputs : public ReaderTest, public testing::WithParamInterface<BadCase> { };
 
 TEST_P(BadInputs, StopWithOneLineNamingTheFileAndLine)
 {
@@ -158,7 +165,10 @@ const BadCase bad_cases[] = {
     {"VcardCutInItsSecondCard", "vcard",
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:B",
      "ktk: in:5: the vCard begun here has no \"END:VCARD\""},
-    {"BinaryBytes", "vcard", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10),
+    {"BinaryBytes", "vcard",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01\0\0\0",
+                 10),
      "ktk: in:1: not a vCard (\"BEGIN:VCARD\" is expected)"},
     {"VcardEndedAsSomethingElse", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:A\nEND:VCALENDAR\n",
      "ktk: in:4: \"END:VCARD\" is expected"},
@@ -172,17 +182,21 @@ const BadCase bad_cases[] = {
      "ktk: in:3: FN: the value is not UTF-8, and no CHARSET names its character set"},
     {"SurrogateInUtf8", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:\xed\xa0\x80\nEND:VCARD\n",
      "ktk: in:3: FN: the value is not UTF-8, and no CHARSET names its character set"},
-    {"CsvOverlongUtf8", "csv", "Meno\r\n\xe0\x81\x81\r\n", "ktk: in:2: field \"Meno\": the value is not UTF-8 (--encoding names the file's character set)"},
-    {"CharacterCodePage852Lacks", "vcard", "BEGIN:VCARD\nVERSION:4.0\nN:Gonz\xc3\xa1lez;\xc3\x91o\xc3\xb1o;;;\nEND:VCARD\n",
+    {"CsvOverlongUtf8", "csv", "Meno\r\n\xe0\x81\x81\r\n",
+     "ktk: in:2: field \"Meno\": the value is not UTF-8 (--encoding names the file's character set)"},
+    {"CharacterCodePage852Lacks", "vcard",
+     "BEGIN:VCARD\nVERSION:4.0\nN:Gonz\xc3\xa1lez;\xc3\x91o\xc3\xb1o;;;\nEND:VCARD\n",
      "ktk: in:3: field \"Meno\": \"\xc3\x91\" (U+00D1) is not in code page 852"},
-    {"ValueLongerThanEntryTakes", "vcard", "BEGIN:VCARD\nVERSION:4.0\nFN:A\nNOTE:" + std::string(127, 'x') + "\nEND:VCARD\n",
+    {"ValueLongerThanEntryTakes", "vcard",
+     "BEGIN:VCARD\nVERSION:4.0\nFN:A\nNOTE:" + std::string(127, 'x') + "\nEND:VCARD\n",
      "ktk: in:4: field \"Poznamky\": 127 characters; the address book takes at most 126"},
     {"CsvMissingQuote", "csv", "Meno,Priezvisko\r\nJan,\"Novak\r\nEva,Kral\r\n",
      "ktk: in:2: the quoted field begun on this line is not closed"},
     {"CsvColumnTwice", "csv", "Meno,meno\r\n", "ktk: in:1: the column \"meno\" comes twice"},
     {"CsvRowOfOtherLength", "csv", "Meno,Mesto\r\nJan,Nitra\r\nEva\r\n",
      "ktk: in:3: 1 values in a row under a header of 2 columns"},
-    {"CsvTextAfterClosingQuote", "csv", "Meno\r\n\"Jan\"x\r\n", "ktk: in:2: a character after the closing quote of a field"},
+    {"CsvTextAfterClosingQuote", "csv", "Meno\r\n\"Jan\"x\r\n",
+     "ktk: in:2: a character after the closing quote of a field"},
     {"CsvEmpty", "csv", "",
      "ktk: in: holds no header row (Meno, Priezvisko, ... Poznamky, or the columns of another program's "
      "contacts)"},
@@ -208,9 +222,11 @@ const BadCase bad_cases[] = {
      "ktk: in:2: a line longer than any contact list holds"},
     {"CsvRowOfTooManyValues", "csv", "Meno\r\n" + std::string(300, ','), "ktk: in:2: more than 256 values in a row"},
     // Forms of text the reader does not take, named for what they are.
-    {"CsvWithCarriageReturnsOnly", "csv", "Meno\rJan\r", "ktk: in: line ends are CR only (as old Mac programs "
-                                                        "wrote them); save it with LF or CR LF line ends"},
-    {"VcardInUtf16", "vcard", std::string("B\0E\0G\0I\0N\0", 10), "ktk: in: UTF-16 text without its byte order mark; --encoding UTF-16LE (or UTF-16BE) reads it"},
+    {"CsvWithCarriageReturnsOnly", "csv", "Meno\rJan\r",
+     "ktk: in: line ends are CR only (as old Mac programs "
+     "wrote them); save it with LF or CR LF line ends"},
+    {"VcardInUtf16", "vcard", std::string("B\0E\0G\0I\0N\0", 10),
+     "ktk: in: UTF-16 text without its byte order mark; --encoding UTF-16LE (or UTF-16BE) reads it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputs, testing::ValuesIn(bad_cases), CaseName());
@@ -233,11 +249,11 @@ TEST_F(ReaderTest, PicturesOfAnySizeAreLeftOutOfTheContact)
 TEST_F(ReaderTest, CsvColumnsAreMatchedByNameInAnyCaseAndMissingOnesAreEmpty)
 {
     std::string error;
-    std::vector<StoredRecord> records = import(
-        "csv",
-        "poznamky, PRIEZVISKO ,Meno\n\"ma \"\"psa\"\"\",Nov\xc3\xa1k,\"Jan,\r\nPeter\"\n\n,,Eva\n"
-        "\"pes \"\"A\"\"\nB\",,Ivan\n",  // a doubled quote that ends a line inside the field
-        error);
+    std::vector<StoredRecord> records =
+        import("csv",
+               "poznamky, PRIEZVISKO ,Meno\n\"ma \"\"psa\"\"\",Nov\xc3\xa1k,\"Jan,\r\nPeter\"\n\n,,Eva\n"
+               "\"pes \"\"A\"\"\nB\",,Ivan\n",  // a doubled quote that ends a line inside the field
+               error);
     ASSERT_EQ(records.size(), 3u) << error;
     EXPECT_EQ(records[0][field_first_name], "JAN, PETER");
     EXPECT_EQ(utf8_from_cp852(records[0][field_surname]), "NOVáK");
@@ -252,12 +268,12 @@ TEST_F(ReaderTest, CsvColumnsAreMatchedByNameInAnyCaseAndMissingOnesAreEmpty)
 TEST_F(ReaderTest, CsvOfEqualColumnsKeepsTheFirst)
 {
     std::string error;
-    std::vector<StoredRecord> records = import(
-        "csv",
-        "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value,"
-        "Address 1 - Type,Address 1 - Street,Address 2 - Type,Address 2 - Street\r\n"
-        "Jan Peter Kral,Mobile,0905 1,Mobile,0905 2,Home,Prva 1,Home,Druha 2\r\n",
-        error);
+    std::vector<StoredRecord> records =
+        import("csv",
+               "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value,"
+               "Address 1 - Type,Address 1 - Street,Address 2 - Type,Address 2 - Street\r\n"
+               "Jan Peter Kral,Mobile,0905 1,Mobile,0905 2,Home,Prva 1,Home,Druha 2\r\n",
+               error);
     ASSERT_EQ(records.size(), 1u) << error;
     EXPECT_EQ(records[0][field_first_name], "JAN PETER");
     EXPECT_EQ(records[0][field_surname], "KRAL");
@@ -283,8 +299,9 @@ TEST_F(ReaderTest, CsvAddressIsNeverMixedAndAWholeNameIsEnough)
 {
     std::string error;
     std::vector<StoredRecord> records =
-        import("csv", "First Name,Home Street,Home City,Business Street,Business Postal Code\r\n"
-                      "Jan,Prva 1,Nitra,Druha 2,94901\r\n",
+        import("csv",
+               "First Name,Home Street,Home City,Business Street,Business Postal Code\r\n"
+               "Jan,Prva 1,Nitra,Druha 2,94901\r\n",
                error);
     ASSERT_EQ(records.size(), 1u) << error;
     EXPECT_EQ(records[0][field_street], "PRVA 1");

@@ -44,7 +44,7 @@ struct BlockCase {
     std::string expected_first_lines;
 };
 
-class RecordBlock : public ::testing::TestWithParam<BlockCase> {};
+class RecordBlock : public ::testing::TestWithParam<BlockCase> { };
 
 TEST_P(RecordBlock, PrintsTheFieldsUnderTheirLabelsWrappedToTheWidth)
 {
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                   line("Meno: ", std::string(33, 'x')) + line("", std::string(7, 'x'))},
         // Control bytes show as the PC's pictures, three bytes each in UTF-8.
         BlockCase{"longest_value_of_pictures_on_the_narrowest_width", std::string(255, '\x01'), 30,
-                  line("Meno: ", repeated("\xE2\x98\xBA", 16)) +
-                      repeated(line("", repeated("\xE2\x98\xBA", 16)), 14) + line("", repeated("\xE2\x98\xBA", 15))}),
+                  line("Meno: ", repeated("\xE2\x98\xBA", 16)) + repeated(line("", repeated("\xE2\x98\xBA", 16)), 14) +
+                      line("", repeated("\xE2\x98\xBA", 15))}),
     CaseName());
 
 TEST(RecordBlockHeading, UnknownNumberShowsAQuestionMark)

@@ -36,7 +36,7 @@ StoredRecord stored(std::initializer_list<std::pair<int, std::string>> values)
 
 // ---- The state file ------------------------------------------------------------------
 
-class SyncStateFile : public InScratchFolder {};
+class SyncStateFile : public InScratchFolder { };
 
 SyncState sample_state()
 {
@@ -71,7 +71,7 @@ TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
 {
     SyncState state = sample_state();
     ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(stat("A.ktk.sync", &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     SyncState back;
@@ -181,11 +181,20 @@ TEST(CardProjection, CardsAsImportWouldStoreThem)
 {
     const std::string begin = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-1\r\n", end = "END:VCARD\r\n";
     const ProjectionCase cases[] = {
-        {"names, address and phones", begin + "N:Kováč;Ján;;;\r\nFN:Ján Kováč\r\nADR;TYPE=home:;;Hlavná 5;Žilina;;01001;SR\r\n"
-                                              "TEL;TYPE=cell:0905\r\nTEL;TYPE=work:041\r\nTITLE:Učiteľ\r\n" + end,
-         stored({{field_first_name, "JáN"}, {field_surname, "KOVáč"}, {field_street, "HLAVNá 5"},
-                 {field_town, "ŽILINA"}, {field_postal_code, "01001"}, {field_country, "SR"},
-                 {field_home_telephone, "0905"}, {field_work_telephone, "041"}, {field_employment, "UčITEľ"}}),
+        {"names, address and phones",
+         begin +
+             "N:Kováč;Ján;;;\r\nFN:Ján Kováč\r\nADR;TYPE=home:;;Hlavná 5;Žilina;;01001;SR\r\n"
+             "TEL;TYPE=cell:0905\r\nTEL;TYPE=work:041\r\nTITLE:Učiteľ\r\n" +
+             end,
+         stored({{field_first_name, "JáN"},
+                 {field_surname, "KOVáč"},
+                 {field_street, "HLAVNá 5"},
+                 {field_town, "ŽILINA"},
+                 {field_postal_code, "01001"},
+                 {field_country, "SR"},
+                 {field_home_telephone, "0905"},
+                 {field_work_telephone, "041"},
+                 {field_employment, "UčITEľ"}}),
          false, ""},
         {"a group", begin + "FN:Rodina\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n" + end,
          stored({{field_surname, "RODINA"}}), true, ""},
@@ -220,9 +229,13 @@ TEST(CardProjection, CardsAsImportWouldStoreThem)
 
 TEST(CardProjection, ANewCardComesBackAsItsRecord)
 {
-    StoredRecord record = stored({{field_first_name, "JáN"}, {field_surname, "KOVáč"}, {field_street, "A, B; C"},
-                                  {field_home_telephone, "0905"}, {field_employment, "UčITEľ"},
-                                  {field_birth_number, "800101/0006"}, {field_notes, "POZNáMKA \\ S LOMKOU"}});
+    StoredRecord record = stored({{field_first_name, "JáN"},
+                                  {field_surname, "KOVáč"},
+                                  {field_street, "A, B; C"},
+                                  {field_home_telephone, "0905"},
+                                  {field_employment, "UčITEľ"},
+                                  {field_birth_number, "800101/0006"},
+                                  {field_notes, "POZNáMKA \\ S LOMKOU"}});
     std::string card = new_card_text(record, "urn:uuid:7");
     EXPECT_NE(card.find("\r\nUID:urn:uuid:7\r\n"), std::string::npos) << card;
     CardProjection projection;
@@ -290,16 +303,24 @@ struct UpdateCase {
 TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
 {
     const UpdateCase cases[] = {
-        {"the town", {{field_town, "MARTIN"}},
-         {"ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR"}, {"ADR;TYPE=home:;;DOMOVá 2;MARTIN;;01001;SR"}},
-        {"the mobile number in its group", {{field_home_telephone, "0911 333"}},
-         {"item1.TEL;TYPE=cell:0905 111"}, {"item1.TEL;TYPE=cell:0911 333"}},
+        {"the town",
+         {{field_town, "MARTIN"}},
+         {"ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR"},
+         {"ADR;TYPE=home:;;DOMOVá 2;MARTIN;;01001;SR"}},
+        {"the mobile number in its group",
+         {{field_home_telephone, "0911 333"}},
+         {"item1.TEL;TYPE=cell:0905 111"},
+         {"item1.TEL;TYPE=cell:0911 333"}},
         {"the mobile number cleared", {{field_home_telephone, ""}}, {"item1.TEL;TYPE=cell:0905 111"}, {}},
-        {"the surname", {{field_surname, "Nový"}},
-         {"FN:Ján Kováč", "N:Kováč;Ján;;Ing.;"}, {"FN:JáN NOVý", "N:NOVý;JáN;;Ing.;"}},
+        {"the surname",
+         {{field_surname, "Nový"}},
+         {"FN:Ján Kováč", "N:Kováč;Ján;;Ing.;"},
+         {"FN:JáN NOVý", "N:NOVý;JáN;;Ing.;"}},
         {"the employment, read from ORG", {{field_employment, "Riaditeľ"}}, {}, {"TITLE:RIADITEľ"}},
-        {"the note, with characters vCard escapes", {{field_notes, "a, b; c\\d"}},
-         {"NOTE:stará poznámka"}, {"NOTE:A\\, B\\; C\\\\D"}},
+        {"the note, with characters vCard escapes",
+         {{field_notes, "a, b; c\\d"}},
+         {"NOTE:stará poznámka"},
+         {"NOTE:A\\, B\\; C\\\\D"}},
         {"a birth number added", {{field_birth_number, "800101/0006"}}, {}, {"X-BIRTH-NUMBER:800101/0006"}},
     };
     CardProjection before;

@@ -24,9 +24,9 @@ StoredRecord person(const std::string& first, const std::string& surname, const 
 }
 
 const StoredRecord base = person("JAN", "NOVAK");
-const StoredRecord moved_here = person("JAN", "NOVAK", "ZILINA");     // the town changed here
+const StoredRecord moved_here = person("JAN", "NOVAK", "ZILINA");               // the town changed here
 const StoredRecord new_phone_there = person("JAN", "NOVAK", "NITRA", "037/2");  // the phone changed there
-const StoredRecord moved_there = person("JAN", "NOVAK", "KOSICE");    // the town changed there, otherwise
+const StoredRecord moved_there = person("JAN", "NOVAK", "KOSICE");              // the town changed there, otherwise
 
 struct DecisionCase {
     const char* what;
@@ -41,10 +41,10 @@ struct DecisionCase {
 
 const char* action_name(SyncAction action)
 {
-    static const char* const names[] = {"nothing",      "update_there",        "update_here", "update_both",
-                                        "conflict",     "mark_deleted_there",  "delete_here", "upload_again",
-                                        "delete_there", "report_deleted_here", "append_here", "forget",
-                                        "skip",         "upload",              "append"};
+    static const char* const names[] = {
+        "nothing",     "update_there", "update_here",  "update_both",         "conflict",    "mark_deleted_there",
+        "delete_here", "upload_again", "delete_there", "report_deleted_here", "append_here", "forget",
+        "skip",        "upload",       "append"};
     return names[static_cast<int>(action)];
 }
 
@@ -63,8 +63,8 @@ TEST(SyncDecisions, EachRowOfTheTable)
         {"both as agreed", false, Here::unchanged, There::unchanged, base, base, plain, SyncAction::nothing, none},
         {"changed here", false, Here::changed, There::unchanged, moved_here, base, plain, SyncAction::update_there,
          moved_here},
-        {"changed there", false, Here::unchanged, There::changed, base, new_phone_there, plain,
-         SyncAction::update_here, new_phone_there},
+        {"changed there", false, Here::unchanged, There::changed, base, new_phone_there, plain, SyncAction::update_here,
+         new_phone_there},
         {"different fields on both sides merge", false, Here::changed, There::changed, moved_here, new_phone_there,
          plain, SyncAction::update_both, both_merged},
         {"the same change on both sides", false, Here::changed, There::changed, moved_here, moved_here, plain,
@@ -75,8 +75,8 @@ TEST(SyncDecisions, EachRowOfTheTable)
          SyncAction::conflict, none},
         {"the same field, here preferred", false, Here::changed, There::changed, moved_here, moved_there, here_wins,
          SyncAction::update_there, moved_here},
-        {"the same field, there preferred", false, Here::changed, There::changed, moved_here, moved_there,
-         there_wins, SyncAction::update_here, moved_there},
+        {"the same field, there preferred", false, Here::changed, There::changed, moved_here, moved_there, there_wins,
+         SyncAction::update_here, moved_there},
         {"gone there, kept here", false, Here::unchanged, There::gone, base, none, plain,
          SyncAction::mark_deleted_there, none},
         {"gone there, deletions applied", false, Here::unchanged, There::gone, base, none, deleting,

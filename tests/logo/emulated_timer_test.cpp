@@ -71,7 +71,7 @@ struct CountCase {
     friend void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class TimerCountTest : public ::testing::TestWithParam<CountCase> {};
+class TimerCountTest : public ::testing::TestWithParam<CountCase> { };
 
 TEST_P(TimerCountTest, FallsByTwoPerInputClockAndWraps)
 {
@@ -79,16 +79,15 @@ TEST_P(TimerCountTest, FallsByTwoPerInputClockAndWraps)
 }
 
 // One input clock is 838.096... ns; 32768 of them, one wrap, 27,462,700.58 ns.
-INSTANTIATE_TEST_SUITE_P(
-    Times, TimerCountTest,
-    ::testing::Values(CountCase{"start", 0, 0}, CountCase{"just_before_one_clock", 838, 0},
-                      CountCase{"one_clock", 839, 1}, CountCase{"half_a_wrap", 13'732'000, 16384},
-                      CountCase{"just_before_the_wrap", 27'462'700, 32767},
-                      CountCase{"the_wrap", 27'462'701, 32768},
-                      CountCase{"one_second", 1'000'000'000, 1193182},
-                      CountCase{"ten_hours", 36'000'000'000'000, 36000ull * 1193182},
-                      CountCase{"a_year", 31'536'000'000'000'000, 31536000ull * 1193182}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Times, TimerCountTest,
+                         ::testing::Values(CountCase{"start", 0, 0}, CountCase{"just_before_one_clock", 838, 0},
+                                           CountCase{"one_clock", 839, 1}, CountCase{"half_a_wrap", 13'732'000, 16384},
+                                           CountCase{"just_before_the_wrap", 27'462'700, 32767},
+                                           CountCase{"the_wrap", 27'462'701, 32768},
+                                           CountCase{"one_second", 1'000'000'000, 1193182},
+                                           CountCase{"ten_hours", 36'000'000'000'000, 36000ull * 1193182},
+                                           CountCase{"a_year", 31'536'000'000'000'000, 31536000ull * 1193182}),
+                         CaseName());
 
 // ---- Reading the ports ----
 
@@ -122,8 +121,7 @@ TEST_F(EmulatedTimerTest, FollowsTheClockWhenReadsAreFarApart)
         counts.push_back(sample(timer));
     }
     // 1, 3 and 50 ms: 1193.2, 3579.5 and 59659.1 clocks.
-    EXPECT_EQ(counts, (std::vector<std::uint16_t>{expected_count(1193), expected_count(3579),
-                                                  expected_count(59659)}));
+    EXPECT_EQ(counts, (std::vector<std::uint16_t>{expected_count(1193), expected_count(3579), expected_count(59659)}));
     EXPECT_TRUE(waits.empty());
 }
 
@@ -192,8 +190,8 @@ constexpr std::int64_t awaited_period_ns = (1790 * 1'000'000'000ll + 1193182 - 1
 
 struct LongRunCase {
     const char* name;
-    std::int64_t slack_ns;     // how late each pause wakes up
-    std::int64_t work_ns;      // the program's work between two delays
+    std::int64_t slack_ns;  // how late each pause wakes up
+    std::int64_t work_ns;   // the program's work between two delays
     std::uint16_t awaited_fall;
 
     friend void PrintTo(const LongRunCase& c, std::ostream* out) { *out << c.name; }
@@ -201,10 +199,7 @@ struct LongRunCase {
 
 class DelayOnTimerTest : public EmulatedTimerTest, public ::testing::WithParamInterface<LongRunCase> {
 protected:
-    std::int64_t largest_lead() const
-    {
-        return GetParam().awaited_fall != 0 ? timer_wait_lead_ns : timer_max_lead_ns;
-    }
+    std::int64_t largest_lead() const { return GetParam().awaited_fall != 0 ? timer_wait_lead_ns : timer_max_lead_ns; }
 };
 
 // Forty logo steps: each delay is 25 periods of 3579 counts (37.494 ms),
@@ -231,16 +226,16 @@ TEST_P(DelayOnTimerTest, KeepsItsLengthOverManyCalls)
     EXPECT_LE(elapsed, longest + largest_lead());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pauses, DelayOnTimerTest,
-    ::testing::Values(LongRunCase{"punctual_pauses", 0, 0, 0}, LongRunCase{"late_pauses", 60'000, 0, 0},
-                      LongRunCase{"very_late_pauses", 900'000, 0, 0},
-                      LongRunCase{"work_between_delays", 60'000, 800'000, 0},
-                      LongRunCase{"known_fall_punctual_pauses", 0, 0, logo_fall},
-                      LongRunCase{"known_fall_late_pauses", 60'000, 0, logo_fall},
-                      LongRunCase{"known_fall_very_late_pauses", 900'000, 0, logo_fall},
-                      LongRunCase{"known_fall_work_between_delays", 60'000, 800'000, logo_fall}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Pauses, DelayOnTimerTest,
+                         ::testing::Values(LongRunCase{"punctual_pauses", 0, 0, 0},
+                                           LongRunCase{"late_pauses", 60'000, 0, 0},
+                                           LongRunCase{"very_late_pauses", 900'000, 0, 0},
+                                           LongRunCase{"work_between_delays", 60'000, 800'000, 0},
+                                           LongRunCase{"known_fall_punctual_pauses", 0, 0, logo_fall},
+                                           LongRunCase{"known_fall_late_pauses", 60'000, 0, logo_fall},
+                                           LongRunCase{"known_fall_very_late_pauses", 900'000, 0, logo_fall},
+                                           LongRunCase{"known_fall_work_between_delays", 60'000, 800'000, logo_fall}),
+                         CaseName());
 
 // Where the timer stands against the clock when a delay ends must not drift
 // the same way from one delay to the next: the typical delay, as the clock
@@ -272,7 +267,10 @@ TEST_P(DelayOnTimerTest, TypicalDelayOnTheClockKeepsItsLength)
 // further ahead than the largest lead.
 class CheckedTimerPort final : public PortDevice {
 public:
-    explicit CheckedTimerPort(EmulatedTimer& timer) : timer_(timer) {}
+    explicit CheckedTimerPort(EmulatedTimer& timer)
+        : timer_(timer)
+    {
+    }
     std::uint8_t read(std::uint16_t port) override
     {
         std::uint8_t value = timer_.read(port);
@@ -318,7 +316,7 @@ struct KnownFallCase {
     friend void PrintTo(const KnownFallCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class KnownFallTest : public EmulatedTimerTest, public ::testing::WithParamInterface<KnownFallCase> {};
+class KnownFallTest : public EmulatedTimerTest, public ::testing::WithParamInterface<KnownFallCase> { };
 
 TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
 {
@@ -359,12 +357,12 @@ TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, KnownFallTest,
-    ::testing::Values(KnownFallCase{"punctual_pauses", 0, 0, 3580}, KnownFallCase{"late_pauses", 60'000, 0, 3580},
-                      KnownFallCase{"work_absorbed_by_the_lead", 60'000, 700'000, 3580},
-                      KnownFallCase{"pauses_later_than_the_lead", 1'500'000, 0, 0}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Steps, KnownFallTest,
+                         ::testing::Values(KnownFallCase{"punctual_pauses", 0, 0, 3580},
+                                           KnownFallCase{"late_pauses", 60'000, 0, 3580},
+                                           KnownFallCase{"work_absorbed_by_the_lead", 60'000, 700'000, 3580},
+                                           KnownFallCase{"pauses_later_than_the_lead", 1'500'000, 0, 0}),
+                         CaseName());
 
 // Work longer than the lead in the middle of a delay: the next count is the
 // clock's, not the period's end in the past.

@@ -95,7 +95,7 @@ struct FirstStepCase {
     friend void PrintTo(const FirstStepCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class FirstDrawingTest : public LogoAnimationTest, public ::testing::WithParamInterface<FirstStepCase> {};
+class FirstDrawingTest : public LogoAnimationTest, public ::testing::WithParamInterface<FirstStepCase> { };
 
 TEST_P(FirstDrawingTest, IsInColour32OnePixelTowardsTheTarget)
 {
@@ -115,15 +115,14 @@ TEST_P(FirstDrawingTest, IsInColour32OnePixelTowardsTheTarget)
     EXPECT_EQ(calls_named(log, "text")[0].text, "NOLBEX");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, FirstDrawingTest,
-    ::testing::Values(FirstStepCase{"up_left", {0, 0}, {299, 199}},
-                      FirstStepCase{"down_right", {639, 479}, {301, 201}},
-                      FirstStepCase{"up_right", {639, 0}, {301, 199}},
-                      FirstStepCase{"straight_down", {300, 479}, {300, 201}},
-                      FirstStepCase{"straight_left", {0, 200}, {299, 200}},
-                      FirstStepCase{"on_the_start", {300, 200}, {300, 200}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Targets, FirstDrawingTest,
+                         ::testing::Values(FirstStepCase{"up_left", {0, 0}, {299, 199}},
+                                           FirstStepCase{"down_right", {639, 479}, {301, 201}},
+                                           FirstStepCase{"up_right", {639, 0}, {301, 199}},
+                                           FirstStepCase{"straight_down", {300, 479}, {300, 201}},
+                                           FirstStepCase{"straight_left", {0, 200}, {299, 200}},
+                                           FirstStepCase{"on_the_start", {300, 200}, {300, 200}}),
+                         CaseName());
 
 // ---- Colour cycle and drawing ----
 
@@ -191,7 +190,7 @@ struct TargetCase {
     friend void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class TargetTest : public LogoAnimationTest, public ::testing::WithParamInterface<TargetCase> {};
+class TargetTest : public LogoAnimationTest, public ::testing::WithParamInterface<TargetCase> { };
 
 // After the first target the next one is (0, 0), and a key waits from then on.
 TEST_P(TargetTest, NewTargetAsSoonAsEitherCoordinateMeetsItsOwn)
@@ -216,15 +215,14 @@ TEST_P(TargetTest, NewTargetAsSoonAsEitherCoordinateMeetsItsOwn)
     EXPECT_EQ(calls_named(log, "key_waiting").size(), static_cast<std::size_t>(c.steps_to_reach) + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, TargetTest,
-    ::testing::Values(TargetCase{"x_meets_first", {305, 400}, 5},
-                      TargetCase{"y_meets_first", {100, 203}, 3},
-                      TargetCase{"both_meet_together", {290, 190}, 10},
-                      TargetCase{"shares_x_with_the_position", {300, 400}, 1},
-                      TargetCase{"shares_y_with_the_position", {10, 200}, 1},
-                      TargetCase{"equal_to_the_position", {300, 200}, 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Targets, TargetTest,
+                         ::testing::Values(TargetCase{"x_meets_first", {305, 400}, 5},
+                                           TargetCase{"y_meets_first", {100, 203}, 3},
+                                           TargetCase{"both_meet_together", {290, 190}, 10},
+                                           TargetCase{"shares_x_with_the_position", {300, 400}, 1},
+                                           TargetCase{"shares_y_with_the_position", {10, 200}, 1},
+                                           TargetCase{"equal_to_the_position", {300, 200}, 1}),
+                         CaseName());
 
 TEST_F(LogoAnimationTest, TargetEqualToThePositionIsReplacedWithoutMoving)
 {
@@ -248,7 +246,7 @@ struct KeyCase {
     friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class KeyTest : public LogoAnimationTest, public ::testing::WithParamInterface<KeyCase> {};
+class KeyTest : public LogoAnimationTest, public ::testing::WithParamInterface<KeyCase> { };
 
 // Targets far away: (0, 0), then (639, 479), then (0, 0) again, and so on.
 TEST_P(KeyTest, EndsOnlyWhenBothKeyTestsSeeAKey)
@@ -267,12 +265,11 @@ TEST_P(KeyTest, EndsOnlyWhenBothKeyTestsSeeAKey)
     EXPECT_EQ(last->values[0], 1) << "the animation ends right after a key test that saw a key";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, KeyTest,
-    ::testing::Values(KeyCase{"key_at_once", {}, 1, 1},
-                      KeyCase{"key_at_the_third_step", {false, false}, 3, 1},
-                      KeyCase{"key_gone_at_the_second_test", {true, false}, 2, 2},
-                      KeyCase{"key_gone_twice", {true, false, false, true, false}, 4, 3}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, KeyTest,
+                         ::testing::Values(KeyCase{"key_at_once", {}, 1, 1},
+                                           KeyCase{"key_at_the_third_step", {false, false}, 3, 1},
+                                           KeyCase{"key_gone_at_the_second_test", {true, false}, 2, 2},
+                                           KeyCase{"key_gone_twice", {true, false, false, true, false}, 4, 3}),
+                         CaseName());
 
 }  // namespace

@@ -16,9 +16,9 @@
 
 #include "logoshow/logo_animation.h"
 #include "logoshow/timer_delay.h"
-#include "platform/logo_devices/monotonic_clock.h"
-#include "platform/emulated_pc/bios_keyboard.h"
 #include "platform/emulated_pc/awaited_fall_timer.h"
+#include "platform/emulated_pc/bios_keyboard.h"
+#include "platform/logo_devices/monotonic_clock.h"
 #include "platform/logo_wiring/logo_wiring.h"
 
 namespace {
@@ -39,7 +39,10 @@ constexpr double allowed_core_share = 0.05;
 // not an erasure happens.
 class TimingGraphics final : public GraphicsLayer {
 public:
-    explicit TimingGraphics(GraphicsLayer& real_layer) : real(real_layer) {}
+    explicit TimingGraphics(GraphicsLayer& real_layer)
+        : real(real_layer)
+    {
+    }
     int install_user_driver(std::string_view name) override { return real.install_user_driver(name); }
     void init_graph(int& driver, int& mode, std::string_view path) override { real.init_graph(driver, mode, path); }
     int graph_result() override { return real.graph_result(); }
@@ -66,7 +69,10 @@ private:
 // A key "arrives" once the run time is over.
 class TimedKeyboard final : public KeyboardDevice {
 public:
-    explicit TimedKeyboard(Clock::time_point when) : deadline(when) {}
+    explicit TimedKeyboard(Clock::time_point when)
+        : deadline(when)
+    {
+    }
     bool has_keystroke() override { return Clock::now() >= deadline; }
 
 private:
@@ -196,17 +202,16 @@ int main()
     std::printf("logo benchmark: step period, median of %zu steps, %.3f ms (mean %.3f ms; target %.3f ms; "
                 "ratio %.4f); processor %.2f ms per second (%.2f %% of a core); baseline of %d plain sleeps "
                 "per step: period %.3f ms, processor %.2f ms per second; processor logo/baseline %.2f\n",
-                logo_figures.steps, logo_figures.median_period_ms, logo_figures.mean_period_ms, target_ms,
-                period_ratio, logo_figures.processor_ms_per_second, core_share * 100, sleeps_per_step,
-                baseline.median_period_ms,
+                logo_figures.steps, logo_figures.median_period_ms, logo_figures.mean_period_ms, target_ms, period_ratio,
+                logo_figures.processor_ms_per_second, core_share * 100, sleeps_per_step, baseline.median_period_ms,
                 baseline.processor_ms_per_second,
                 logo_figures.processor_ms_per_second / std::max(baseline.processor_ms_per_second, 0.001));
 
     // A loaded machine wakes every sleeper late: the baseline's own lateness,
     // measured in the same run, is allowed on top of the error.
     double baseline_lateness = std::max(baseline.median_period_ms / target_ms - 1, 0.0);
-    bool period_ok = period_ratio > 1 - allowed_period_error &&
-                     period_ratio < 1 + allowed_period_error + baseline_lateness;
+    bool period_ok =
+        period_ratio > 1 - allowed_period_error && period_ratio < 1 + allowed_period_error + baseline_lateness;
     bool processor_ok = core_share < allowed_core_share;
     if (!period_ok)
         std::printf("FAILED: the median step period is more than 1 %% off the target, beyond the baseline's "

@@ -4,7 +4,9 @@
 // ---- Timer port ----
 
 ScriptedPort::ScriptedPort(CallLog& call_log, std::uint16_t first_count, std::vector<std::uint16_t> count_steps)
-    : current(first_count), log(call_log), steps(std::move(count_steps))
+    : current(first_count)
+    , log(call_log)
+    , steps(std::move(count_steps))
 {
 }
 

@@ -46,7 +46,10 @@ private:
 // Answers the key check from a script; once it runs out, with `otherwise`.
 class ScriptedKeyboard final : public KeyboardDevice {
 public:
-    explicit ScriptedKeyboard(CallLog& call_log) : log(call_log) {}
+    explicit ScriptedKeyboard(CallLog& call_log)
+        : log(call_log)
+    {
+    }
     bool has_keystroke() override;
 
     std::deque<bool> answers;
@@ -60,7 +63,10 @@ private:
 // once they run out, 0.
 class ScriptedRandom final : public RandomSource {
 public:
-    explicit ScriptedRandom(CallLog& call_log) : log(call_log) {}
+    explicit ScriptedRandom(CallLog& call_log)
+        : log(call_log)
+    {
+    }
     void seed_from_clock() override;
     int random_below(int range) override;
 
@@ -73,7 +79,10 @@ private:
 // Logs every graphics call; the driver "egavga" is number 11.
 class RecordingGraphics final : public GraphicsLayer {
 public:
-    explicit RecordingGraphics(CallLog& call_log) : log(call_log) {}
+    explicit RecordingGraphics(CallLog& call_log)
+        : log(call_log)
+    {
+    }
     int install_user_driver(std::string_view name) override;
     void init_graph(int& driver, int& mode, std::string_view path) override;
     int graph_result() override;

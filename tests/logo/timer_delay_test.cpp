@@ -14,8 +14,8 @@ struct DelayCase {
     const char* name;
     std::uint16_t count;
     std::uint16_t first_count;
-    std::uint16_t step;      // the scripted count falls by this per sample
-    int expected_samples;    // first sample included
+    std::uint16_t step;    // the scripted count falls by this per sample
+    int expected_samples;  // first sample included
 
     friend void PrintTo(const DelayCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -56,20 +56,18 @@ TEST_P(PitDelayTest, EndsOnTheFirstSampleThatCompletesTheLastPeriod)
     EXPECT_EQ(log.front().values[2], 0) << "the command comes before the first read";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, PitDelayTest,
-    ::testing::Values(
-        DelayCase{"one_count_per_sample", 1, 40000, 1, 1 + 3579},
-        DelayCase{"logo_step_with_coarse_samples", 25, 50000, 100, 1 + 25 * 36},
-        DelayCase{"wrapping_many_times", 25, 1000, 700, 1 + 25 * 6},
-        DelayCase{"step_equal_to_a_period", 3, 3579, 3579, 1 + 3},
-        DelayCase{"step_dividing_a_period", 4, 5, 1193, 1 + 4 * 3},
-        DelayCase{"step_just_short_of_a_period", 2, 30000, 3578, 1 + 2 * 2},
-        DelayCase{"wrap_from_zero_to_the_top", 2, 0, 2, 1 + 2 * 1790},
-        DelayCase{"period_across_the_wrap", 1, 100, 3579, 1 + 1},
-        DelayCase{"short_period_across_the_wrap", 1, 100, 3578, 1 + 2},
-        DelayCase{"full_16_bit_count", 2, 65535, 30000, 1 + 2 * 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Steps, PitDelayTest,
+                         ::testing::Values(DelayCase{"one_count_per_sample", 1, 40000, 1, 1 + 3579},
+                                           DelayCase{"logo_step_with_coarse_samples", 25, 50000, 100, 1 + 25 * 36},
+                                           DelayCase{"wrapping_many_times", 25, 1000, 700, 1 + 25 * 6},
+                                           DelayCase{"step_equal_to_a_period", 3, 3579, 3579, 1 + 3},
+                                           DelayCase{"step_dividing_a_period", 4, 5, 1193, 1 + 4 * 3},
+                                           DelayCase{"step_just_short_of_a_period", 2, 30000, 3578, 1 + 2 * 2},
+                                           DelayCase{"wrap_from_zero_to_the_top", 2, 0, 2, 1 + 2 * 1790},
+                                           DelayCase{"period_across_the_wrap", 1, 100, 3579, 1 + 1},
+                                           DelayCase{"short_period_across_the_wrap", 1, 100, 3578, 1 + 2},
+                                           DelayCase{"full_16_bit_count", 2, 65535, 30000, 1 + 2 * 1}),
+                         CaseName());
 
 // With uneven steps the overshoot of one period is not given back: the next
 // period is measured from the sample that ended the one before.

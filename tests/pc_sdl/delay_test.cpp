@@ -18,14 +18,14 @@ namespace {
 
 double monotonic_ms()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 double cpu_ms()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
@@ -38,7 +38,7 @@ struct DriverCase {
 
 // ---- Delay -------------------------------------------------------------------------
 
-class Delay : public ::testing::TestWithParam<DriverCase> {};
+class Delay : public ::testing::TestWithParam<DriverCase> { };
 
 // The audio thread plays meanwhile: the whole process is measured.
 TEST_P(Delay, LastsItsTimeAndLeavesTheProcessorIdle)
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Delay,
 
 // ---- Quiet start -------------------------------------------------------------------
 
-class QuietStart : public InScratchFolder, public ::testing::WithParamInterface<DriverCase> {};
+class QuietStart : public InScratchFolder, public ::testing::WithParamInterface<DriverCase> { };
 
 // ALSA without a sound card complains on stderr: none of that may reach the
 // terminal, while stderr itself works again once audio has started, stopped

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/pc_sdl/pc_sdl.h"
+#include "tests/pc_sdl/tone_segments.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/pc_sdl/tone_segments.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ bool holds_every_step(const std::vector<ToneSegment>& segments, const std::vecto
     return true;
 }
 
-class Speaker : public InScratchFolder, public ::testing::WithParamInterface<Melody> {};
+class Speaker : public InScratchFolder, public ::testing::WithParamInterface<Melody> { };
 
 TEST_P(Speaker, PlaysEachStepAtItsFrequencyForItsTime)
 {
@@ -105,17 +105,15 @@ TEST_P(Speaker, PlaysEachStepAtItsFrequencyForItsTime)
     ASSERT_EQ(tones.size(), GetParam().steps.size()) << describe_segments(segments);
     for (std::size_t i = 0; i < tones.size(); ++i) {
         EXPECT_NEAR(tones[i].hertz, GetParam().steps[i].hertz, hertz_tolerance) << "step " << i;
-        EXPECT_NEAR(tones[i].duration_ms, GetParam().steps[i].milliseconds, milliseconds_tolerance)
-            << "step " << i;
+        EXPECT_NEAR(tones[i].duration_ms, GetParam().steps[i].milliseconds, milliseconds_tolerance) << "step " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Melodies, Speaker,
-    ::testing::Values(Melody{"two_tones", {{1200, 200}, {1800, 200}}},
-                      Melody{"low_click", {{100, 100}}},
-                      Melody{"three_tones", {{1000, 200}, {2000, 300}, {500, 100}}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Melodies, Speaker,
+                         ::testing::Values(Melody{"two_tones", {{1200, 200}, {1800, 200}}},
+                                           Melody{"low_click", {{100, 100}}},
+                                           Melody{"three_tones", {{1000, 200}, {2000, 300}, {500, 100}}}),
+                         CaseName());
 
 // ---- The device only while the speaker is in use ---------------------------------
 
@@ -200,7 +198,7 @@ std::vector<Step> joined(const std::vector<Step>& a, const std::vector<Step>& b)
     return both;
 }
 
-class SpeakerDevice : public InScratchFolder {};
+class SpeakerDevice : public InScratchFolder { };
 
 TEST_F(SpeakerDevice, OpensForTheTonesAndClosesOnceSilent)
 {

@@ -44,7 +44,7 @@ std::vector<int> run_lengths(const std::vector<std::int16_t>& samples)
 
 // ---- Frequency, phase, silence ----------------------------------------------------
 
-class Frequencies : public ::testing::TestWithParam<double> {};
+class Frequencies : public ::testing::TestWithParam<double> { };
 
 TEST_P(Frequencies, OneSecondCrossesZeroTwicePerPeriod)
 {
@@ -104,8 +104,8 @@ TEST(TimerFrequency, IsTheTimerClockOverAWholeDivisor)
         double expected;
     };
     const Case cases[] = {
-        {1200, 1193182.0 / 994}, {1800, 1193182.0 / 662}, {100, 1193182.0 / 11931},
-        {19, 1193182.0 / 62799}, {0, 0},                  {3000000, 1193182.0},
+        {1200, 1193182.0 / 994}, {1800, 1193182.0 / 662}, {100, 1193182.0 / 11931}, {19, 1193182.0 / 62799}, {0, 0},
+        {3000000, 1193182.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(timer_frequency(c.hertz), c.expected) << c.hertz;

@@ -20,8 +20,7 @@ TEST(KernelVersion, IsTheReleaseMajorAndMinor)
         int minor;
     };
     const Case cases[] = {
-        {"6.1.0-18-amd64", 6, 1}, {"6.18.44-x", 6, 18}, {"5.10", 5, 10},
-        {"4-custom", 4, 0},       {"3.2a", 3, 2},       {"", 0, 0},
+        {"6.1.0-18-amd64", 6, 1}, {"6.18.44-x", 6, 18}, {"5.10", 5, 10}, {"4-custom", 4, 0}, {"3.2a", 3, 2}, {"", 0, 0},
     };
     for (const Case& c : cases) {
         DosVersion version = version_from_kernel_release(c.release);
@@ -32,7 +31,7 @@ TEST(KernelVersion, IsTheReleaseMajorAndMinor)
 
 // ---- Disk -------------------------------------------------------------------------
 
-class DiskSpace : public InScratchFolder {};
+class DiskSpace : public InScratchFolder { };
 
 // /proc holds no blocks: the figures follow the current directory.
 TEST_F(DiskSpace, IsThatOfTheCurrentDirectory)
@@ -55,7 +54,7 @@ TEST(TimeOfDay, IsTheLocalTime)
     time_t before = time(nullptr);
     TimeOfDay now = local_time_of_day();
     time_t after = time(nullptr);
-    tm local_before {}, local_after {};
+    tm local_before{}, local_after{};
     localtime_r(&before, &local_before);
     localtime_r(&after, &local_after);
     auto seconds_of = [](int h, int m, int s) { return h * 3600 + m * 60 + s; };

@@ -23,8 +23,7 @@ double milliseconds(std::size_t samples, int sample_rate)
     return 1000.0 * static_cast<double>(samples) / sample_rate;
 }
 
-void add_segment(std::vector<ToneSegment>& segments, double hertz, std::size_t start, std::size_t end,
-                 int sample_rate)
+void add_segment(std::vector<ToneSegment>& segments, double hertz, std::size_t start, std::size_t end, int sample_rate)
 {
     segments.push_back({hertz, milliseconds(start, sample_rate), milliseconds(end - start, sample_rate)});
 }
@@ -35,7 +34,8 @@ double frequency_between(std::size_t first_crossing, std::size_t last_crossing, 
 {
     if (half_periods == 0 || last_crossing <= first_crossing)
         return 0;
-    return sample_rate * static_cast<double>(half_periods) / (2.0 * static_cast<double>(last_crossing - first_crossing));
+    return sample_rate * static_cast<double>(half_periods) /
+           (2.0 * static_cast<double>(last_crossing - first_crossing));
 }
 
 // Splits one stretch without silence wherever the half-period changes.
@@ -74,8 +74,8 @@ void split_sound(const std::int16_t* samples, std::size_t start, std::size_t end
         last_crossing = i;
         ++half_periods;
     }
-    add_segment(segments, frequency_between(first_crossing, last_crossing, half_periods, sample_rate),
-                segment_start, end, sample_rate);
+    add_segment(segments, frequency_between(first_crossing, last_crossing, half_periods, sample_rate), segment_start,
+                end, sample_rate);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/pc_sdl/square_wave.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/pc_sdl/tone_segments.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ void expect_segments(const std::vector<ToneSegment>& found, const std::vector<St
 
 // ---- The library ------------------------------------------------------------------
 
-const std::vector<Step> chime_with_silences = {
-    {0, 50}, {1200.38, 200}, {1802.4, 200}, {0, 100}, {100, 100}, {2000, 100}, {500, 100}, {0, 30}};
+const std::vector<Step> chime_with_silences = {{0, 50},    {1200.38, 200}, {1802.4, 200}, {0, 100},
+                                               {100, 100}, {2000, 100},    {500, 100},    {0, 30}};
 
 TEST(ToneSegments, SplitsAtSilencesAndChangesOfFrequency)
 {
@@ -66,7 +66,7 @@ TEST(ToneSegments, KeepsOnlyTheTonesWhenAsked)
 
 // ---- The command ------------------------------------------------------------------
 
-class ToneSegmentsCommand : public InScratchFolder {};
+class ToneSegmentsCommand : public InScratchFolder { };
 
 TEST_F(ToneSegmentsCommand, PrintsFrequencyAndDurationOfEachTone)
 {

@@ -27,7 +27,7 @@ std::size_t heap_in_use()
     return mallinfo2().uordblks;
 }
 
-class LongUseTest : public ScreenTest {};
+class LongUseTest : public ScreenTest { };
 
 TEST_F(LongUseTest, TenThousandScreensKeepMemoryAndHandlesFlat)
 {
@@ -65,8 +65,8 @@ TEST_F(LongUseTest, TenThousandScreensKeepMemoryAndHandlesFlat)
     EXPECT_LE(heap_in_use(), heap_before + 16 * 1024) << "heap grew from " << heap_before;
     EXPECT_EQ(check_database_whole(read_file("ADRESY.ktk")), "");
     EXPECT_EQ(split_dos_lines(read_file("ADRESY.ktk")).size(), 1u + 12u * rounds);
-    std::printf("%d screens; %d open handles; heap %zu bytes at screen 1000, %zu at the end\n", screens,
-                handles_before, heap_before, heap_in_use());
+    std::printf("%d screens; %d open handles; heap %zu bytes at screen 1000, %zu at the end\n", screens, handles_before,
+                heap_before, heap_in_use());
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ namespace {
 constexpr int keys_per_state = 25'000;
 
 // Scan codes of extended keys a keyboard gives (F keys, arrows, Alt+letter).
-const std::uint8_t extended_scans[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134, 71, 72, 73, 75,
-                                       77,  79,  80, 81, 82, 83, 15, 16, 30, 49, 50, 84, 94, 104, 115, 141};
+const std::uint8_t extended_scans[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134, 71, 72,  73,  75,
+                                       77, 79, 80, 81, 82, 83, 15, 16, 30, 49, 50,  84,  94, 104, 115, 141};
 // Control keys (Ctrl-C excluded): editing keys and the rest.
-const std::uint8_t control_keys[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                     23, 24, 25, 26, 27, 28, 29, 30, 31, 127};
+const std::uint8_t control_keys[] = {1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15, 16, 17,
+                                     18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 127};
 
 // Printable keys without the path characters, so that every folder and file
 // the monkey names lies inside the test folder.

@@ -6,8 +6,7 @@
 #include <string>
 
 struct CaseName {
-    template <class Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& case_info) const
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& case_info) const
     {
         return case_info.param.name;
     }

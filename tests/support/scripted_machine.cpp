@@ -8,7 +8,7 @@
 namespace {
 // Virtual time the program may wait for a key that the script doesn't have.
 constexpr std::uint64_t idle_limit_ms = 60'000;
-}
+}  // namespace
 
 void ScriptedMachine::type(std::string_view text)
 {
@@ -102,8 +102,7 @@ void ScriptedMachine::note_due_breaks()
 std::uint64_t ScriptedMachine::pass_time(int wait_ms)
 {
     std::uint64_t step = static_cast<std::uint64_t>(wait_ms);
-    if (next_ < script_.size() && script_[next_].not_before_ms > now_ms &&
-        script_[next_].not_before_ms < now_ms + step)
+    if (next_ < script_.size() && script_[next_].not_before_ms > now_ms && script_[next_].not_before_ms < now_ms + step)
         step = script_[next_].not_before_ms - now_ms;
     now_ms += step;
     run_due_actions();

@@ -15,10 +15,10 @@
 
 // Thrown when the program waits for a key and the script has none left (after
 // a minute of virtual time), so that a test can stop a screen mid-way.
-struct ScriptExhausted {};
+struct ScriptExhausted { };
 
 // Thrown by close() when the program ends through end_program().
-struct ProgramEnded {};
+struct ProgramEnded { };
 
 struct Tone {
     unsigned hertz;
@@ -34,7 +34,7 @@ public:
     void type_line(std::string_view text);  // the text, then Enter
     void press(std::uint8_t character);
     void press_extended(std::uint8_t scan);
-    void press_ctrl_break();                // as if Ctrl-C reached the program
+    void press_ctrl_break();  // as if Ctrl-C reached the program
     // Records the screen (as screen_text() gives it) once the program has
     // taken every key before this point and asks for more.
     void snapshot();
@@ -48,15 +48,15 @@ public:
 
     // ---- Outcome ---------------------------------------------------------------
     std::uint64_t now_ms = 0;
-    std::vector<Tone> tones;     // finished tones, in order
-    int shows = 0;               // calls of show()
-    std::deque<std::uint64_t> show_times_ms;   // when the latest 100 show() calls came
-    int key_waits = 0;           // calls of collect_keys() that let time pass
+    std::vector<Tone> tones;                  // finished tones, in order
+    int shows = 0;                            // calls of show()
+    std::deque<std::uint64_t> show_times_ms;  // when the latest 100 show() calls came
+    int key_waits = 0;                        // calls of collect_keys() that let time pass
     int shows_with_hidden_cursor = 0;
     // Lowest stack address seen while the program waited for keys or out a
     // delay: tells whether moving between screens grows the stack.
     std::uintptr_t deepest_stack = UINTPTR_MAX;
-    TextScreen last_shown;       // what the terminal would show now
+    TextScreen last_shown;  // what the terminal would show now
     bool closed = false;
     bool throw_on_close = true;  // false lets end_program() really exit
 

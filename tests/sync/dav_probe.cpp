@@ -125,7 +125,9 @@ int main(int argc, char** argv)
         if (command == "list") {
             result = list_cards(client, url, take);
         } else {
-            auto gone = [&removed](const std::string& href) { removed += (removed.empty() ? "" : ", ") + json_text(href); };
+            auto gone = [&removed](const std::string& href) {
+                removed += (removed.empty() ? "" : ", ") + json_text(href);
+            };
             result = read_changes(client, url, args.size() > 2 ? args[2] : "", take, gone, token);
             output.add("removed", "[" + removed + "]");
             output.add("token", json_text(token));
@@ -136,7 +138,8 @@ int main(int argc, char** argv)
         std::vector<std::string> hrefs(args.begin() + 2, args.end());
         for (std::size_t start = 0; start < hrefs.size() && result == dav_ok; start += multiget_batch) {
             std::vector<std::string> batch(hrefs.begin() + static_cast<long>(start),
-                                           hrefs.begin() + static_cast<long>(std::min(hrefs.size(), start + multiget_batch)));
+                                           hrefs.begin() +
+                                               static_cast<long>(std::min(hrefs.size(), start + multiget_batch)));
             result = fetch_cards(client, url, batch, [&listed](const FetchedCard& card) {
                 listed += (listed.empty() ? "" : ", ") + std::string("{\"href\": ") + json_text(card.href) +
                           ", \"etag\": " + json_text(card.etag) + ", \"text\": " + json_text(card.text) +

@@ -45,7 +45,7 @@ void PrintTo(const KeyCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class DecodeKey : public testing::TestWithParam<KeyCase> {};
+class DecodeKey : public testing::TestWithParam<KeyCase> { };
 
 TEST_P(DecodeKey, GivesThePcKey)
 {
@@ -161,23 +161,39 @@ const KeyCase modified_cursor_keys[] = {
 INSTANTIATE_TEST_SUITE_P(ModifiedCursor, DecodeKey, testing::ValuesIn(modified_cursor_keys));
 
 const KeyCase alt_keys[] = {
-    {"Alt+Q", typed('q'), true, scan(16)},   {"Alt+P", typed('p'), true, scan(25)},
-    {"Alt+A", typed('a'), true, scan(30)},   {"Alt+L", typed('l'), true, scan(38)},
-    {"Alt+Z", typed('z'), true, scan(44)},   {"Alt+N", typed('n'), true, scan(49)},
-    {"Alt+M", typed('m'), true, scan(50)},   {"Alt+Shift+N", typed('N'), true, scan(49)},
-    {"Alt+E", typed('E'), true, scan(18)},   {"Alt+1", typed('1'), true, scan(120)},
-    {"Alt+9", typed('9'), true, scan(128)},  {"Alt+0", typed('0'), true, scan(129)},
-    {"Alt+minus", typed('-'), true, scan(130)}, {"Alt+equals", typed('='), true, scan(131)},
-    {"Alt+comma", typed(','), true, scan(51)},  {"Alt+period", typed('.'), true, scan(52)},
-    {"Alt+slash", typed('/'), true, scan(53)},  {"Alt+less is Alt+comma", typed('<'), true, scan(51)},
+    {"Alt+Q", typed('q'), true, scan(16)},
+    {"Alt+P", typed('p'), true, scan(25)},
+    {"Alt+A", typed('a'), true, scan(30)},
+    {"Alt+L", typed('l'), true, scan(38)},
+    {"Alt+Z", typed('z'), true, scan(44)},
+    {"Alt+N", typed('n'), true, scan(49)},
+    {"Alt+M", typed('m'), true, scan(50)},
+    {"Alt+Shift+N", typed('N'), true, scan(49)},
+    {"Alt+E", typed('E'), true, scan(18)},
+    {"Alt+1", typed('1'), true, scan(120)},
+    {"Alt+9", typed('9'), true, scan(128)},
+    {"Alt+0", typed('0'), true, scan(129)},
+    {"Alt+minus", typed('-'), true, scan(130)},
+    {"Alt+equals", typed('='), true, scan(131)},
+    {"Alt+comma", typed(','), true, scan(51)},
+    {"Alt+period", typed('.'), true, scan(52)},
+    {"Alt+slash", typed('/'), true, scan(53)},
+    {"Alt+less is Alt+comma", typed('<'), true, scan(51)},
     {"Alt+question is Alt+slash", typed('?'), true, scan(53)},
-    {"Alt+[", typed('['), true, scan(26)},      {"Alt+]", typed(']'), true, scan(27)},
-    {"Alt+;", typed(';'), true, scan(39)},      {"Alt+'", typed('\''), true, scan(40)},
-    {"Alt+`", typed('`'), true, scan(41)},      {"Alt+backslash", typed('\\'), true, scan(43)},
-    {"Alt+! is Alt+1", typed('!'), true, scan(120)}, {"Alt+_ is Alt+minus", typed('_'), true, scan(130)},
-    {"Alt+Esc", typed(27), true, scan(1)},      {"Alt+Enter", typed('\r'), true, scan(28)},
-    {"Alt+Tab", typed('\t'), true, scan(165)}, {"Alt+Backspace as DEL", typed(127), true, scan(14)},
-    {"Alt+Backspace as BS", typed(8), true, scan(14)}, {"Alt+Space is a space", typed(' '), true, character(32)},
+    {"Alt+[", typed('['), true, scan(26)},
+    {"Alt+]", typed(']'), true, scan(27)},
+    {"Alt+;", typed(';'), true, scan(39)},
+    {"Alt+'", typed('\''), true, scan(40)},
+    {"Alt+`", typed('`'), true, scan(41)},
+    {"Alt+backslash", typed('\\'), true, scan(43)},
+    {"Alt+! is Alt+1", typed('!'), true, scan(120)},
+    {"Alt+_ is Alt+minus", typed('_'), true, scan(130)},
+    {"Alt+Esc", typed(27), true, scan(1)},
+    {"Alt+Enter", typed('\r'), true, scan(28)},
+    {"Alt+Tab", typed('\t'), true, scan(165)},
+    {"Alt+Backspace as DEL", typed(127), true, scan(14)},
+    {"Alt+Backspace as BS", typed(8), true, scan(14)},
+    {"Alt+Space is a space", typed(' '), true, character(32)},
     {"Alt+Ctrl-A is none", typed(1), true, std::nullopt},
     {"Alt+a-acute is none", typed(L'á'), true, std::nullopt},
 };
@@ -222,7 +238,7 @@ void PrintTo(const BatchCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class DecodeKeys : public testing::TestWithParam<BatchCase> {};
+class DecodeKeys : public testing::TestWithParam<BatchCase> { };
 
 TEST_P(DecodeKeys, GivesThePcKeysInOrder)
 {
@@ -244,16 +260,17 @@ const BatchCase batches[] = {
     {"ESC and Ctrl-J keeps both", {typed(27), typed('\n')}, {character(27), character(10)}},
     {"ESC O and a keypad letter is the keypad key", {typed(27), typed('O'), typed('q')}, {character('1')}},
     {"keypad Enter", {typed(27), typed('O'), typed('M')}, {character(13)}},
-    {"ESC O and another letter is Alt+O, then the letter", {typed(27), typed('O'), typed('a')},
+    {"ESC O and another letter is Alt+O, then the letter",
+     {typed(27), typed('O'), typed('a')},
      {scan(24), character('a')}},
     {"ESC O at the end is Alt+O", {typed(27), typed('O')}, {scan(24)}},
     {"ESC before a keypad key is Alt with it", {typed(27), typed(27), typed('O'), typed('j')}, {scan(55)}},
-    {"Alt+keypad digit gives nothing", {typed(27), typed(27), typed('O'), typed('q'), typed('x')},
-     {character('x')}},
+    {"Alt+keypad digit gives nothing", {typed(27), typed(27), typed('O'), typed('q'), typed('x')}, {character('x')}},
     {"ESC and a function key is Alt", {typed(27), function_key(KEY_F(1))}, {scan(104)}},
     {"ESC and a key without Alt form: neither", {typed(27), typed(L'é')}, {}},
     {"Alt+N then a letter", {typed(27), typed('N'), typed('x')}, {scan(49), character('x')}},
-    {"unknown keys drop out between others", {typed('x'), function_key(KEY_MOUSE), typed('y')},
+    {"unknown keys drop out between others",
+     {typed('x'), function_key(KEY_MOUSE), typed('y')},
      {character('x'), character('y')}},
 };
 INSTANTIATE_TEST_SUITE_P(Batches, DecodeKeys, testing::ValuesIn(batches));

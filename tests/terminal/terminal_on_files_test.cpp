@@ -102,7 +102,7 @@ void PrintTo(const BytesCase& c, std::ostream* out)
 
 using BytesOnTerminal = std::tuple<BytesCase, const char*>;
 
-class KeysFromBytes : public TerminalOnFiles, public testing::WithParamInterface<BytesOnTerminal> {};
+class KeysFromBytes : public TerminalOnFiles, public testing::WithParamInterface<BytesOnTerminal> { };
 
 TEST_P(KeysFromBytes, ArriveAsPcKeys)
 {
@@ -142,35 +142,49 @@ const BytesCase byte_cases[] = {
     {"PgUp PgDn Ins Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {scan(73), scan(81), scan(82), scan(83)}},
     {"Shift+Tab", "\x1b[Z", {scan(15)}},
     {"Alt+N", "\x1bn", {scan(49)}},
-    {"Alt+1", "\x1b" "1", {scan(120)}},
+    {"Alt+1",
+     "\x1b"
+     "1",
+     {scan(120)}},
     {"Alt+F1 as ESC and F1", "\x1b\x1bOP", {scan(104)}},
     {"Esc at the end", "x\x1b", {character('x'), character(27)}},
     // Both at once: a terminal's Alt+Esc (two Esc keys come apart in time).
     {"Alt+Esc", "\x1b\x1b", {scan(1)}},
     {"Enter Tab Backspace", "\r\t\x7f", {character(13), character(9), character(8)}},
     {"Ctrl-S Ctrl-Q Ctrl-Z", "\x13\x11\x1a", {character(19), character(17), character(26)}},
-    {"Ctrl-C is not queued", "a\x03" "b", {character('a'), character('b')}},
+    {"Ctrl-C is not queued",
+     "a\x03"
+     "b",
+     {character('a'), character('b')}},
     {"UTF-8 letters", "\xc3\xa1\xc5\x99\xc5\xbd", {character(0xA0), character(0xFD), character(0xA6)}},
-    {"euro has no byte", "a\xe2\x82\xac" "b", {character('a'), character('b')}},
+    {"euro has no byte",
+     "a\xe2\x82\xac"
+     "b",
+     {character('a'), character('b')}},
     // The keypad in application mode, NumLock on.
-    {"keypad digits", "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
-     {character('0'), character('1'), character('2'), character('3'), character('4'), character('5'),
-      character('6'), character('7'), character('8'), character('9')}},
-    {"keypad signs", "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo",
+    {"keypad digits",
+     "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+     {character('0'), character('1'), character('2'), character('3'), character('4'), character('5'), character('6'),
+      character('7'), character('8'), character('9')}},
+    {"keypad signs",
+     "\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo",
      {character('*'), character('+'), character('-'), character('.'), character('/')}},
     {"keypad number and Enter", "\x1bOq\x1bOr\x1bOM", {character('1'), character('2'), character(13)}},
-    {"Alt+keypad signs", "\x1b\x1bOj\x1b\x1bOk\x1b\x1bOm\x1b\x1bOo\x1b\x1bOM",
+    {"Alt+keypad signs",
+     "\x1b\x1bOj\x1b\x1bOk\x1b\x1bOm\x1b\x1bOo\x1b\x1bOM",
      {scan(55), scan(78), scan(74), scan(164), scan(166)}},
     {"Alt+keypad digit gives nothing", "\x1b\x1bOqa", {character('a')}},
     // Control keys.
     {"Ctrl-J is 10, Enter 13", "\n\r", {character(10), character(13)}},
     {"Ctrl-@ or Ctrl-Space", std::string_view("\0a", 2), {scan(3), character('a')}},
-    {"Ctrl-\\ Ctrl-] Ctrl-6 Ctrl-minus", "\x1c\x1d\x1e\x1f",
+    {"Ctrl-\\ Ctrl-] Ctrl-6 Ctrl-minus",
+     "\x1c\x1d\x1e\x1f",
      {character(28), character(29), character(30), character(31)}},
     // Alt with the other typing keys, and with the control keys that have an Alt form.
     {"Alt with comma period slash", "\x1b,\x1b.\x1b/", {scan(51), scan(52), scan(53)}},
     {"Alt with less greater question", "\x1b<\x1b>\x1b?", {scan(51), scan(52), scan(53)}},
-    {"Alt with brackets semicolon quote backquote backslash", "\x1b[\x1b]\x1b;\x1b'\x1b`\x1b\\",
+    {"Alt with brackets semicolon quote backquote backslash",
+     "\x1b[\x1b]\x1b;\x1b'\x1b`\x1b\\",
      {scan(26), scan(27), scan(39), scan(40), scan(41), scan(43)}},
     {"Alt+Shift+1", "\x1b!", {scan(120)}},
     {"Alt+Enter", "\x1b\r", {scan(28)}},

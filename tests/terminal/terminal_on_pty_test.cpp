@@ -113,7 +113,7 @@ TEST_F(TerminalOnPty, KeysTypedDuringADelayStayInTheTerminalAfterTheProgram)
     watch_until_queued(3);
     close_device();
     // As the next program reads them, with modes of its own.
-    termios modes {};
+    termios modes{};
     ASSERT_EQ(tcgetattr(slave_, &modes), 0);
     cfmakeraw(&modes);
     modes.c_cc[VMIN] = 0;
@@ -150,7 +150,7 @@ void PrintTo(const DelayTypingCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class TypedDuringADelay : public TerminalOnPty, public testing::WithParamInterface<DelayTypingCase> {};
+class TypedDuringADelay : public TerminalOnPty, public testing::WithParamInterface<DelayTypingCase> { };
 
 TEST_P(TypedDuringADelay, KeepsTheKeysApartAsTheyWereTyped)
 {
@@ -169,14 +169,17 @@ TEST_P(TypedDuringADelay, KeepsTheKeysApartAsTheyWereTyped)
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, TypedDuringADelay,
-    testing::Values(DelayTypingCase{"esc_then_a_key_later_are_two_keys", {"\x1b", "2"}, {character(27), character('2')}},
-                    DelayTypingCase{"alt_with_a_key_at_once", {"\x1b" "2"}, {scan(121)}},
-                    DelayTypingCase{"esc_then_a_sequence_later", {"\x1b", up}, {character(27), scan(72)}},
-                    DelayTypingCase{"alt_with_a_sequence_at_once", {"\x1b" + up}, {scan(152)}},
-                    DelayTypingCase{"sequences_in_one_burst", {up + down + f1}, {scan(72), scan(80), scan(59)}},
-                    DelayTypingCase{"a_key_then_a_sequence_later", {"x", f1}, {character('x'), scan(59)}},
-                    DelayTypingCase{"accented_letter_then_esc_later", {"\xc3\xa1", "\x1b"},
-                                    {character(0xA0), character(27)}}),
+    testing::Values(
+        DelayTypingCase{"esc_then_a_key_later_are_two_keys", {"\x1b", "2"}, {character(27), character('2')}},
+        DelayTypingCase{"alt_with_a_key_at_once",
+                        {"\x1b"
+                         "2"},
+                        {scan(121)}},
+        DelayTypingCase{"esc_then_a_sequence_later", {"\x1b", up}, {character(27), scan(72)}},
+        DelayTypingCase{"alt_with_a_sequence_at_once", {"\x1b" + up}, {scan(152)}},
+        DelayTypingCase{"sequences_in_one_burst", {up + down + f1}, {scan(72), scan(80), scan(59)}},
+        DelayTypingCase{"a_key_then_a_sequence_later", {"x", f1}, {character('x'), scan(59)}},
+        DelayTypingCase{"accented_letter_then_esc_later", {"\xc3\xa1", "\x1b"}, {character(0xA0), character(27)}}),
     CaseName());
 
 }  // namespace

@@ -35,7 +35,7 @@ struct Pty {
 
 tcflag_t local_modes(int fd)
 {
-    termios settings {};
+    termios settings{};
     tcgetattr(fd, &settings);
     return settings.c_lflag;
 }
@@ -63,7 +63,7 @@ int crash_in_child(Pty& pty, void (*crash)())
     if (child == 0) {
         guard_terminal(pty.slave);
         set_terminal_reset_bytes(reset_bytes);
-        termios raw {};
+        termios raw{};
         tcgetattr(pty.slave, &raw);
         cfmakeraw(&raw);
         tcsetattr(pty.slave, TCSANOW, &raw);
@@ -81,7 +81,7 @@ struct CrashCase {
     int signal_number;
 };
 
-class CrashGivesTerminalBack : public testing::TestWithParam<CrashCase> {};
+class CrashGivesTerminalBack : public testing::TestWithParam<CrashCase> { };
 
 TEST_P(CrashGivesTerminalBack, AndEndsByTheSignal)
 {
@@ -127,11 +127,13 @@ const CrashCase crash_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashGivesTerminalBack, testing::ValuesIn(crash_cases),
                          [](const testing::TestParamInfo<CrashCase>& crash) { return crash.param.title; });
 
-void mark_signal(int) {}
+void mark_signal(int)
+{
+}
 
 SignalHandler handler_of(int signal_number)
 {
-    struct sigaction current {};
+    struct sigaction current { };
     sigaction(signal_number, nullptr, &current);
     return current.sa_handler;
 }

@@ -21,8 +21,8 @@ constexpr std::size_t header_size = 4;
 
 bool is_usable_psf(const std::vector<unsigned char>& bytes)
 {
-    return bytes.size() >= header_size + (last_code + 1) * glyph_rows && bytes[0] == 0x36 &&
-           bytes[1] == 0x04 && bytes[3] == glyph_rows;
+    return bytes.size() >= header_size + (last_code + 1) * glyph_rows && bytes[0] == 0x36 && bytes[1] == 0x04 &&
+           bytes[3] == glyph_rows;
 }
 
 void write_source(std::ostream& output, const std::vector<unsigned char>& bytes)

@@ -48,8 +48,7 @@ bool read_jhf_pairs(std::istream& input, std::string& pairs)
         std::size_t digits = count_text.find_first_not_of(' ');
         int count = 0;
         if (digits == std::string::npos ||
-            std::from_chars(count_text.data() + digits, count_text.data() + count_text.size(), count).ec !=
-                std::errc{})
+            std::from_chars(count_text.data() + digits, count_text.data() + count_text.size(), count).ec != std::errc{})
             return false;
         pairs = line.substr(8);
         while (static_cast<int>(pairs.size()) < 2 * count && std::getline(input, line)) {
@@ -123,8 +122,8 @@ int main(int argc, char** argv)
     std::ofstream output(argv[2], std::ios::binary);
     write_header(output);
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        output << "glyph " << first_code + static_cast<int>(i) << ' ' << glyphs[i].left << ' '
-               << glyphs[i].right << glyphs[i].strokes << '\n';
+        output << "glyph " << first_code + static_cast<int>(i) << ' ' << glyphs[i].left << ' ' << glyphs[i].right
+               << glyphs[i].strokes << '\n';
     }
     output.close();
     if (!output) {
