@@ -26,6 +26,16 @@ void report_lock_failure(const LayerFile& file, int result)
         report_error(file.shown, "cannot be locked: " + dos_error_text(result));
 }
 
+bool lock_database(FileLock& lock, const LayerFile& file)
+{
+    int locked = lock_file(lock, file.name, database_lock_wait_milliseconds, file.folder);
+    if (locked != dos_ok) {
+        report_lock_failure(file, locked);
+        return false;
+    }
+    return true;
+}
+
 void remove_copies_left(const LayerFile& file)
 {
     int removed = 0;

@@ -42,6 +42,10 @@ bool close_database_append(DatabaseAppend& append, bool keep);
 // Reports that the lock could not be had, or another failure of lock_file.
 void report_lock_failure(const LayerFile& file, int result);
 
+// Takes the database's lock, waiting as long as record entry may hold it;
+// false after reporting why it could not be had.
+bool lock_database(FileLock& lock, const LayerFile& file);
+
 // Removes, with a warning, the copies of the database that a program stopped
 // before its end (killed, or the machine switched off) left beside it. For a
 // program that holds the database's lock.

@@ -132,15 +132,7 @@ bool read_framed_record(FramedReader& reader, StoredRecord& record, std::string&
 // file are not held twice over while their vector grows.
 std::size_t records_in(const std::string& name, const FileFolder& folder)
 {
-    LineSurvey survey;
-    if (open_line_survey(survey, name, folder) != dos_ok)
-        return 0;
-    std::size_t lines = 0;
-    SurveyedLine line;
-    while (survey_next_line(survey, line))
-        ++lines;
-    close_line_survey(survey);
-    return lines / (field_count + 1);
+    return count_surveyed_lines(name, folder) / (field_count + 1);
 }
 
 std::int16_t number_of(const std::string& separator)

@@ -91,11 +91,8 @@ int set_konfig(const CommandLine& line)
         return exit_failure;
     // Under the lock, so that a record being entered is counted.
     FileLock lock;
-    int locked = lock_file(lock, database.name, database_lock_wait_milliseconds, database.folder);
-    if (locked != dos_ok) {
-        report_lock_failure(database, locked);
+    if (!lock_database(lock, database))
         return exit_failure;
-    }
     DatabaseEnding ending = read_database_ending(database.name, database.folder);
     if (!ending.ends_with_separator) {
         report_error(database.shown, "does not end with a separator line, so its counter is unknown; "

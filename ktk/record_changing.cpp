@@ -10,11 +10,8 @@ bool open_record_change(RecordChange& change, const std::string& given)
 {
     if (!layer_file_from_argument(given, change.file) || !is_plain_file(change.file))
         return false;
-    int locked = lock_file(change.lock, change.file.name, database_lock_wait_milliseconds, change.file.folder);
-    if (locked != dos_ok) {
-        report_lock_failure(change.file, locked);
+    if (!lock_database(change.lock, change.file))
         return false;
-    }
     change.locked = true;
     remove_copies_left(change.file);
     std::string why;

@@ -100,11 +100,8 @@ int run_repair(const CommandLine& line)
     if (!take_check_arguments(line.database, line.konfig, file, konfig))
         return exit_failure;
     FileLock lock;
-    int locked = lock_file(lock, file.name, database_lock_wait_milliseconds, file.folder);
-    if (locked != dos_ok) {
-        report_lock_failure(file, locked);
+    if (!lock_database(lock, file))
         return exit_failure;
-    }
     remove_copies_left(file);
 
     // First the whole file is checked, then mended; the problems are told

@@ -190,11 +190,8 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
 bool save_state(SyncRun& run)
 {
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, database_lock_wait_milliseconds, run.file.folder);
-    if (locked != dos_ok) {
-        report_lock_failure(run.file, locked);
+    if (!lock_database(lock, run.file))
         return false;
-    }
     int result = write_sync_state(run.state_name, run.file.folder, run.state);
     if (result != dos_ok)
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
@@ -227,11 +224,8 @@ LocalOutcome write_here(SyncRun& run)
         }
     }
     FileLock lock;
-    int locked = lock_file(lock, run.file.name, database_lock_wait_milliseconds, run.file.folder);
-    if (locked != dos_ok) {
-        report_lock_failure(run.file, locked);
+    if (!lock_database(lock, run.file))
         return LocalOutcome::failed;
-    }
     std::uint64_t records_now = 0;
     remove_copies_left(run.file);
     if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now))

@@ -262,21 +262,6 @@ bool take_state_line(const std::string& line, std::uint64_t number, SyncState& s
     return true;
 }
 
-// How many lines the file holds (0 when it cannot be read): the room the
-// entries take is made once, not by doubling.
-std::size_t count_lines(const std::string& name, const FileFolder& folder)
-{
-    LineSurvey survey;
-    if (open_line_survey(survey, name, folder) != dos_ok)
-        return 0;
-    std::size_t count = 0;
-    SurveyedLine line;
-    while (survey_next_line(survey, line))
-        ++count;
-    close_line_survey(survey);
-    return count;
-}
-
 }  // namespace
 
 std::string packed_values(const StoredRecord& values)
@@ -361,7 +346,7 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
     }
     // Each line is taken as it is read: the file of a large book is never
     // held whole beside the state made from it.
-    state.entries.reserve(count_lines(name, folder));
+    state.entries.reserve(count_surveyed_lines(name, folder));  // room made once, not by doubling
     SurveyedLine line;
     bool too_long = false;
     std::uint64_t number = 0;

@@ -141,3 +141,16 @@ void close_line_survey(LineSurvey& survey)
         close(survey.descriptor);
     survey.descriptor = -1;
 }
+
+std::size_t count_surveyed_lines(std::string_view name, const FileFolder& folder)
+{
+    LineSurvey survey;
+    if (open_line_survey(survey, name, folder) != dos_ok)
+        return 0;
+    std::size_t count = 0;
+    SurveyedLine line;
+    while (survey_next_line(survey, line))
+        ++count;
+    close_line_survey(survey);
+    return count;
+}

@@ -61,3 +61,7 @@ bool survey_rest(LineSurvey& survey, std::string& piece);
 std::uint64_t survey_file_size(const LineSurvey& survey);
 
 void close_line_survey(LineSurvey& survey);
+
+// How many lines the text of `name` holds, as survey_next_line gives them (0
+// when it cannot be read): for making room once before reading them all.
+std::size_t count_surveyed_lines(std::string_view name, const FileFolder& folder = {});
