@@ -51,9 +51,14 @@ TEST_F(DiskSpace, IsThatOfTheCurrentDirectory)
 
 TEST(TimeOfDay, IsTheLocalTime)
 {
-    time_t before = time(nullptr);
+    // The same clock as the one read: time() follows a coarser clock that can
+    // still show the last second when the fine one has turned over.
+    timespec fine_before{}, fine_after{};
+    clock_gettime(CLOCK_REALTIME, &fine_before);
     TimeOfDay now = local_time_of_day();
-    time_t after = time(nullptr);
+    clock_gettime(CLOCK_REALTIME, &fine_after);
+    time_t before = fine_before.tv_sec;
+    time_t after = fine_after.tv_sec;
     tm local_before{}, local_after{};
     localtime_r(&before, &local_before);
     localtime_r(&after, &local_after);
