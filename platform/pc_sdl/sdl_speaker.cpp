@@ -26,9 +26,10 @@ std::int64_t monotonic_ms()
 void fill_audio(void* user_data, Uint8* stream, int length)
 {
     SdlSpeaker& speaker = *static_cast<SdlSpeaker*>(user_data);
+    std::size_t count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
     speaker.wave.hertz = timer_frequency(speaker.hertz.load(std::memory_order_relaxed));
-    fill_square_wave(speaker.wave, reinterpret_cast<std::int16_t*>(stream),
-                     static_cast<std::size_t>(length) / sizeof(std::int16_t));
+    fill_square_wave(speaker.wave, reinterpret_cast<std::int16_t*>(stream), count);
+    speaker.samples_filled.fetch_add(count, std::memory_order_relaxed);
 }
 
 // Opens the audio device and starts it playing the tone already set. The

@@ -18,6 +18,10 @@ struct SdlSpeaker {
     SquareWave wave;                   // owned by the audio thread while the device is open
     std::int64_t silent_since_ms = 0;  // when the speaker fell silent (monotonic)
     std::int64_t failed_at_ms = -1;    // when the device could not be opened last
+    // Samples of sound the audio thread has filled, counted as each buffer
+    // is full: how far the sound has got, whatever the clock says, so that
+    // what was played while a tone was held can be told in samples.
+    std::atomic<std::uint64_t> samples_filled{0};
 };
 
 // Sounds `hertz` (0: silence), opening the device first if it is closed.

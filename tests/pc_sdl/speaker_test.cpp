@@ -1,7 +1,12 @@
 // The real speaker under SDL's disk audio driver: what it plays is recorded
-// in a file, and the tones are found again in the samples.
+// in a file, and the tones are found again in the samples. The driver paces
+// itself by sleeping and a busy machine wakes it and the test late, so
+// neither keeps to the clock; each stretch of the recording is measured
+// instead against the samples the audio thread filled while the speaker
+// held that tone or that silence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/pc_sdl/pc_sdl.h"
+#include "platform/pc_sdl/sdl_speaker.h"
 #include "tests/pc_sdl/tone_segments.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
@@ -45,68 +51,98 @@ std::vector<std::int16_t> read_samples(const std::string& path)
     return samples;
 }
 
-// ---- Melodies -------------------------------------------------------------------
-
-constexpr double hertz_tolerance = 3.0;
-constexpr double milliseconds_tolerance = 30.0;
-
-// Plays the steps on the real device under the disk driver, then silence;
-// gives the segments found in the recording.
-std::vector<ToneSegment> play_and_record(const std::string& recording, const std::vector<Step>& steps)
+std::vector<ToneSegment> recorded_segments(const std::string& path)
 {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
-    PcDevice* pc = open_pc_device();
-    for (const Step& step : steps) {
-        pc->sound(step.hertz);
-        pc->delay(step.milliseconds);
-    }
-    pc->no_sound();
-    pc->delay(100);
-    pc->close();
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    std::vector<std::int16_t> samples = read_samples(recording);
+    std::vector<std::int16_t> samples = read_samples(path);
     return find_tone_segments(samples.data(), samples.size(), rate);
 }
 
-// Whether the recording holds what the checks below ask of it.
-bool holds_every_step(const std::vector<ToneSegment>& segments, const std::vector<Step>& steps)
+// ---- Playing --------------------------------------------------------------------
+
+// A change of the speaker: its new tone (0: silence) and where its sound
+// stood just before it.
+struct Change {
+    unsigned hertz;
+    std::uint64_t at_sample;
+};
+
+void pause_for(unsigned milliseconds)
 {
-    if (segments.empty() || segments.back().hertz != 0)
-        return false;
-    std::vector<ToneSegment> tones = tones_only(segments);
-    if (tones.size() != steps.size())
-        return false;
-    for (std::size_t i = 0; i < tones.size(); ++i)
-        if (std::abs(tones[i].hertz - steps[i].hertz) > hertz_tolerance ||
-            std::abs(tones[i].duration_ms - steps[i].milliseconds) > milliseconds_tolerance)
-            return false;
-    return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+void change_tone(SdlSpeaker& speaker, unsigned hertz, std::vector<Change>& changes)
+{
+    changes.push_back({hertz, speaker.samples_filled.load()});
+    sound_speaker(speaker, hertz);
+}
+
+// Plays the steps, then silence.
+void play(SdlSpeaker& speaker, const std::vector<Step>& steps, std::vector<Change>& changes)
+{
+    for (const Step& step : steps) {
+        change_tone(speaker, step.hertz, changes);
+        pause_for(step.milliseconds);
+    }
+    change_tone(speaker, 0, changes);
+}
+
+// ---- Checking -------------------------------------------------------------------
+
+// A stretch lasts the samples filled from its change to the next, give or
+// take the buffer the audio thread was filling at a change (it keeps the
+// tone before, about 12 ms) and half a period of a tone, where the
+// recording shows the change.
+constexpr double hertz_tolerance = 3.0;
+constexpr double milliseconds_tolerance = 20.0;
+
+double milliseconds_of(std::uint64_t samples)
+{
+    return 1000.0 * static_cast<double>(samples) / rate;
+}
+
+// The recording against the changes: the same stretches in order, each of
+// its tone and as long as the speaker held it, with silence at the end.
+// A silence at the start is the device's own, from before its first tone.
+void expect_recording_of(const std::vector<ToneSegment>& recorded, const std::vector<Change>& changes)
+{
+    std::vector<ToneSegment> segments = recorded;
+    if (!segments.empty() && segments.front().hertz == 0)
+        segments.erase(segments.begin());
+    std::string shown = describe_segments(recorded);
+    ASSERT_FALSE(segments.empty()) << "nothing was played";
+    EXPECT_EQ(segments.back().hertz, 0) << "the speaker ends silent\n" << shown;
+    ASSERT_EQ(changes.back().hertz, 0u);
+    // The last silence goes on until the device closes.
+    segments.pop_back();
+    ASSERT_EQ(segments.size(), changes.size() - 1) << shown;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (changes[i].hertz == 0)
+            EXPECT_EQ(segments[i].hertz, 0) << "stretch " << i << "\n" << shown;
+        else
+            EXPECT_NEAR(segments[i].hertz, changes[i].hertz, hertz_tolerance) << "stretch " << i << "\n" << shown;
+        double held_ms = milliseconds_of(changes[i + 1].at_sample - changes[i].at_sample);
+        EXPECT_NEAR(segments[i].duration_ms, held_ms, milliseconds_tolerance) << "stretch " << i << "\n" << shown;
+    }
+}
+
+// ---- Melodies -------------------------------------------------------------------
 
 class Speaker : public InScratchFolder, public ::testing::WithParamInterface<Melody> { };
 
 TEST_P(Speaker, PlaysEachStepAtItsFrequencyForItsTime)
 {
-    // A loaded machine may wake the program or the audio thread late, which
-    // stretches or shortens a step in the recording: one of three recordings
-    // has to hold every step, and the last one is checked whatever it holds.
     std::string recording = folder + "/speaker.raw";
-    std::vector<ToneSegment> segments;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        segments = play_and_record(recording, GetParam().steps);
-        if (holds_every_step(segments, GetParam().steps))
-            break;
-    }
-    ASSERT_FALSE(segments.empty());
-    EXPECT_EQ(segments.back().hertz, 0) << "the speaker ends silent";
-    std::vector<ToneSegment> tones = tones_only(segments);
-    ASSERT_EQ(tones.size(), GetParam().steps.size()) << describe_segments(segments);
-    for (std::size_t i = 0; i < tones.size(); ++i) {
-        EXPECT_NEAR(tones[i].hertz, GetParam().steps[i].hertz, hertz_tolerance) << "step " << i;
-        EXPECT_NEAR(tones[i].duration_ms, GetParam().steps[i].milliseconds, milliseconds_tolerance) << "step " << i;
-    }
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+    SdlSpeaker speaker;
+    std::vector<Change> changes;
+    play(speaker, GetParam().steps, changes);
+    pause_for(100);
+    close_speaker(speaker);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    expect_recording_of(recorded_segments(recording), changes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Melodies, Speaker,
@@ -125,32 +161,24 @@ std::size_t thread_count()
     return count;
 }
 
-void play(PcDevice* pc, const std::vector<Step>& steps)
-{
-    for (const Step& step : steps) {
-        pc->sound(step.hertz);
-        pc->delay(step.milliseconds);
-    }
-    pc->no_sound();
-}
-
 // Waits as a program waiting for a key does, until the speaker has given
 // its device back; false if it keeps it past a few of its own deadlines.
-bool wait_for_release(PcDevice* pc)
+bool wait_for_release(SdlSpeaker& speaker)
 {
     constexpr int most_waits = 5;
     for (int wait = 0; wait < most_waits; ++wait) {
-        int due_ms = pc->settle();
+        int due_ms = settle_speaker(speaker);
         if (due_ms < 0)
             return true;
-        pc->delay(static_cast<unsigned>(due_ms));
+        pause_for(static_cast<unsigned>(due_ms));
     }
-    return pc->settle() < 0;
+    return settle_speaker(speaker) < 0;
 }
 
 struct Openings {
     std::vector<ToneSegment> first, third;  // the recordings of the two openings
-    bool second_opened = false;             // a recording where none should be
+    std::vector<Change> first_changes, third_changes;
+    bool second_opened = false;  // a recording where none should be
     bool released_after_first = false, released_after_third = false;
     std::size_t threads_before = 0, threads_playing = 0, threads_released = 0;
 };
@@ -169,62 +197,40 @@ Openings play_three_melodies(const std::string& folder)
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (folder + "/first.raw").c_str(), 1);
     run.threads_before = thread_count();
-    PcDevice* pc = open_pc_device();
-    play(pc, short_chime);
+    SdlSpeaker speaker;
+    play(speaker, short_chime, run.first_changes);
     run.threads_playing = thread_count();
     setenv("SDL_DISKAUDIOFILE", (folder + "/second.raw").c_str(), 1);
-    pc->delay(pause_between_melodies_ms);
-    play(pc, created_chime);
-    run.released_after_first = wait_for_release(pc);
+    pause_for(pause_between_melodies_ms);
+    play(speaker, created_chime, run.first_changes);
+    run.released_after_first = wait_for_release(speaker);
     run.threads_released = thread_count();
     setenv("SDL_DISKAUDIOFILE", (folder + "/third.raw").c_str(), 1);
-    play(pc, low_click);
-    run.released_after_third = wait_for_release(pc);
-    pc->close();
+    play(speaker, low_click, run.third_changes);
+    run.released_after_third = wait_for_release(speaker);
+    close_speaker(speaker);
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    std::vector<std::int16_t> first = read_samples(folder + "/first.raw");
-    std::vector<std::int16_t> third = read_samples(folder + "/third.raw");
-    run.first = find_tone_segments(first.data(), first.size(), rate);
-    run.third = find_tone_segments(third.data(), third.size(), rate);
+    run.first = recorded_segments(folder + "/first.raw");
+    run.third = recorded_segments(folder + "/third.raw");
     run.second_opened = std::filesystem::exists(folder + "/second.raw");
     return run;
-}
-
-std::vector<Step> joined(const std::vector<Step>& a, const std::vector<Step>& b)
-{
-    std::vector<Step> both = a;
-    both.insert(both.end(), b.begin(), b.end());
-    return both;
 }
 
 class SpeakerDevice : public InScratchFolder { };
 
 TEST_F(SpeakerDevice, OpensForTheTonesAndClosesOnceSilent)
 {
-    const std::vector<Step> first_steps = joined(short_chime, created_chime);
-    Openings run;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::filesystem::remove(folder + "/second.raw");
-        run = play_three_melodies(folder);
-        if (holds_every_step(run.first, first_steps) && holds_every_step(run.third, low_click))
-            break;
-    }
+    Openings run = play_three_melodies(folder);
     EXPECT_GT(run.threads_playing, run.threads_before) << "an audio thread plays the tones";
     EXPECT_TRUE(run.released_after_first);
     EXPECT_TRUE(run.released_after_third);
     EXPECT_EQ(run.threads_released, run.threads_before) << "no thread is left once the device is given back";
     EXPECT_FALSE(run.second_opened) << "melodies close together share one opening";
-    EXPECT_TRUE(holds_every_step(run.first, first_steps)) << describe_segments(run.first);
-    EXPECT_TRUE(holds_every_step(run.third, low_click)) << describe_segments(run.third);
-    // The pause between the first two melodies was played as silence.
-    std::vector<ToneSegment> pauses;
-    for (const ToneSegment& segment : run.first)
-        if (segment.hertz == 0 && segment.start_ms > 0)
-            pauses.push_back(segment);
-    ASSERT_FALSE(pauses.empty()) << describe_segments(run.first);
-    EXPECT_NEAR(pauses.front().duration_ms, pause_between_melodies_ms, milliseconds_tolerance)
-        << describe_segments(run.first);
+    // The first opening holds both melodies with the pause between them
+    // played as silence; the third melody has an opening of its own.
+    expect_recording_of(run.first, run.first_changes);
+    expect_recording_of(run.third, run.third_changes);
 }
 
 }  // namespace
