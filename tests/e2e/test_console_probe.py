@@ -29,6 +29,7 @@ ROW_LINE_READ = 12
 ROW_IDLE = 20
 ROW_ENDED = 21
 ROW_KEYS = 23
+ROW_KEY_COUNT = 24
 ROW_HELP = 25
 IDLE_TEXT = "Waiting for a key"
 PROMPT = "AFTER>"
@@ -37,16 +38,19 @@ PROMPT = "AFTER>"
 PC_PICTURES = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 PC_HOUSE = "⌂"
 
-KEY_LOG = re.compile(r"Keys \((\d+)\):(.*)")
+KEY_LOG = re.compile(r"Keys:(.*)")
+KEY_COUNT = re.compile(r"Keys read: (\d+)")
 
 
 def key_log(screen):
     """(number of keys read, the latest ones as "c" or "0/scan"); (-1, [])
-    while the key log is not on the screen."""
-    match = KEY_LOG.search(screen.row(ROW_KEYS))
-    if match is None:
+    while the key log is not on the screen. The terminal may show a part of
+    a change before the rest, but the rows come top to bottom: once the
+    count below the keys shows a key, the keys above show it too."""
+    keys, count = KEY_LOG.search(screen.row(ROW_KEYS)), KEY_COUNT.search(screen.row(ROW_KEY_COUNT))
+    if keys is None or count is None:
         return -1, []
-    return int(match.group(1)), match.group(2).split()
+    return int(count.group(1)), keys.group(1).split()
 
 
 def start_probe(test, terminal="tmux-256color"):
@@ -65,12 +69,6 @@ def press(session, *keys, count=1):
                               what=f"{count} key(s) after {keys}")
     read, latest = key_log(screen)
     return latest[-(read - before):]
-
-
-def x_was_read(screen, keys_before):
-    """Whether the key log shows an x, alone (120) or with Alt (0/45)."""
-    read, latest = key_log(screen)
-    return read > keys_before and latest[-1] in ("120", "0/45")
 
 
 class KeysOnTmux(unittest.TestCase):
@@ -107,21 +105,13 @@ class KeysOnTmux(unittest.TestCase):
                 self.assertEqual(press(self.session, key), [expected])
 
     def test_esc_followed_later_by_a_key_is_esc_then_the_key(self):
-        # A key 50 ms after Esc is a key of its own, not Alt with it. The
-        # probe must have taken the Esc before the key comes, which a loaded
-        # machine may delay: one of three tries has to show it.
-        results = []
-        for _ in range(3):
-            before, _ = key_log(self.session.capture())
-            self.session.send_keys("Escape")
-            time.sleep(0.05)
-            self.session.send_keys("x")
-            screen = self.session.wait_for(lambda s: x_was_read(s, before))
-            read, latest = key_log(screen)
-            results.append(latest[-(read - before):])
-            if results[-1] == ["27", "120"]:
-                return
-        self.fail(f"Esc and a later x were read as {results}")
+        # An Esc that nothing follows is a key of its own once the escape
+        # delay has passed, and a key typed after it is another, not Alt
+        # with it. The x goes only once the probe has shown the Esc: how
+        # soon a loaded machine lets the probe look is no part of the test
+        # (the device's tests on a pseudo-terminal time the delay itself).
+        self.assertEqual(press(self.session, "Escape"), ["27"])
+        self.assertEqual(press(self.session, "x"), ["120"])
 
     def test_accented_letters_arrive_in_code_page_852_and_show_again(self):
         for text, byte in [("á", 160), ("Ž", 166), ("ř", 253), ("ô", 147)]:
@@ -185,11 +175,12 @@ class ScreenOnTmux(unittest.TestCase):
         session = start_probe(self)
         session.resize(60, 20)
         session.send_keys("k")
-        # Drawn while the terminal is small: the key log (row 23) falls outside.
+        # Drawn while the terminal is small: the key log (rows 23 and 24) falls outside.
         session.wait_for_text("Last character: k")
         session.resize(80, 25)
-        screen = session.wait_for(lambda s: key_log(s)[1][-1:] == ["107"], what="the key log")
-        self.assertIn("F2 reads a line", screen.row(ROW_HELP))
+        # Drawn again from the top: the help on the bottom row comes last.
+        screen = session.wait_for(lambda s: key_log(s)[1][-1:] == ["107"] and "F2 reads a line" in s.row(ROW_HELP),
+                                  what="the key log and the help")
         self.assertEqual(screen.row(ROW_COLOURS)[:16], "0123456789ABCDEF")
         self.assertEqual(screen.colour_at(16, ROW_COLOURS), 15)
         self.assertEqual(press(session, "F1"), ["0/59"])

@@ -21,6 +21,9 @@ constexpr int row_line_read = 12;
 constexpr int row_idle = 20;
 constexpr int row_ended = 21;
 constexpr int row_keys = 23;
+// Below the keys, so that it is drawn after them: a terminal may be shown
+// one part of a change before the rest, and the rows come top to bottom.
+constexpr int row_key_count = 24;
 constexpr int row_help = 25;
 constexpr std::size_t keys_shown = 8;
 constexpr std::uint8_t scan_f2 = 60;
@@ -74,7 +77,8 @@ void draw_screen()
     set_text_colour(7);
     draw_colours();
     draw_glyphs();
-    write_row(row_keys, "Keys (0):");
+    write_row(row_keys, "Keys:");
+    write_row(row_key_count, "Keys read: 0");
     write_row(row_help, "F2 reads a line, F10 ends");
 }
 
@@ -88,10 +92,11 @@ void show_key(const std::string& token)
     recent_keys.push_back(token);
     if (recent_keys.size() > keys_shown)
         recent_keys.pop_front();
-    std::string text = "Keys (" + std::to_string(++key_count) + "):";
+    std::string text = "Keys:";
     for (const std::string& shown : recent_keys)
         text += " " + shown;
     write_row(row_keys, text);
+    write_row(row_key_count, "Keys read: " + std::to_string(++key_count));
 }
 
 void wait_for_key_while_idle()

@@ -24,8 +24,9 @@
 
 namespace {
 
-// Longer than the escape delay (25 ms) by far, also on a busy machine.
-constexpr auto typing_pause = std::chrono::milliseconds(150);
+// Twice the escape delay (25 ms). The device has seen a piece before the
+// pause after it begins, so a busy machine can only make the pause longer.
+constexpr auto typing_pause = std::chrono::milliseconds(50);
 // Waits of the device that each end at an arrival or after this long; a
 // test gives up after this many of them.
 constexpr int wait_ms = 100;
