@@ -36,6 +36,41 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def listening_sockets(port):
+    """Inodes of the sockets that listen on `port` (IPv4 or IPv6)."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as listing:
+                rows = listing.read().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            fields = row.split()
+            # local address "ADDR:PORT" in hexadecimal, state 0A is LISTEN
+            if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                inodes.add(fields[9])
+    return inodes
+
+
+def listens_on(pid, port):
+    """Whether process `pid` itself holds a socket listening on `port`:
+    another program that took the port in the meantime answers as well."""
+    inodes = listening_sockets(port)
+    try:
+        descriptors = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for descriptor in descriptors:
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, descriptor))
+        except OSError:
+            continue
+        if target.startswith("socket:[") and target[len("socket:["):-1] in inodes:
+            return True
+    return False
+
+
 def _log_text(path, limit=4000):
     try:
         return path.read_text(errors="replace")[-limit:]
@@ -79,8 +114,10 @@ class Server:
 
     def start(self):
         self.prepare()
-        # A port found free may be taken before the server binds it: a server
-        # that ends at once is started again on another port.
+        # A port found free may be taken before the server binds it (by a
+        # test beside this one, or as the local end of a connection): a
+        # server that ends at once is started again on another port, and
+        # the server counts as started only once it listens itself.
         for _ in range(5):
             self.port = free_port()
             with open(self.log, "ab") as log:
@@ -95,14 +132,13 @@ class Server:
         raise AssertionError("%s did not start answering on port %s; its log:\n%s" % (self.name, self.port, log))
 
     def _wait_until_answering(self):
+        # Listening is enough: what connects meanwhile waits to be accepted.
         for _ in range(READY_ATTEMPTS):
             if self.process.poll() is not None:
                 return False
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return True
-            except OSError:
-                time.sleep(READY_PAUSE)
+            if listens_on(self.process.pid, self.port):
+                return True
+            time.sleep(READY_PAUSE)
         return False
 
     def stop(self):

@@ -11,6 +11,7 @@ import argparse
 import http.server
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -216,6 +217,31 @@ class DiscoveryCase:
         self.assertIn('none is "nic"', self.probe("discover", self.server.url, "nic")["why"])
         # A book's own URL is that book.
         self.assertEqual([b["url"] for b in self.probe("discover", second)["books"]], [second])
+
+
+class ServerStart(unittest.TestCase):
+    """A port found free can be taken before the server binds it, by another
+    program that answers on it: the server starts again on another port
+    rather than that program being taken for it."""
+
+    def test_a_port_taken_meanwhile_is_not_taken_for_the_server(self):
+        for server_class in (dav_servers.Radicale, dav_servers.Xandikos):
+            with self.subTest(server_class.name), tempfile.TemporaryDirectory(prefix="ktk-port-") as folder, \
+                    socket.create_server(("127.0.0.1", 0)) as other:
+                taken = other.getsockname()[1]
+                offered = iter([taken])
+                free_port = dav_servers.free_port
+                dav_servers.free_port = lambda: next(offered, None) or free_port()
+                try:
+                    server = server_class(os.path.join(folder, "server")).start()
+                finally:
+                    dav_servers.free_port = free_port
+                try:
+                    self.assertNotEqual(server.port, taken)
+                    self.assertTrue(dav_servers.listens_on(server.process.pid, server.port))
+                    self.assertFalse(dav_servers.listens_on(server.process.pid, taken))
+                finally:
+                    server.stop()
 
 
 class RadicaleRequests(ServerCase, unittest.TestCase):
