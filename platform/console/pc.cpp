@@ -63,6 +63,9 @@ int settle_pc()
 
 void delay(unsigned milliseconds)
 {
+    // The delay counts from its call, the screen drawn first included: a
+    // slow terminal (a remote line, a busy machine) must not stretch a tone.
+    std::int64_t deadline_us = pc != nullptr ? pc->monotonic_us() + static_cast<std::int64_t>(milliseconds) * 1000 : 0;
     if (wait_hook != nullptr)
         wait_hook();
     if (pc == nullptr)
@@ -73,7 +76,7 @@ void delay(unsigned milliseconds)
         pc->delay(milliseconds);
         return;
     }
-    watch_until(pc->monotonic_us() + static_cast<std::int64_t>(milliseconds) * 1000);
+    watch_until(deadline_us);
 }
 
 TimeOfDay get_time_of_day()

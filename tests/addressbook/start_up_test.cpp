@@ -62,6 +62,21 @@ TEST_P(StartUpOutcome, ShowsItsLinesAndHandsOver)
 
 const char* const good_config = "ADRESY.ktk\r\ndata\r\n3\r\n";
 
+class SlowTerminal : public ScreenTest { };
+
+// The screen is drawn inside the delays of the chimes; a terminal that
+// takes its time to draw must not stretch the tones.
+TEST_F(SlowTerminal, ChimesKeepTheirTime)
+{
+    write_file("konfig.dtb", good_config);
+    make_folder("data");
+    write_file("data/ADRESY.ktk", "--1\r\n");
+    machine.show_ms = 150;  // less than the shortest step
+    EXPECT_EQ(start_up(), Screen::main_screen);
+    EXPECT_GT(machine.shows, 0);
+    EXPECT_EQ(machine.melody(), in_turn({short_chime, success_chime}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, StartUpOutcome,
     ::testing::Values(Outcome{"NoConfig", nullptr, false, false, "", "Konfiguracny subor neexistuje!",

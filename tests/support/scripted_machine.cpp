@@ -175,6 +175,7 @@ void ScriptedMachine::show(const TextScreen& screen)
     if (!screen.cursor_visible)
         ++shows_with_hidden_cursor;
     last_shown = screen;
+    now_ms += show_ms;
 }
 
 void ScriptedMachine::discard_input()

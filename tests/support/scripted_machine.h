@@ -73,6 +73,8 @@ public:
     std::int64_t free_on_disk = 400'000'000'000;
     int cpu_class = 2;
     int fpu_class = 0;
+    // Virtual time each show() takes, as on a slow terminal.
+    std::uint64_t show_ms = 0;
 
     // ---- TerminalDevice ------------------------------------------------------------
     void collect_keys(int wait_ms, KeyQueue& keys) override;
