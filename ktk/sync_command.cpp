@@ -118,6 +118,8 @@ int attempt_sync(SyncRun& run, bool& again)
         return exit_failure;
     }
     plan_sync(run);
+    if (!scratch_sound(run))
+        return exit_failure;
     if (run.dry_run) {
         for (PlannedChange& change : run.plan)
             report_change(run, change);
@@ -172,6 +174,7 @@ int run_sync(const CommandLine& line)
         code = attempt_sync(run, again);
     }
     close_dav_client(run.client);
+    close_scratch_file(run.scratch);
     bool unfinished = report_summary(run);
     if (!finish_output())
         return exit_failure;

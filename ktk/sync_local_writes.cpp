@@ -17,28 +17,26 @@ struct Places {
     std::uint64_t of(long record) const { return record < 0 ? 0 : of_record[static_cast<std::size_t>(record)]; }
 };
 
-bool holds_values(const ServerCard& card)
-{
-    return card.fetched && card.unreadable.empty();
-}
-
 // The state entry after the change, or false when the entry goes.
 bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const Places& places,
                   std::uint64_t& next_appended)
 {
     const StoredRecord* record =
         change.record >= 0 ? &run.snapshot.records[static_cast<std::size_t>(change.record)] : nullptr;
-    const ServerCard* card = change.card >= 0 ? &run.cards[static_cast<std::size_t>(change.card)] : nullptr;
-    const StoredRecord& values = planned_values(run, change);
+    // The card's details, where it has values.
+    bool held = change.card >= 0 && run.cards[static_cast<std::size_t>(change.card)].fetched &&
+                !run.cards[static_cast<std::size_t>(change.card)].unreadable;
+    CardDetails card = held ? card_details(run, change.card) : CardDetails{};
+    const StoredRecord values = planned_values(run, change);
     entry.position = places.of(change.record);
     if (record != nullptr)
         entry.record_hash = hash_of_values(*record);
     auto take_card = [&] {
-        if (card != nullptr && holds_values(*card)) {
-            entry.etag = card->etag;
-            entry.card_hash = hash_of_values(card->projection.values);
-            if (!card->projection.uid.empty() && entry.uid.empty())
-                entry.uid = card->projection.uid;
+        if (held) {
+            entry.etag = card.etag;
+            entry.card_hash = hash_of_values(card.projection.values);
+            if (!card.projection.uid.empty() && entry.uid.empty())
+                entry.uid = card.projection.uid;
         }
     };
     auto agree = [&] {
@@ -49,7 +47,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
     switch (change.decision.action) {
     case SyncAction::nothing:
         take_card();
-        if (card != nullptr && record != nullptr && holds_values(*card) && card->projection.values == *record) {
+        if (held && record != nullptr && card.projection.values == *record) {
             entry.state = EntryState::agreed;
             entry.base = packed_values(*record);
         }
@@ -63,7 +61,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
         return true;
     case SyncAction::append:
     case SyncAction::append_here:
-        entry.href = card->href;
+        entry.href = card_details(run, change.card).href;
         take_card();
         agree();
         entry.position = next_appended++;
@@ -124,7 +122,7 @@ void update_state(SyncRun& run, const Places& places)
         }
         SyncEntry& entry = entries[static_cast<std::size_t>(change.entry)];
         if (new_pair && change.decision.action == SyncAction::nothing) {
-            const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
+            CardDetails card = card_details(run, change.card);
             entry.href = card.href;
             entry.uid = card.projection.uid;
             entry.state = EntryState::agreed;
@@ -150,7 +148,7 @@ void update_state(SyncRun& run, const Places& places)
 
 // Appends alone go through the all-or-nothing append; any other change
 // rewrites the file whole, keeping a backup.
-bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const StoredRecord*>& appended,
+bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const PlannedChange*>& appended,
                    std::uint64_t records_now, Places& places, std::int16_t& last_number)
 {
     places.of_record.resize(run.snapshot.records.size());
@@ -158,8 +156,10 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
         places.of_record[r] = r + 1;
     places.first_appended = records_now + 1;
     if (!changes.replaced.empty() || !changes.removed.empty()) {
-        for (const StoredRecord* record : appended)
-            changes.appended.push_back(*record);
+        for (const PlannedChange* change : appended)
+            changes.appended.push_back(planned_values(run, *change));
+        if (!scratch_sound(run))
+            return false;
         RewriteResult result;
         int code = rewrite_database(run.file.name, run.file.folder, run.snapshot, changes, result);
         if (code != dos_ok) {
@@ -177,9 +177,10 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
     append.lock_held_by_caller = true;
     if (!open_database_for_appending(append, run.file.shown, appended.size()))
         return false;
-    for (const StoredRecord* record : appended)
-        append_stored_record(append, *record);
-    if (!close_database_append(append, true))
+    for (const PlannedChange* change : appended)
+        append_stored_record(append, planned_values(run, *change));
+    // Records read wrongly from the scratch file are not kept.
+    if (!close_database_append(append, !run.scratch.failed) || !scratch_sound(run))
         return false;
     last_number = static_cast<std::int16_t>(append.next_number - 1);
     return true;
@@ -202,8 +203,9 @@ LocalOutcome write_here(SyncRun& run)
 {
     RecordChanges changes;
     // The records to append stay where they are (a first sync appends
-    // thousands); they are copied only for a rewrite of the whole file.
-    std::vector<const StoredRecord*> appended;
+    // thousands, from the scratch file); they are copied only for a rewrite
+    // of the whole file.
+    std::vector<const PlannedChange*> appended;
     for (const PlannedChange& change : run.plan) {
         if (!change.done)
             continue;
@@ -214,7 +216,7 @@ LocalOutcome write_here(SyncRun& run)
             break;
         case SyncAction::append:
         case SyncAction::append_here:
-            appended.push_back(&planned_values(run, change));
+            appended.push_back(&change);
             break;
         case SyncAction::delete_here:
             changes.removed.insert(static_cast<std::uint64_t>(change.record + 1));

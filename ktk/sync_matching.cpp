@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "ktk/card_projection.h"
+#include "ktk/hash_index.h"
 
 namespace {
 
@@ -98,21 +99,34 @@ std::vector<long> match_records(const std::vector<StoredRecord>& records, const 
 std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,
                               const std::vector<const StoredRecord*>& cards)
 {
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
-    for (std::size_t c = 0; c < cards.size(); ++c)
-        by_hash[hash_of_values(*cards[c])].push_back(c);
-    std::vector<bool> taken(cards.size(), false);
-    std::vector<long> adopted(records.size(), -1);
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        auto same = by_hash.find(hash_of_values(*records[r]));
-        if (same == by_hash.end())
+    std::vector<std::uint64_t> record_hashes, card_hashes;
+    for (const StoredRecord* record : records)
+        record_hashes.push_back(hash_of_values(*record));
+    for (const StoredRecord* card : cards)
+        card_hashes.push_back(hash_of_values(*card));
+    return adopt_by_hash(record_hashes, card_hashes,
+                         [&](std::size_t r, std::size_t c) { return *cards[c] == *records[r]; });
+}
+
+std::vector<long> adopt_by_hash(const std::vector<std::uint64_t>& record_hashes,
+                                const std::vector<std::uint64_t>& card_hashes,
+                                const std::function<bool(std::size_t record, std::size_t card)>& same)
+{
+    HashIndex by_hash;
+    by_hash.pairs.reserve(card_hashes.size());
+    for (std::size_t c = 0; c < card_hashes.size(); ++c)
+        add_to_index(by_hash, card_hashes[c], c);
+    sort_index(by_hash);
+    std::vector<char> taken(card_hashes.size(), 0);
+    std::vector<long> adopted(record_hashes.size(), -1);
+    for (std::size_t r = 0; r < record_hashes.size(); ++r) {
+        long c = find_in_index(by_hash, record_hashes[r], [&](std::uint64_t card) {
+            return !taken[static_cast<std::size_t>(card)] && same(r, static_cast<std::size_t>(card));
+        });
+        if (c < 0)
             continue;
-        for (std::size_t c : same->second)
-            if (!taken[c] && *cards[c] == *records[r]) {
-                taken[c] = true;
-                adopted[r] = static_cast<long>(c);
-                break;
-            }
+        taken[static_cast<std::size_t>(c)] = 1;
+        adopted[r] = c;
     }
     return adopted;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ktk/contact_files.h"
@@ -24,3 +25,10 @@ std::vector<long> match_records(const std::vector<StoredRecord>& records, const 
 // again. For each record, the index of its card, or -1.
 std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,
                               const std::vector<const StoredRecord*>& cards);
+
+// The same pairing by hashes alone, for values kept elsewhere (on disk):
+// `same(record, card)`, of places in the two lists, tells whether a record
+// and a card whose hashes agree are equal indeed.
+std::vector<long> adopt_by_hash(const std::vector<std::uint64_t>& record_hashes,
+                                const std::vector<std::uint64_t>& card_hashes,
+                                const std::function<bool(std::size_t record, std::size_t card)>& same);

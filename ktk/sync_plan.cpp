@@ -24,24 +24,17 @@ PlannedChange skipped(long entry, long record, long card, const std::string& rea
 }
 
 // Why a card the server holds cannot become a record here; empty when it can.
-std::string reason_to_leave(const ServerCard& card)
+std::string reason_to_leave(SyncRun& run, long c)
 {
-    if (!card.unreadable.empty())
-        return card.unreadable;
-    if (card.projection.is_group)
+    const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+    if (!card.unreadable && !card.is_group && card.fits)
+        return {};
+    CardDetails details = card_details(run, c);
+    if (card.unreadable)
+        return details.unreadable;
+    if (card.is_group)
         return "a group card, not a person";
-    return card.projection.problem;
-}
-
-// The card against the base.
-There there_of(const SyncRun& run, const SyncEntry& entry, long card)
-{
-    if (card < 0)
-        return There::unchanged;
-    const ServerCard& seen = run.cards[static_cast<std::size_t>(card)];
-    if (packed_values(seen.projection.values) == entry.base)
-        return There::unchanged;
-    return seen.projection.problem.empty() ? There::changed : There::unreadable;
+    return details.projection.problem;
 }
 
 PlannedChange decide_entry(SyncRun& run, long e, long r)
@@ -55,8 +48,9 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
             return change_of(SyncAction::forget, e, r, -1);
         return change_of(SyncAction::upload, e, r, -1, true);
     }
+    CardDetails card;
     if (c >= 0) {
-        const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+        card = card_details(run, c);
         std::string reason = card.projection.is_group ? "a group card, not a person" : card.unreadable;
         if (!reason.empty())
             return skipped(e, r, c, reason);
@@ -71,9 +65,15 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
         facts.record = records[static_cast<std::size_t>(r)];
         facts.here = facts.record == facts.base ? Here::unchanged : Here::changed;
     }
-    facts.there = gone ? There::gone : there_of(run, entry, c);
+    // The card against the base.
+    if (gone)
+        facts.there = There::gone;
+    else if (c < 0 || card.projection.values == facts.base)
+        facts.there = There::unchanged;
+    else
+        facts.there = card.projection.problem.empty() ? There::changed : There::unreadable;
     if (c >= 0)
-        facts.card = run.cards[static_cast<std::size_t>(c)].projection.values;
+        facts.card = card.projection.values;
     else if (!gone)
         facts.card = facts.base;
     PlannedChange change = change_of(SyncAction::nothing, e, r, c);
@@ -86,8 +86,7 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
         run.decided.push_back(std::move(decision.values));
     }
     if (change.decision.action == SyncAction::skip && c >= 0)
-        change.decision.reason =
-            "the server's card changed, and " + run.cards[static_cast<std::size_t>(c)].projection.problem;
+        change.decision.reason = "the server's card changed, and " + card.projection.problem;
     return change;
 }
 
@@ -125,13 +124,13 @@ void guard_deletions(SyncRun& run)
 // A record the state does not know that equals the server's card of an
 // entry left without its record is that entry's record (it was written here
 // from that card by a run that did not get to write the state).
-void pair_with_their_cards(const SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
+void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
 {
-    std::vector<const StoredRecord*> records, cards;
+    std::vector<std::uint64_t> record_hashes, card_hashes;
     std::vector<long> record_of, entry_of;
     for (std::size_t r = 0; r < record_entry.size(); ++r)
         if (record_entry[r] < 0) {
-            records.push_back(&run.snapshot.records[r]);
+            record_hashes.push_back(hash_of_values(run.snapshot.records[r]));
             record_of.push_back(static_cast<long>(r));
         }
     for (std::size_t e = 0; e < entry_record.size(); ++e) {
@@ -139,14 +138,17 @@ void pair_with_their_cards(const SyncRun& run, std::vector<long>& record_entry, 
         if (entry_record[e] >= 0 || c < 0)
             continue;
         const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
-        if (card.fetched && card.unreadable.empty()) {
-            cards.push_back(&card.projection.values);
+        if (card.fetched && !card.unreadable) {
+            card_hashes.push_back(card.values_hash);
             entry_of.push_back(static_cast<long>(e));
         }
     }
-    if (records.empty() || cards.empty())
+    if (record_hashes.empty() || card_hashes.empty())
         return;
-    std::vector<long> paired = adopt_cards(records, cards);
+    std::vector<long> paired = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
+        long c = run.entry_card[static_cast<std::size_t>(entry_of[j])];
+        return card_details(run, c).projection.values == run.snapshot.records[static_cast<std::size_t>(record_of[i])];
+    });
     for (std::size_t i = 0; i < paired.size(); ++i) {
         if (paired[i] < 0)
             continue;
@@ -181,22 +183,24 @@ void plan_sync(SyncRun& run)
     // What neither side has paired yet: equal ones are adopted, the rest
     // uploaded or appended.
     std::vector<long> new_records, new_cards;
-    std::vector<const StoredRecord*> record_values, card_values;
+    std::vector<std::uint64_t> record_hashes, card_hashes;
     for (std::size_t r = 0; r < records.size(); ++r)
         if (record_entry[r] < 0) {
             new_records.push_back(static_cast<long>(r));
-            record_values.push_back(&records[r]);
+            record_hashes.push_back(hash_of_values(records[r]));
         }
     for (long c : run.new_cards) {
-        std::string reason = reason_to_leave(run.cards[static_cast<std::size_t>(c)]);
+        std::string reason = reason_to_leave(run, c);
         if (!reason.empty()) {
             run.plan.push_back(skipped(-1, -1, c, reason));
             continue;
         }
         new_cards.push_back(c);
-        card_values.push_back(&run.cards[static_cast<std::size_t>(c)].projection.values);
+        card_hashes.push_back(run.cards[static_cast<std::size_t>(c)].values_hash);
     }
-    std::vector<long> adopted = adopt_cards(record_values, card_values);
+    std::vector<long> adopted = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
+        return card_details(run, new_cards[j]).projection.values == records[static_cast<std::size_t>(new_records[i])];
+    });
     std::vector<char> card_taken(new_cards.size(), 0);
     for (std::size_t i = 0; i < new_records.size(); ++i) {
         long r = new_records[i];
@@ -214,14 +218,13 @@ void plan_sync(SyncRun& run)
     guard_deletions(run);
 }
 
-const StoredRecord& planned_values(const SyncRun& run, const PlannedChange& change)
+StoredRecord planned_values(SyncRun& run, const PlannedChange& change)
 {
-    static const StoredRecord none{};
     if (change.values_at >= 0)
         return run.decided[static_cast<std::size_t>(change.values_at)];
     if (!change.values_elsewhere)
-        return none;
+        return {};
     if (change.record >= 0)
         return run.snapshot.records[static_cast<std::size_t>(change.record)];
-    return run.cards[static_cast<std::size_t>(change.card)].projection.values;
+    return card_details(run, change.card).projection.values;
 }

@@ -17,7 +17,7 @@ std::string display(const std::string& cp852)
 }
 
 // "record 12, JAN NOVAK", or the card's name when there is no record.
-std::string named(const SyncRun& run, const PlannedChange& change)
+std::string named(SyncRun& run, const PlannedChange& change)
 {
     if (change.record >= 0) {
         auto r = static_cast<std::size_t>(change.record);
@@ -25,19 +25,20 @@ std::string named(const SyncRun& run, const PlannedChange& change)
     }
     if (change.card >= 0) {
         const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
-        if (card.fetched && card.unreadable.empty())
-            return shown_name(card.projection.values);
-        return "the card " + card.href;
+        CardDetails details = card_details(run, change.card);
+        if (card.fetched && !card.unreadable)
+            return shown_name(details.projection.values);
+        return "the card " + details.href;
     }
     if (change.entry >= 0)
         return shown_name(unpacked_values(run.state.entries[static_cast<std::size_t>(change.entry)].base));
     return shown_name(planned_values(run, change));
 }
 
-std::string conflicts_text(const SyncRun& run, const PlannedChange& change)
+std::string conflicts_text(SyncRun& run, const PlannedChange& change)
 {
     const StoredRecord& here = run.snapshot.records[static_cast<std::size_t>(change.record)];
-    const StoredRecord& there = run.cards[static_cast<std::size_t>(change.card)].projection.values;
+    const StoredRecord there = card_details(run, change.card).projection.values;
     std::string out;
     for (int field : change.decision.conflicts)
         out += std::string(out.empty() ? "" : "; ") + std::string(field_name(field)) + " here \"" +

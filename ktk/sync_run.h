@@ -11,22 +11,32 @@
 #include "ktk/database_rewriting.h"
 #include "ktk/dav_client.h"
 #include "ktk/layer_files.h"
+#include "ktk/scratch_file.h"
 #include "ktk/sync_decisions.h"
 #include "ktk/sync_state.h"
 
-// A card of the server as this run sees it.
-struct ServerCard {
+// A card of the server as this run sees it: its href, ETag, text and
+// projection, kept in the run's scratch file and read again when needed.
+struct CardDetails {
     std::string href;  // as the server gives it
     std::string etag;
-    std::string text;        // the vCard, once fetched, where it may be changed
-    bool keep_text = false;  // its record changed here: an update may need the text
-    bool fetched = false;
+    std::string text;           // the vCard, once fetched, where it may be changed
     std::string unreadable;     // why it could not be fetched or read
     CardProjection projection;  // once fetched and read
 };
 
-// A card known by its href and ETag, not yet fetched.
-ServerCard listed_card(const std::string& href, const std::string& etag);
+// What the run holds of a card in memory: where its details are, and the
+// facts the plan asks of every card.
+struct ServerCard {
+    std::uint64_t at = 0;           // its details in the run's scratch file
+    std::uint64_t values_hash = 0;  // of its projection's values, once fetched
+    bool keep_text = false;         // its record changed here: an update may need the text
+    bool fetched = false;
+    bool unreadable = false;  // it could not be fetched or read
+    bool is_group = false;
+    bool fits = false;      // a record can hold its values as they are
+    bool has_text = false;  // its text is kept
+};
 
 // What is decided for one change, without its values: those a change has
 // of its own (a merge, an update) are kept apart in the run, so that the
@@ -69,6 +79,7 @@ struct SyncRun {
 
     SyncState state;
     DatabaseSnapshot snapshot;
+    ScratchFile scratch;            // the details of the cards, off the heap
     std::vector<ServerCard> cards;  // the cards fetched or listed as new in this run
     std::vector<long> entry_card;   // each entry's card in `cards`, or -1
     std::vector<char> entry_gone;   // each entry's card is no longer on the server
@@ -80,6 +91,25 @@ struct SyncRun {
     SyncTally tally;
     bool failed = false;  // a request or a write failed; what was done is kept
 };
+
+// A card known by its href and ETag, not yet fetched: its details kept in
+// the scratch file (where they begin), then added to the run's cards (its
+// place among them).
+std::uint64_t keep_listed_card(SyncRun& run, const std::string& href, const std::string& etag);
+long add_listed_card(SyncRun& run, std::uint64_t at);
+// The href and ETag kept at `at`; false when they cannot be read.
+bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::string& etag);
+
+// False after reporting that the scratch file failed: what it gave cannot
+// be trusted, and nothing is to be written from it.
+bool scratch_sound(SyncRun& run);
+
+// The details of card `c`, read from the scratch file (empty, with the
+// scratch file failed, when they cannot be read).
+CardDetails card_details(SyncRun& run, long c);
+
+// Keeps new details for card `c` (the facts in memory follow them).
+void keep_card_details(SyncRun& run, long c, const CardDetails& details);
 
 // Lists what changed on the server (sync-collection with the stored token,
 // or a listing of ETags when the server will not answer for it) and fetches
@@ -131,7 +161,7 @@ void show_progress(const char* what, std::uint64_t done, std::uint64_t total);
 
 // The values a change gives both sides: its decision's, or its record's or
 // card's where it takes them as they are.
-const StoredRecord& planned_values(const SyncRun& run, const PlannedChange& change);
+StoredRecord planned_values(SyncRun& run, const PlannedChange& change);
 
 // How a record or card is named in the output: its name, or its place.
 std::string shown_name(const StoredRecord& values);
