@@ -16,10 +16,10 @@ PlannedChange change_of(SyncAction action, long entry, long record, long card, b
     return change;
 }
 
-PlannedChange skipped(long entry, long record, long card, const std::string& reason)
+PlannedChange skipped(SyncRun& run, long entry, long record, long card, const std::string& reason)
 {
     PlannedChange change = change_of(SyncAction::skip, entry, record, card);
-    change.decision.reason = reason;
+    give_reason(run, change, reason);
     return change;
 }
 
@@ -53,7 +53,7 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
         card = card_details(run, c);
         std::string reason = card.projection.is_group ? "a group card, not a person" : card.unreadable;
         if (!reason.empty())
-            return skipped(e, r, c, reason);
+            return skipped(run, e, r, c, reason);
     }
     const std::vector<StoredRecord>& records = run.snapshot.records;
     PairFacts facts;
@@ -79,14 +79,15 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
     PlannedChange change = change_of(SyncAction::nothing, e, r, c);
     PairDecision decision = decide_pair(facts, run.options);
     change.decision.action = decision.action;
-    change.decision.conflicts = std::move(decision.conflicts);
-    change.decision.reason = std::move(decision.reason);
+    change.decision.conflicts = conflict_bits(decision.conflicts);
+    if (!decision.reason.empty())
+        give_reason(run, change, decision.reason);
     if (decision.values != StoredRecord{}) {
-        change.values_at = static_cast<long>(run.decided.size());
+        change.values_at = static_cast<std::int32_t>(run.decided.size());
         run.decided.push_back(std::move(decision.values));
     }
     if (change.decision.action == SyncAction::skip && c >= 0)
-        change.decision.reason = "the server's card changed, and " + card.projection.problem;
+        give_reason(run, change, "the server's card changed, and " + card.projection.problem);
     return change;
 }
 
@@ -110,14 +111,18 @@ void guard_deletions(SyncRun& run)
     if (deletions_allowed(counts, run.options, why))
         return;
     bool emptied = counts.cards == 0;
+    // One reason for every deletion held back.
+    auto held_back = static_cast<std::int32_t>(run.reasons.size());
+    run.reasons.push_back(why);
     for (PlannedChange& change : run.plan) {
         PairDecision decision;
         decision.action = change.decision.action;
-        decision.reason = change.decision.reason;
         hold_back_deletion(decision, emptied, why);
         change.look_again = decision.action != change.decision.action;
-        change.decision.action = decision.action;
-        change.decision.reason = decision.reason;
+        if (change.look_again) {
+            change.decision.action = decision.action;
+            change.decision.reason_at = held_back;
+        }
     }
 }
 
@@ -164,6 +169,7 @@ void plan_sync(SyncRun& run)
 {
     run.plan.clear();
     run.decided.clear();
+    run.reasons.clear();
     const std::vector<StoredRecord>& records = run.snapshot.records;
     std::vector<long> record_entry = match_records(records, run.state.entries);
     std::vector<long> entry_record(run.state.entries.size(), -1);
@@ -192,7 +198,7 @@ void plan_sync(SyncRun& run)
     for (long c : run.new_cards) {
         std::string reason = reason_to_leave(run, c);
         if (!reason.empty()) {
-            run.plan.push_back(skipped(-1, -1, c, reason));
+            run.plan.push_back(skipped(run, -1, -1, c, reason));
             continue;
         }
         new_cards.push_back(c);
@@ -227,4 +233,33 @@ StoredRecord planned_values(SyncRun& run, const PlannedChange& change)
     if (change.record >= 0)
         return run.snapshot.records[static_cast<std::size_t>(change.record)];
     return card_details(run, change.card).projection.values;
+}
+
+const std::string& reason_of(const SyncRun& run, const PlannedChange& change)
+{
+    static const std::string none;
+    return change.decision.reason_at < 0 ? none : run.reasons[static_cast<std::size_t>(change.decision.reason_at)];
+}
+
+void give_reason(SyncRun& run, PlannedChange& change, const std::string& reason)
+{
+    change.decision.reason_at = static_cast<std::int32_t>(run.reasons.size());
+    run.reasons.push_back(reason);
+}
+
+std::uint16_t conflict_bits(const std::vector<int>& fields)
+{
+    std::uint16_t bits = 0;
+    for (int field : fields)
+        bits = static_cast<std::uint16_t>(bits | 1u << field);
+    return bits;
+}
+
+std::vector<int> conflict_fields(std::uint16_t bits)
+{
+    std::vector<int> fields;
+    for (int field = 0; field < field_count; ++field)
+        if ((bits >> field & 1u) != 0)
+            fields.push_back(field);
+    return fields;
 }

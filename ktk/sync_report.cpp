@@ -40,7 +40,7 @@ std::string conflicts_text(SyncRun& run, const PlannedChange& change)
     const StoredRecord& here = run.snapshot.records[static_cast<std::size_t>(change.record)];
     const StoredRecord there = card_details(run, change.card).projection.values;
     std::string out;
-    for (int field : change.decision.conflicts)
+    for (int field : conflict_fields(change.decision.conflicts))
         out += std::string(out.empty() ? "" : "; ") + std::string(field_name(field)) + " here \"" +
                display(here[field]) + "\", there \"" + display(there[field]) + "\"";
     return out;
@@ -125,7 +125,7 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
         break;
     case SyncAction::skip:
         ++tally.skipped;
-        tell(run, "skipped: " + name + ": " + change.decision.reason);
+        tell(run, "skipped: " + name + ": " + reason_of(run, change));
         break;
     default:
         break;

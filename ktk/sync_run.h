@@ -43,8 +43,8 @@ struct ServerCard {
 // plan of a book of thousands in step holds no 11 values per card.
 struct PlannedDecision {
     SyncAction action = SyncAction::nothing;
-    std::vector<int> conflicts;  // the fields changed on both sides to different values
-    std::string reason;          // for skip
+    std::uint16_t conflicts = 0;  // the fields changed on both sides to different values, a bit each
+    std::int32_t reason_at = -1;  // why it is skipped, in the run's `reasons`; -1 without
 };
 
 // What is done with one record or card (or a pair of them).
@@ -60,7 +60,7 @@ struct PlannedChange {
     // they are, not a copy in `decision`: a first sync of thousands of cards
     // holds each record once.
     bool values_elsewhere = false;
-    long values_at = -1;  // its own values in the run's `decided`; -1 without
+    std::int32_t values_at = -1;  // its own values in the run's `decided`; -1 without
 };
 
 struct SyncTally {
@@ -88,6 +88,7 @@ struct SyncRun {
     std::uint64_t cards_on_server = 0;
     std::vector<PlannedChange> plan;
     std::vector<StoredRecord> decided;  // the values of the changes that have their own
+    std::vector<std::string> reasons;   // why changes are skipped (one reason may serve many)
     SyncTally tally;
     bool failed = false;  // a request or a write failed; what was done is kept
 };
@@ -162,6 +163,14 @@ void show_progress(const char* what, std::uint64_t done, std::uint64_t total);
 // The values a change gives both sides: its decision's, or its record's or
 // card's where it takes them as they are.
 StoredRecord planned_values(SyncRun& run, const PlannedChange& change);
+
+// Why the change is skipped (empty when it is not), and a reason given to it.
+const std::string& reason_of(const SyncRun& run, const PlannedChange& change);
+void give_reason(SyncRun& run, PlannedChange& change, const std::string& reason);
+
+// The fields of a conflict as a bit each, and back.
+std::uint16_t conflict_bits(const std::vector<int>& fields);
+std::vector<int> conflict_fields(std::uint16_t bits);
 
 // How a record or card is named in the output: its name, or its place.
 std::string shown_name(const StoredRecord& values);

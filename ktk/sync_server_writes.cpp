@@ -34,7 +34,7 @@ SyncEntry& entry_of(SyncRun& run, const PlannedChange& change)
 void skip(SyncRun& run, PlannedChange& change, const std::string& reason)
 {
     change.decision.action = SyncAction::skip;
-    change.decision.reason = reason;
+    give_reason(run, change, reason);
     report_change(run, change);
 }
 
