@@ -36,13 +36,24 @@ bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::stri
     return get_pieces(run.scratch, at, {&href, &etag});
 }
 
-bool scratch_sound(SyncRun& run)
+StoredRecord record_of(SyncRun& run, long r)
 {
-    if (!run.scratch.failed)
-        return true;
-    report_error(run.file.shown, "the sync's temporary file could not be written or read (is the temporary folder "
-                                 "full?); nothing more was changed");
-    return false;
+    StoredRecord record;
+    if (!snapshot_record(run.snapshot, static_cast<std::size_t>(r), record)) {
+        run.records_failed = true;
+        return {};
+    }
+    return record;
+}
+
+bool held_sound(SyncRun& run)
+{
+    if (run.records_failed)
+        report_error(run.file.shown, "could not be read again as it was read; nothing more was changed");
+    else if (run.scratch.failed)
+        report_error(run.file.shown, "the sync's temporary file could not be written or read (is the temporary "
+                                     "folder full?); nothing more was changed");
+    return !run.records_failed && !run.scratch.failed;
 }
 
 CardDetails card_details(SyncRun& run, long c)

@@ -118,7 +118,7 @@ int attempt_sync(SyncRun& run, bool& again)
         return exit_failure;
     }
     plan_sync(run);
-    if (!scratch_sound(run))
+    if (!held_sound(run))
         return exit_failure;
     if (run.dry_run) {
         for (PlannedChange& change : run.plan)
@@ -175,6 +175,7 @@ int run_sync(const CommandLine& line)
     }
     close_dav_client(run.client);
     close_scratch_file(run.scratch);
+    close_database_snapshot(run.snapshot);
     bool unfinished = report_summary(run);
     if (!finish_output())
         return exit_failure;

@@ -21,16 +21,15 @@ struct Places {
 bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const Places& places,
                   std::uint64_t& next_appended)
 {
-    const StoredRecord* record =
-        change.record >= 0 ? &run.snapshot.records[static_cast<std::size_t>(change.record)] : nullptr;
+    bool has_record = change.record >= 0;
     // The card's details, where it has values.
     bool held = change.card >= 0 && run.cards[static_cast<std::size_t>(change.card)].fetched &&
                 !run.cards[static_cast<std::size_t>(change.card)].unreadable;
     CardDetails card = held ? card_details(run, change.card) : CardDetails{};
     const StoredRecord values = planned_values(run, change);
     entry.position = places.of(change.record);
-    if (record != nullptr)
-        entry.record_hash = hash_of_values(*record);
+    if (has_record)
+        entry.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
     auto take_card = [&] {
         if (held) {
             entry.etag = card.etag;
@@ -47,9 +46,9 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
     switch (change.decision.action) {
     case SyncAction::nothing:
         take_card();
-        if (held && record != nullptr && card.projection.values == *record) {
+        if (held && has_record && card.projection.values == record_of(run, change.record)) {
             entry.state = EntryState::agreed;
-            entry.base = packed_values(*record);
+            entry.base = packed_values(card.projection.values);
         }
         return true;
     case SyncAction::update_here:
@@ -151,14 +150,14 @@ void update_state(SyncRun& run, const Places& places)
 bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const PlannedChange*>& appended,
                    std::uint64_t records_now, Places& places, std::int16_t& last_number)
 {
-    places.of_record.resize(run.snapshot.records.size());
+    places.of_record.resize(snapshot_records(run.snapshot));
     for (std::size_t r = 0; r < places.of_record.size(); ++r)
         places.of_record[r] = r + 1;
     places.first_appended = records_now + 1;
     if (!changes.replaced.empty() || !changes.removed.empty()) {
         for (const PlannedChange* change : appended)
             changes.appended.push_back(planned_values(run, *change));
-        if (!scratch_sound(run))
+        if (!held_sound(run))
             return false;
         RewriteResult result;
         int code = rewrite_database(run.file.name, run.file.folder, run.snapshot, changes, result);
@@ -180,7 +179,7 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
     for (const PlannedChange* change : appended)
         append_stored_record(append, planned_values(run, *change));
     // Records read wrongly from the scratch file are not kept.
-    if (!close_database_append(append, !run.scratch.failed) || !scratch_sound(run))
+    if (!close_database_append(append, !run.scratch.failed) || !held_sound(run))
         return false;
     last_number = static_cast<std::int16_t>(append.next_number - 1);
     return true;
@@ -238,7 +237,7 @@ LocalOutcome write_here(SyncRun& run)
     if (rewrites && !write_records(run, changes, appended, records_now, places, last_number))
         return LocalOutcome::failed;
     if (!rewrites) {
-        places.of_record.resize(run.snapshot.records.size());
+        places.of_record.resize(snapshot_records(run.snapshot));
         for (std::size_t r = 0; r < places.of_record.size(); ++r)
             places.of_record[r] = r + 1;
     }

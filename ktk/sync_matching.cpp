@@ -28,60 +28,81 @@ bool resembles(const StoredRecord& record, const std::string& agreed)
 
 std::vector<long> match_records(const std::vector<StoredRecord>& records, const std::vector<SyncEntry>& entries)
 {
-    std::vector<long> matched(records.size(), -1);
-    std::vector<bool> taken(entries.size(), false);
     std::vector<std::uint64_t> hashes;
     hashes.reserve(records.size());
     for (const StoredRecord& record : records)
         hashes.push_back(hash_of_values(record));
+    return match_records(hashes, entries, [&records](std::size_t r, StoredRecord& values) {
+        values = records[r];
+        return true;
+    });
+}
 
-    // The entry of each place, and the entries of each hash in order.
-    std::unordered_map<std::uint64_t, std::size_t> by_place;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
+std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::vector<SyncEntry>& entries)
+{
+    return match_records(snapshot.hashes, entries, [&snapshot](std::size_t r, StoredRecord& values) {
+        return snapshot_record(snapshot, r, values);
+    });
+}
+
+std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const std::vector<SyncEntry>& entries,
+                                const std::function<bool(std::size_t record, StoredRecord& values)>& record_at)
+{
+    std::vector<long> matched(hashes.size(), -1);
+    std::vector<char> taken(entries.size(), 0);
+
+    // The entries by place, and by hash in order: the first of a place is its entry.
+    HashIndex by_place, by_hash;
+    by_place.pairs.reserve(entries.size());
+    by_hash.pairs.reserve(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
         if (entries[e].position != 0)
-            by_place.emplace(entries[e].position, e);
-        by_hash[entries[e].record_hash].push_back(e);
+            add_to_index(by_place, entries[e].position, e);
+        add_to_index(by_hash, entries[e].record_hash, e);
     }
+    sort_index(by_place);
+    sort_index(by_hash);
+    auto entry_at = [&by_place](std::size_t r) {
+        return find_in_index(by_place, r + 1, [](std::uint64_t) { return true; });
+    };
     // The card of a record that ktk delete removed stands for no record.
     for (std::size_t e = 0; e < entries.size(); ++e)
-        taken[e] = entries[e].state == EntryState::deleted_here;
+        taken[e] = entries[e].state == EntryState::deleted_here ? 1 : 0;
     auto take = [&](std::size_t record, std::size_t entry) {
         matched[record] = static_cast<long>(entry);
-        taken[entry] = true;
+        taken[entry] = 1;
     };
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        auto place = by_place.find(r + 1);
-        if (place != by_place.end() && !taken[place->second] && entries[place->second].record_hash == hashes[r])
-            take(r, place->second);
+    for (std::size_t r = 0; r < hashes.size(); ++r) {
+        long e = entry_at(r);
+        if (e >= 0 && !taken[static_cast<std::size_t>(e)] && entries[static_cast<std::size_t>(e)].record_hash == hashes[r])
+            take(r, static_cast<std::size_t>(e));
     }
-    for (std::size_t r = 0; r < records.size(); ++r) {
+    for (std::size_t r = 0; r < hashes.size(); ++r) {
         if (matched[r] >= 0)
             continue;
-        auto same = by_hash.find(hashes[r]);
-        if (same == by_hash.end())
-            continue;
-        for (std::size_t e : same->second)
-            if (!taken[e]) {
-                take(r, e);
-                break;
-            }
+        long e = find_in_index(by_hash, hashes[r], [&taken](std::uint64_t entry) { return !taken[entry]; });
+        if (e >= 0)
+            take(r, static_cast<std::size_t>(e));
     }
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        auto place = by_place.find(r + 1);
-        if (matched[r] < 0 && place != by_place.end() && !taken[place->second] &&
-            resembles(records[r], entries[place->second].base))
-            take(r, place->second);
+    StoredRecord record;
+    for (std::size_t r = 0; r < hashes.size(); ++r) {
+        long e = entry_at(r);
+        if (matched[r] < 0 && e >= 0 && !taken[static_cast<std::size_t>(e)] && record_at(r, record) &&
+            resembles(record, entries[static_cast<std::size_t>(e)].base))
+            take(r, static_cast<std::size_t>(e));
     }
     // Moved and edited (a deletion before it renumbered the file, and the
     // state was not written after): the nearest entry left that it resembles.
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        if (matched[r] >= 0)
+    std::size_t left = 0;
+    for (char t : taken)
+        left += t ? 0 : 1;
+    for (std::size_t r = 0; r < hashes.size() && left > 0; ++r) {
+        if (matched[r] >= 0 || !record_at(r, record))
             continue;
         long best = -1;
         std::uint64_t best_distance = 0;
         for (std::size_t e = 0; e < entries.size(); ++e) {
-            if (taken[e] || !resembles(records[r], entries[e].base))
+            if (taken[e] || !resembles(record, entries[e].base))
                 continue;
             std::uint64_t place = r + 1, at = entries[e].position;
             std::uint64_t distance = place > at ? place - at : at - place;
@@ -90,8 +111,10 @@ std::vector<long> match_records(const std::vector<StoredRecord>& records, const 
                 best_distance = distance;
             }
         }
-        if (best >= 0)
+        if (best >= 0) {
             take(r, static_cast<std::size_t>(best));
+            --left;
+        }
     }
     return matched;
 }

@@ -55,14 +55,13 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
         if (!reason.empty())
             return skipped(run, e, r, c, reason);
     }
-    const std::vector<StoredRecord>& records = run.snapshot.records;
     PairFacts facts;
     facts.base = unpacked_values(entry.base);
     facts.marked_deleted_there = entry.state == EntryState::deleted_there;
     if (r < 0) {
         facts.here = Here::gone;
     } else {
-        facts.record = records[static_cast<std::size_t>(r)];
+        facts.record = record_of(run, r);
         facts.here = facts.record == facts.base ? Here::unchanged : Here::changed;
     }
     // The card against the base.
@@ -95,7 +94,7 @@ void guard_deletions(SyncRun& run)
 {
     DeletionCounts counts;
     counts.cards = run.cards_on_server;
-    counts.records = run.snapshot.records.size();
+    counts.records = snapshot_records(run.snapshot);
     for (std::size_t e = 0; e < run.state.entries.size(); ++e) {
         const SyncEntry& entry = run.state.entries[e];
         if (entry.state != EntryState::agreed && entry.state != EntryState::deleted_here)
@@ -132,11 +131,11 @@ void guard_deletions(SyncRun& run)
 void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
 {
     std::vector<std::uint64_t> record_hashes, card_hashes;
-    std::vector<long> record_of, entry_of;
+    std::vector<long> records_of, entry_of;
     for (std::size_t r = 0; r < record_entry.size(); ++r)
         if (record_entry[r] < 0) {
-            record_hashes.push_back(hash_of_values(run.snapshot.records[r]));
-            record_of.push_back(static_cast<long>(r));
+            record_hashes.push_back(run.snapshot.hashes[r]);
+            records_of.push_back(static_cast<long>(r));
         }
     for (std::size_t e = 0; e < entry_record.size(); ++e) {
         long c = run.entry_card[e];
@@ -152,12 +151,12 @@ void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::v
         return;
     std::vector<long> paired = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
         long c = run.entry_card[static_cast<std::size_t>(entry_of[j])];
-        return card_details(run, c).projection.values == run.snapshot.records[static_cast<std::size_t>(record_of[i])];
+        return card_details(run, c).projection.values == record_of(run, records_of[i]);
     });
     for (std::size_t i = 0; i < paired.size(); ++i) {
         if (paired[i] < 0)
             continue;
-        long r = record_of[i], e = entry_of[static_cast<std::size_t>(paired[i])];
+        long r = records_of[i], e = entry_of[static_cast<std::size_t>(paired[i])];
         record_entry[static_cast<std::size_t>(r)] = e;
         entry_record[static_cast<std::size_t>(e)] = r;
     }
@@ -170,10 +169,10 @@ void plan_sync(SyncRun& run)
     run.plan.clear();
     run.decided.clear();
     run.reasons.clear();
-    const std::vector<StoredRecord>& records = run.snapshot.records;
-    std::vector<long> record_entry = match_records(records, run.state.entries);
+    std::size_t records = snapshot_records(run.snapshot);
+    std::vector<long> record_entry = match_snapshot_records(run.snapshot, run.state.entries);
     std::vector<long> entry_record(run.state.entries.size(), -1);
-    for (std::size_t r = 0; r < records.size(); ++r)
+    for (std::size_t r = 0; r < records; ++r)
         if (record_entry[r] >= 0)
             entry_record[static_cast<std::size_t>(record_entry[r])] = static_cast<long>(r);
     pair_with_their_cards(run, record_entry, entry_record);
@@ -190,10 +189,10 @@ void plan_sync(SyncRun& run)
     // uploaded or appended.
     std::vector<long> new_records, new_cards;
     std::vector<std::uint64_t> record_hashes, card_hashes;
-    for (std::size_t r = 0; r < records.size(); ++r)
+    for (std::size_t r = 0; r < records; ++r)
         if (record_entry[r] < 0) {
             new_records.push_back(static_cast<long>(r));
-            record_hashes.push_back(hash_of_values(records[r]));
+            record_hashes.push_back(run.snapshot.hashes[r]);
         }
     for (long c : run.new_cards) {
         std::string reason = reason_to_leave(run, c);
@@ -205,7 +204,7 @@ void plan_sync(SyncRun& run)
         card_hashes.push_back(run.cards[static_cast<std::size_t>(c)].values_hash);
     }
     std::vector<long> adopted = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
-        return card_details(run, new_cards[j]).projection.values == records[static_cast<std::size_t>(new_records[i])];
+        return card_details(run, new_cards[j]).projection.values == record_of(run, new_records[i]);
     });
     std::vector<char> card_taken(new_cards.size(), 0);
     for (std::size_t i = 0; i < new_records.size(); ++i) {
@@ -231,7 +230,7 @@ StoredRecord planned_values(SyncRun& run, const PlannedChange& change)
     if (!change.values_elsewhere)
         return {};
     if (change.record >= 0)
-        return run.snapshot.records[static_cast<std::size_t>(change.record)];
+        return record_of(run, change.record);
     return card_details(run, change.card).projection.values;
 }
 

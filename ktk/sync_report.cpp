@@ -21,7 +21,7 @@ std::string named(SyncRun& run, const PlannedChange& change)
 {
     if (change.record >= 0) {
         auto r = static_cast<std::size_t>(change.record);
-        return "record " + std::to_string(run.snapshot.numbers[r]) + ", " + shown_name(run.snapshot.records[r]);
+        return "record " + std::to_string(run.snapshot.numbers[r]) + ", " + shown_name(record_of(run, change.record));
     }
     if (change.card >= 0) {
         const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
@@ -37,7 +37,7 @@ std::string named(SyncRun& run, const PlannedChange& change)
 
 std::string conflicts_text(SyncRun& run, const PlannedChange& change)
 {
-    const StoredRecord& here = run.snapshot.records[static_cast<std::size_t>(change.record)];
+    const StoredRecord here = record_of(run, change.record);
     const StoredRecord there = card_details(run, change.card).projection.values;
     std::string out;
     for (int field : conflict_fields(change.decision.conflicts))

@@ -79,6 +79,7 @@ struct SyncRun {
 
     SyncState state;
     DatabaseSnapshot snapshot;
+    bool records_failed = false;  // a record of the snapshot could not be read again
     ScratchFile scratch;            // the details of the cards, off the heap
     std::vector<ServerCard> cards;  // the cards fetched or listed as new in this run
     std::vector<long> entry_card;   // each entry's card in `cards`, or -1
@@ -101,9 +102,13 @@ long add_listed_card(SyncRun& run, std::uint64_t at);
 // The href and ETag kept at `at`; false when they cannot be read.
 bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::string& etag);
 
-// False after reporting that the scratch file failed: what it gave cannot
-// be trusted, and nothing is to be written from it.
-bool scratch_sound(SyncRun& run);
+// Record `r` of the snapshot, read again from the database held open (empty,
+// with `records_failed` set, when it cannot be read as it was).
+StoredRecord record_of(SyncRun& run, long r);
+
+// False after reporting that the scratch file or the database held failed:
+// what they gave cannot be trusted, and nothing is to be written from it.
+bool held_sound(SyncRun& run);
 
 // The details of card `c`, read from the scratch file (empty, with the
 // scratch file failed, when they cannot be read).

@@ -139,10 +139,10 @@ int see_server(SyncRun& run)
     };
     // The entries whose record changed here: their cards may be changed there.
     std::vector<char> changed_here(entries.size(), 0);
-    std::vector<long> record_entry = match_records(run.snapshot.records, entries);
+    std::vector<long> record_entry = match_snapshot_records(run.snapshot, entries);
     for (std::size_t r = 0; r < record_entry.size(); ++r)
-        if (record_entry[r] >= 0 &&
-            packed_values(run.snapshot.records[r]) != entries[static_cast<std::size_t>(record_entry[r])].base)
+        if (record_entry[r] >= 0 && packed_values(record_of(run, static_cast<long>(r))) !=
+                                        entries[static_cast<std::size_t>(record_entry[r])].base)
             changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
     std::vector<char> listed(entries.size(), 0);
     run.cards.reserve(listing.versions.size());  // room made once, not by doubling

@@ -71,7 +71,7 @@ bool record_uploads(SyncRun& run)
         entry.card_hash = 0;
         entry.position = static_cast<std::uint64_t>(change.record + 1);
     }
-    return !any || (scratch_sound(run) && save_state(run));
+    return !any || (held_sound(run) && save_state(run));
 }
 
 // The server's card for a change of it, fetched now when listing did not.
@@ -94,7 +94,7 @@ bool fetch_for_updates(SyncRun& run)
     int result = fetch_server_cards(run, wanted);
     if (result != dav_ok)
         report_error(run.book, run.client.error);
-    return result == dav_ok && scratch_sound(run);
+    return result == dav_ok && held_sound(run);
 }
 
 // A failure of one card (a status the server gives for it) is told and
@@ -118,7 +118,7 @@ bool upload(SyncRun& run, PlannedChange& change)
     WriteOutcome outcome = WriteOutcome::done;
     std::string etag;
     StoredRecord values = planned_values(run, change);
-    if (!scratch_sound(run)) {
+    if (!held_sound(run)) {
         run.failed = true;
         return false;
     }
@@ -143,7 +143,7 @@ bool update_card(SyncRun& run, PlannedChange& change)
     SyncEntry& entry = entry_of(run, change);
     CardDetails card = card_details(run, change.card);
     StoredRecord values = planned_values(run, change);
-    if (!scratch_sound(run)) {
+    if (!held_sound(run)) {
         run.failed = true;
         return false;
     }
@@ -177,7 +177,7 @@ bool delete_there(SyncRun& run, PlannedChange& change)
 {
     SyncEntry& entry = entry_of(run, change);
     std::string etag = change.card >= 0 ? card_details(run, change.card).etag : entry.etag;
-    if (!scratch_sound(run)) {
+    if (!held_sound(run)) {
         run.failed = true;
         return false;
     }
