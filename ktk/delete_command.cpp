@@ -98,8 +98,7 @@ int run_delete(const CommandLine& line)
         record.number_known = true;
         record.number = change.snapshot.numbers[place - 1];
         constexpr int prefix = 8;  // "removed "
-        told.push_back("removed " +
-                       brief_text(brief_line_of(record, place), columns > prefix ? columns - prefix : 0));
+        told.push_back("removed " + brief_text(brief_line_of(record, place), columns > prefix ? columns - prefix : 0));
     }
     RewriteResult result;
     if (!finish_record_change(change, changes, result))

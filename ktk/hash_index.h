@@ -25,8 +25,7 @@ inline void sort_index(HashIndex& index)
 }
 
 // The first place of `hash`, in order, for which `same(place)` holds; -1 for none.
-template <typename Same>
-long find_in_index(const HashIndex& index, std::uint64_t hash, Same same)
+template <typename Same> long find_in_index(const HashIndex& index, std::uint64_t hash, Same same)
 {
     auto first = std::lower_bound(index.pairs.begin(), index.pairs.end(), std::make_pair(hash, std::uint64_t{0}));
     for (auto at = first; at != index.pairs.end() && at->first == hash; ++at)

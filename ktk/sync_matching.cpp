@@ -74,7 +74,8 @@ std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const 
     };
     for (std::size_t r = 0; r < hashes.size(); ++r) {
         long e = entry_at(r);
-        if (e >= 0 && !taken[static_cast<std::size_t>(e)] && entries[static_cast<std::size_t>(e)].record_hash == hashes[r])
+        if (e >= 0 && !taken[static_cast<std::size_t>(e)] &&
+            entries[static_cast<std::size_t>(e)].record_hash == hashes[r])
             take(r, static_cast<std::size_t>(e));
     }
     for (std::size_t r = 0; r < hashes.size(); ++r) {

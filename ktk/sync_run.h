@@ -79,7 +79,7 @@ struct SyncRun {
 
     SyncState state;
     DatabaseSnapshot snapshot;
-    bool records_failed = false;  // a record of the snapshot could not be read again
+    bool records_failed = false;    // a record of the snapshot could not be read again
     ScratchFile scratch;            // the details of the cards, off the heap
     std::vector<ServerCard> cards;  // the cards fetched or listed as new in this run
     std::vector<long> entry_card;   // each entry's card in `cards`, or -1
