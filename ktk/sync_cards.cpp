@@ -36,6 +36,24 @@ bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::stri
     return get_pieces(run.scratch, at, {&href, &etag});
 }
 
+SyncEntry entry_at(SyncRun& run, long e)
+{
+    SyncEntry entry;
+    held_entry(run.held, static_cast<std::size_t>(e), entry);
+    return entry;
+}
+
+void keep_entry(SyncRun& run, long e, const SyncEntry& entry)
+{
+    keep_held_entry(run.held, static_cast<std::size_t>(e), entry);
+}
+
+long add_entry(SyncRun& run, const SyncEntry& entry)
+{
+    keep_held_entry(run.held, run.held.entries.size(), entry);
+    return static_cast<long>(run.held.entries.size() - 1);
+}
+
 StoredRecord record_of(SyncRun& run, long r)
 {
     StoredRecord record;
@@ -50,10 +68,13 @@ bool held_sound(SyncRun& run)
 {
     if (run.records_failed)
         report_error(run.file.shown, "could not be read again as it was read; nothing more was changed");
+    else if (run.held.failed)
+        report_error(run.state_name, "could not be read again as it was read, or its entries could not be kept "
+                                     "(is the temporary folder full?); nothing more was changed");
     else if (run.scratch.failed)
         report_error(run.file.shown, "the sync's temporary file could not be written or read (is the temporary "
                                      "folder full?); nothing more was changed");
-    return !run.records_failed && !run.scratch.failed;
+    return !run.records_failed && !run.scratch.failed && !run.held.failed;
 }
 
 CardDetails card_details(SyncRun& run, long c)

@@ -101,7 +101,7 @@ bool makes_entry(const PlannedChange& change)
 
 void update_state(SyncRun& run, const Places& places)
 {
-    std::vector<SyncEntry>& entries = run.state.entries;
+    std::vector<HeldEntry>& entries = run.held.entries;
     // Room for the new entries at once: growing by doubling would hold the
     // entries of a first sync twice over for a moment.
     std::size_t new_entries = 0;
@@ -114,13 +114,9 @@ void update_state(SyncRun& run, const Places& places)
         if (!is_settled(change))
             continue;
         bool new_pair = change.entry < 0;
-        if (new_pair) {
-            if (!makes_entry(change))
-                continue;
-            entries.emplace_back();
-            change.entry = static_cast<long>(entries.size() - 1);
-        }
-        SyncEntry& entry = entries[static_cast<std::size_t>(change.entry)];
+        if (new_pair && !makes_entry(change))
+            continue;
+        SyncEntry entry = new_pair ? SyncEntry{} : entry_at(run, change.entry);
         if (new_pair && change.decision.action == SyncAction::nothing) {
             CardDetails card = card_details(run, change.card);
             entry.href = card.href;
@@ -128,14 +124,19 @@ void update_state(SyncRun& run, const Places& places)
             entry.state = EntryState::agreed;
             entry.base = packed_values(planned_values(run, change));
         }
-        kept[static_cast<std::size_t>(change.entry)] = update_entry(run, change, entry, places, next_appended) ? 1 : 0;
+        bool keeps = update_entry(run, change, entry, places, next_appended);
+        if (new_pair)
+            change.entry = add_entry(run, entry);
+        else if (keeps)
+            keep_entry(run, change.entry, entry);
+        kept[static_cast<std::size_t>(change.entry)] = keeps ? 1 : 0;
     }
     // The entries that go are dropped in place, without a second copy of the rest.
     std::size_t next = 0;
     for (std::size_t e = 0; e < entries.size(); ++e)
         if (kept[e]) {
             if (next != e)
-                entries[next] = std::move(entries[e]);
+                entries[next] = entries[e];
             ++next;
         }
     entries.resize(next);
@@ -205,13 +206,13 @@ bool take_state_of_others(SyncRun& run, bool& changed)
     bool exists = false;
     if (!read_sync_state(run.state_name, run.file.folder, run.state_name, theirs, exists))
         return false;
-    take_changes_of_others(run.state, theirs);
-    return true;
+    take_changes_into_held(run.held, theirs);
+    return held_sound(run);
 }
 
 int write_state_locked(SyncRun& run)
 {
-    return write_sync_state(run.state_name, run.file.folder, run.state, &run.state.fingerprint);
+    return write_held_state(run.state_name, run.file.folder, run.state, run.held);
 }
 
 }  // namespace

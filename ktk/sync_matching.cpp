@@ -1,8 +1,6 @@
 // ---- Pairing records with the state's cards --------------------------------------------------
 #include "ktk/sync_matching.h"
 
-#include <unordered_map>
-
 #include "ktk/card_projection.h"
 #include "ktk/hash_index.h"
 
@@ -24,29 +22,13 @@ bool resembles(const StoredRecord& record, const std::string& agreed)
     return kept * 2 > held;
 }
 
-}  // namespace
+using RecordReader = std::function<bool(std::size_t record, StoredRecord& values)>;
 
-std::vector<long> match_records(const std::vector<StoredRecord>& records, const std::vector<SyncEntry>& entries)
-{
-    std::vector<std::uint64_t> hashes;
-    hashes.reserve(records.size());
-    for (const StoredRecord& record : records)
-        hashes.push_back(hash_of_values(record));
-    return match_records(hashes, entries, [&records](std::size_t r, StoredRecord& values) {
-        values = records[r];
-        return true;
-    });
-}
-
-std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::vector<SyncEntry>& entries)
-{
-    return match_records(snapshot.hashes, entries, [&snapshot](std::size_t r, StoredRecord& values) {
-        return snapshot_record(snapshot, r, values);
-    });
-}
-
-std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const std::vector<SyncEntry>& entries,
-                                const std::function<bool(std::size_t record, StoredRecord& values)>& record_at)
+// The pairing, for entries held whole or held with their strings on disk:
+// `base_of(e)` gives entry e's packed agreed values.
+template <typename Entry, typename BaseOf>
+std::vector<long> match_entries(const std::vector<std::uint64_t>& hashes, const std::vector<Entry>& entries,
+                                const RecordReader& record_at, BaseOf base_of)
 {
     std::vector<long> matched(hashes.size(), -1);
     std::vector<char> taken(entries.size(), 0);
@@ -89,21 +71,27 @@ std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const 
     for (std::size_t r = 0; r < hashes.size(); ++r) {
         long e = entry_at(r);
         if (matched[r] < 0 && e >= 0 && !taken[static_cast<std::size_t>(e)] && record_at(r, record) &&
-            resembles(record, entries[static_cast<std::size_t>(e)].base))
+            resembles(record, base_of(static_cast<std::size_t>(e))))
             take(r, static_cast<std::size_t>(e));
     }
     // Moved and edited (a deletion before it renumbered the file, and the
-    // state was not written after): the nearest entry left that it resembles.
-    std::size_t left = 0;
-    for (char t : taken)
-        left += t ? 0 : 1;
-    for (std::size_t r = 0; r < hashes.size() && left > 0; ++r) {
+    // state was not written after): the nearest entry left that it
+    // resembles. The agreed values of the entries left are read once.
+    bool any_left = false;
+    for (long m : matched)
+        any_left = any_left || m < 0;
+    std::vector<std::pair<std::size_t, std::string>> left;
+    for (std::size_t e = 0; any_left && e < entries.size(); ++e)
+        if (!taken[e])
+            left.emplace_back(e, base_of(e));
+    std::size_t untaken = left.size();
+    for (std::size_t r = 0; r < hashes.size() && untaken > 0; ++r) {
         if (matched[r] >= 0 || !record_at(r, record))
             continue;
         long best = -1;
         std::uint64_t best_distance = 0;
-        for (std::size_t e = 0; e < entries.size(); ++e) {
-            if (taken[e] || !resembles(record, entries[e].base))
+        for (const auto& [e, base] : left) {
+            if (taken[e] || !resembles(record, base))
                 continue;
             std::uint64_t place = r + 1, at = entries[e].position;
             std::uint64_t distance = place > at ? place - at : at - place;
@@ -114,10 +102,45 @@ std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const 
         }
         if (best >= 0) {
             take(r, static_cast<std::size_t>(best));
-            --left;
+            --untaken;
         }
     }
     return matched;
+}
+
+}  // namespace
+
+std::vector<long> match_records(const std::vector<StoredRecord>& records, const std::vector<SyncEntry>& entries)
+{
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(records.size());
+    for (const StoredRecord& record : records)
+        hashes.push_back(hash_of_values(record));
+    return match_records(hashes, entries, [&records](std::size_t r, StoredRecord& values) {
+        values = records[r];
+        return true;
+    });
+}
+
+std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::vector<SyncEntry>& entries)
+{
+    return match_records(snapshot.hashes, entries, [&snapshot](std::size_t r, StoredRecord& values) {
+        return snapshot_record(snapshot, r, values);
+    });
+}
+
+std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const std::vector<SyncEntry>& entries,
+                                const RecordReader& record_at)
+{
+    return match_entries(hashes, entries, record_at, [&entries](std::size_t e) { return entries[e].base; });
+}
+
+std::vector<long> match_held_records(DatabaseSnapshot& snapshot, HeldEntries& held)
+{
+    return match_entries(
+        snapshot.hashes, held.entries,
+        [&snapshot](std::size_t r, StoredRecord& values) { return snapshot_record(snapshot, r, values); },
+        [&held](std::size_t e) { return held_base(held, e); });
 }
 
 std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,

@@ -14,6 +14,7 @@
 
 #include "ktk/contact_files.h"
 #include "ktk/database_rewriting.h"
+#include "ktk/sync_held_entries.h"
 #include "ktk/sync_state.h"
 
 // For each record (in file order, the first at place 1), the index of its
@@ -28,6 +29,10 @@ std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const 
 
 // The records of a snapshot, read again from its file where needed.
 std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::vector<SyncEntry>& entries);
+
+// The same with the entries of a sync run, their agreed values read again
+// from disk where needed.
+std::vector<long> match_held_records(DatabaseSnapshot& snapshot, HeldEntries& held);
 
 // Pairs records that the state does not know with cards it does not know,
 // where the card's projection equals the record: the cards of an earlier

@@ -39,10 +39,10 @@ std::string reason_to_leave(SyncRun& run, long c)
 
 PlannedChange decide_entry(SyncRun& run, long e, long r)
 {
-    const SyncEntry& entry = run.state.entries[static_cast<std::size_t>(e)];
+    const HeldEntry& held = run.held.entries[static_cast<std::size_t>(e)];
     long c = run.entry_card[static_cast<std::size_t>(e)];
     bool gone = run.entry_gone[static_cast<std::size_t>(e)] != 0;
-    if (entry.state == EntryState::uploading && gone) {
+    if (held.state == EntryState::uploading && gone) {
         // Its PUT never arrived: it is a new record still, under the href it has.
         if (r < 0)
             return change_of(SyncAction::forget, e, r, -1);
@@ -56,8 +56,8 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
             return skipped(run, e, r, c, reason);
     }
     PairFacts facts;
-    facts.base = unpacked_values(entry.base);
-    facts.marked_deleted_there = entry.state == EntryState::deleted_there;
+    facts.base = unpacked_values(held_base(run.held, static_cast<std::size_t>(e)));
+    facts.marked_deleted_there = held.state == EntryState::deleted_there;
     if (r < 0) {
         facts.here = Here::gone;
     } else {
@@ -95,8 +95,8 @@ void guard_deletions(SyncRun& run)
     DeletionCounts counts;
     counts.cards = run.cards_on_server;
     counts.records = snapshot_records(run.snapshot);
-    for (std::size_t e = 0; e < run.state.entries.size(); ++e) {
-        const SyncEntry& entry = run.state.entries[e];
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e) {
+        const HeldEntry& entry = run.held.entries[e];
         if (entry.state != EntryState::agreed && entry.state != EntryState::deleted_here)
             continue;
         ++counts.paired;
@@ -170,8 +170,8 @@ void plan_sync(SyncRun& run)
     run.decided.clear();
     run.reasons.clear();
     std::size_t records = snapshot_records(run.snapshot);
-    std::vector<long> record_entry = match_snapshot_records(run.snapshot, run.state.entries);
-    std::vector<long> entry_record(run.state.entries.size(), -1);
+    std::vector<long> record_entry = match_held_records(run.snapshot, run.held);
+    std::vector<long> entry_record(run.held.entries.size(), -1);
     for (std::size_t r = 0; r < records; ++r)
         if (record_entry[r] >= 0)
             entry_record[static_cast<std::size_t>(record_entry[r])] = static_cast<long>(r);
@@ -181,8 +181,8 @@ void plan_sync(SyncRun& run)
     std::size_t unpaired = 0;
     for (long entry : record_entry)
         unpaired += entry < 0 ? 1 : 0;
-    run.plan.reserve(run.state.entries.size() + unpaired + run.new_cards.size());
-    for (std::size_t e = 0; e < run.state.entries.size(); ++e)
+    run.plan.reserve(run.held.entries.size() + unpaired + run.new_cards.size());
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e)
         run.plan.push_back(decide_entry(run, static_cast<long>(e), entry_record[e]));
 
     // What neither side has paired yet: equal ones are adopted, the rest

@@ -31,7 +31,7 @@ std::string named(SyncRun& run, const PlannedChange& change)
         return "the card " + details.href;
     }
     if (change.entry >= 0)
-        return shown_name(unpacked_values(run.state.entries[static_cast<std::size_t>(change.entry)].base));
+        return shown_name(unpacked_values(held_base(run.held, static_cast<std::size_t>(change.entry))));
     return shown_name(planned_values(run, change));
 }
 

@@ -13,6 +13,7 @@
 #include "ktk/layer_files.h"
 #include "ktk/scratch_file.h"
 #include "ktk/sync_decisions.h"
+#include "ktk/sync_held_entries.h"
 #include "ktk/sync_state.h"
 
 // A card of the server as this run sees it: its href, ETag, text and
@@ -77,7 +78,8 @@ struct SyncRun {
     DavClient client;
     std::string book;  // the address book's URL
 
-    SyncState state;
+    SyncState state;   // the settings; its entries are those of `held`
+    HeldEntries held;  // the state's entries, their strings on disk
     DatabaseSnapshot snapshot;
     bool records_failed = false;    // a record of the snapshot could not be read again
     ScratchFile scratch;            // the details of the cards, off the heap
@@ -101,6 +103,12 @@ std::uint64_t keep_listed_card(SyncRun& run, const std::string& href, const std:
 long add_listed_card(SyncRun& run, std::uint64_t at);
 // The href and ETag kept at `at`; false when they cannot be read.
 bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::string& etag);
+
+// Entry `e` of the state whole, read again (empty, with the failure noted,
+// when it cannot be), and an entry kept as entry `e` (added at the end).
+SyncEntry entry_at(SyncRun& run, long e);
+void keep_entry(SyncRun& run, long e, const SyncEntry& entry);
+long add_entry(SyncRun& run, const SyncEntry& entry);
 
 // Record `r` of the snapshot, read again from the database held open (empty,
 // with `records_failed` set, when it cannot be read as it was).

@@ -101,7 +101,7 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
 
 int see_server(SyncRun& run)
 {
-    std::vector<SyncEntry>& entries = run.state.entries;
+    std::vector<HeldEntry>& entries = run.held.entries;
     run.cards.clear();
     run.new_cards.clear();
     run.entry_card.assign(entries.size(), -1);
@@ -111,12 +111,12 @@ int see_server(SyncRun& run)
     HashIndex entry_by_key;
     entry_by_key.pairs.reserve(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e)
-        add_to_index(entry_by_key, hash_of_key(card_key(run.book, entries[e].href)), e);
+        add_to_index(entry_by_key, hash_of_key(card_key(run.book, entry_at(run, static_cast<long>(e)).href)), e);
     sort_index(entry_by_key);
     auto entry_of = [&](const std::string& href) {
         std::string key = card_key(run.book, href);
         return find_in_index(entry_by_key, hash_of_key(key), [&](std::uint64_t e) {
-            return card_key(run.book, entries[static_cast<std::size_t>(e)].href) == key;
+            return card_key(run.book, entry_at(run, static_cast<long>(e)).href) == key;
         });
     };
 
@@ -134,16 +134,20 @@ int see_server(SyncRun& run)
         wanted.push_back(c);
         return c;
     };
-    auto differs_from_base = [](const SyncEntry& entry) {
-        return entry.card_hash != hash_of_values(unpacked_values(entry.base)) || entry.state == EntryState::uploading;
+    auto differs_from_base = [](const HeldEntry& entry) {
+        return entry.card_hash != entry.base_hash || entry.state == EntryState::uploading;
     };
     // The entries whose record changed here: their cards may be changed there.
     std::vector<char> changed_here(entries.size(), 0);
-    std::vector<long> record_entry = match_snapshot_records(run.snapshot, entries);
-    for (std::size_t r = 0; r < record_entry.size(); ++r)
-        if (record_entry[r] >= 0 && packed_values(record_of(run, static_cast<long>(r))) !=
-                                        entries[static_cast<std::size_t>(record_entry[r])].base)
-            changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
+    std::vector<long> record_entry = match_held_records(run.snapshot, run.held);
+    for (std::size_t r = 0; r < record_entry.size(); ++r) {
+        if (record_entry[r] < 0)
+            continue;
+        auto e = static_cast<std::size_t>(record_entry[r]);
+        // Hashes that differ tell a change for certain; equal ones are compared in full.
+        changed_here[e] = run.snapshot.hashes[r] != entries[e].base_hash ||
+                          packed_values(record_of(run, static_cast<long>(r))) != held_base(run.held, e);
+    }
     std::vector<char> listed(entries.size(), 0);
     run.cards.reserve(listing.versions.size());  // room made once, not by doubling
     for (std::uint64_t at : listing.versions) {
@@ -157,7 +161,7 @@ int see_server(SyncRun& run)
         }
         auto e = static_cast<std::size_t>(known);
         listed[e] = 1;
-        if (etag != entries[e].etag || differs_from_base(entries[e])) {
+        if (etag != entry_at(run, known).etag || differs_from_base(entries[e])) {
             run.entry_card[e] = add_card(at);
             run.cards.back().keep_text = changed_here[e] != 0;
         }
@@ -182,7 +186,8 @@ int see_server(SyncRun& run)
         if (absent(e))
             run.entry_gone[e] = 1;
         else if (differs_from_base(entries[e])) {
-            run.entry_card[e] = add_card(keep_listed_card(run, entries[e].href, entries[e].etag));
+            SyncEntry entry = entry_at(run, static_cast<long>(e));
+            run.entry_card[e] = add_card(keep_listed_card(run, entry.href, entry.etag));
             run.cards.back().keep_text = changed_here[e] != 0;
         }
     }

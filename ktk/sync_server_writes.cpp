@@ -26,11 +26,6 @@ std::string new_uuid()
     return text;
 }
 
-SyncEntry& entry_of(SyncRun& run, const PlannedChange& change)
-{
-    return run.state.entries[static_cast<std::size_t>(change.entry)];
-}
-
 void skip(SyncRun& run, PlannedChange& change, const std::string& reason)
 {
     change.decision.action = SyncAction::skip;
@@ -52,15 +47,14 @@ bool record_uploads(SyncRun& run)
         if (action != SyncAction::upload && action != SyncAction::upload_again)
             continue;
         any = true;
+        SyncEntry entry;
         if (change.entry < 0) {
             std::string uuid = new_uuid();
-            SyncEntry entry;
             entry.uid = "urn:uuid:" + uuid;
             entry.href = book_path + uuid + ".vcf";
-            run.state.entries.push_back(entry);
-            change.entry = static_cast<long>(run.state.entries.size() - 1);
+            change.entry = add_entry(run, entry);
         }
-        SyncEntry& entry = entry_of(run, change);
+        entry = entry_at(run, change.entry);
         if (entry.uid.empty())
             entry.uid = "urn:uuid:" + new_uuid();
         entry.state = EntryState::uploading;
@@ -70,6 +64,7 @@ bool record_uploads(SyncRun& run)
         entry.record_hash = hash_of_values(values);
         entry.card_hash = 0;
         entry.position = static_cast<std::uint64_t>(change.record + 1);
+        keep_entry(run, change.entry, entry);
     }
     return !any || (held_sound(run) && save_state(run));
 }
@@ -85,7 +80,7 @@ bool fetch_for_updates(SyncRun& run)
         if (change.card >= 0 && run.cards[static_cast<std::size_t>(change.card)].has_text)
             continue;
         if (change.card < 0) {
-            const SyncEntry& entry = entry_of(run, change);
+            SyncEntry entry = entry_at(run, change.entry);
             change.card = add_listed_card(run, keep_listed_card(run, entry.href, entry.etag));
         }
         run.cards[static_cast<std::size_t>(change.card)].keep_text = true;
@@ -114,7 +109,7 @@ bool went_through(SyncRun& run, PlannedChange& change, int result)
 
 bool upload(SyncRun& run, PlannedChange& change)
 {
-    SyncEntry& entry = entry_of(run, change);
+    SyncEntry entry = entry_at(run, change.entry);
     WriteOutcome outcome = WriteOutcome::done;
     std::string etag;
     StoredRecord values = planned_values(run, change);
@@ -133,6 +128,7 @@ bool upload(SyncRun& run, PlannedChange& change)
     entry.state = EntryState::agreed;
     entry.etag = etag;
     entry.card_hash = hash_of_values(values);
+    keep_entry(run, change.entry, entry);
     change.done = true;
     report_change(run, change);
     return true;
@@ -140,7 +136,7 @@ bool upload(SyncRun& run, PlannedChange& change)
 
 bool update_card(SyncRun& run, PlannedChange& change)
 {
-    SyncEntry& entry = entry_of(run, change);
+    SyncEntry entry = entry_at(run, change.entry);
     CardDetails card = card_details(run, change.card);
     StoredRecord values = planned_values(run, change);
     if (!held_sound(run)) {
@@ -168,6 +164,7 @@ bool update_card(SyncRun& run, PlannedChange& change)
     entry.card_hash = hash_of_values(values);
     if (change.decision.action == SyncAction::update_there)
         entry.base = packed_values(values);
+    keep_entry(run, change.entry, entry);
     change.done = true;
     report_change(run, change, SyncAction::update_there);
     return true;
@@ -175,7 +172,7 @@ bool update_card(SyncRun& run, PlannedChange& change)
 
 bool delete_there(SyncRun& run, PlannedChange& change)
 {
-    SyncEntry& entry = entry_of(run, change);
+    SyncEntry entry = entry_at(run, change.entry);
     std::string etag = change.card >= 0 ? card_details(run, change.card).etag : entry.etag;
     if (!held_sound(run)) {
         run.failed = true;
@@ -209,7 +206,7 @@ void take_token_after_writes(SyncRun& run)
     for (const PlannedChange& change : run.plan) {
         if (!change.done || change.entry < 0)
             continue;
-        const SyncEntry& entry = entry_of(run, change);
+        SyncEntry entry = entry_at(run, change.entry);
         switch (change.decision.action) {
         case SyncAction::upload:
         case SyncAction::upload_again:

@@ -315,6 +315,16 @@ std::string sync_state_text(const SyncState& state)
     return out;
 }
 
+bool sync_entry_from_line(const std::string& line, SyncEntry& entry, std::string& why)
+{
+    std::vector<std::string> fields = split_tabs(line);
+    if (fields[0] != "card") {
+        why = "not a card line";
+        return false;
+    }
+    return entry_from(fields, entry, why);
+}
+
 bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& state, std::string& why,
                            std::uint64_t& bad_line)
 {
@@ -335,6 +345,12 @@ bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& sta
 bool read_sync_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
                      bool& exists)
 {
+    return read_sync_state_with(name, folder, shown, state, exists, nullptr, nullptr);
+}
+
+bool read_sync_state_with(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                          bool& exists, const EntryTaker& take_entry, LineSurvey* held)
+{
     state = SyncState{};
     LineSurvey survey;
     int opened = open_line_survey(survey, name, folder);
@@ -347,7 +363,8 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
     }
     // Each line is taken as it is read: the file of a large book is never
     // held whole beside the state made from it.
-    state.entries.reserve(count_surveyed_lines(name, folder));  // room made once, not by doubling
+    if (!take_entry)
+        state.entries.reserve(count_surveyed_lines(name, folder));  // room made once, not by doubling
     SurveyedLine line;
     bool too_long = false;
     std::uint64_t number = 0;
@@ -358,10 +375,17 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
         too_long = line.length > line.bytes.size();
         fingerprint = add_line_to_fingerprint(fingerprint, line.bytes);
         taken = too_long || take_state_line(line.bytes, ++number, state, why);
+        if (taken && !too_long && take_entry && !state.entries.empty()) {
+            take_entry(state.entries.back(), line.offset);
+            state.entries.clear();
+        }
     }
     state.fingerprint = fingerprint;
     int failure = survey.failure;
-    close_line_survey(survey);
+    if (held != nullptr && failure == 0 && taken && !too_long)
+        *held = std::move(survey);
+    else
+        close_line_survey(survey);
     if (too_long || failure != 0) {
         report_error(shown, too_long ? "a line longer than a state file holds; remove the file to start anew"
                                      : "cannot be read: " + dos_error_text(failure));
@@ -382,6 +406,18 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
 int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state,
                      std::uint64_t* fingerprint)
 {
+    return write_sync_state_with(
+        name, folder, state, state.entries.size(),
+        [&state](std::size_t e, SyncEntry& entry) {
+            entry = state.entries[e];
+            return true;
+        },
+        fingerprint);
+}
+
+int write_sync_state_with(const std::string& name, const FileFolder& folder, const SyncState& state,
+                          std::size_t entries, const EntryGiver& entry_at, std::uint64_t* fingerprint)
+{
     TextFile file;
     assign_text_file(file, name, folder);
     int result = create_text_file(file);
@@ -395,8 +431,9 @@ int write_sync_state(const std::string& name, const FileFolder& folder, const Sy
     };
     if (result == dos_ok)
         result = write(settings_text(state));
-    for (std::size_t e = 0; result == dos_ok && e < state.entries.size(); ++e)
-        result = write(entry_text(state.entries[e]));
+    SyncEntry entry;
+    for (std::size_t e = 0; result == dos_ok && e < entries; ++e)
+        result = entry_at(e, entry) ? write(entry_text(entry)) : dos_disk_read_error;
     if (result != dos_ok) {
         abandon_text_file(file);
         return result;

@@ -25,14 +25,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ktk/contact_files.h"
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/line_survey.h"
 
-enum class EntryState { agreed, deleted_there, uploading, deleted_here };
+enum class EntryState : unsigned char { agreed, deleted_there, uploading, deleted_here };
 
 struct SyncEntry {
     EntryState state = EntryState::agreed;
@@ -82,6 +84,23 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
 // file layer's code; with `fingerprint`, the new file's there.
 int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state,
                      std::uint64_t* fingerprint = nullptr);
+
+// The same, handing each card's entry with the place its line begins to
+// `take_entry` instead of keeping it in `state` (for a reader that keeps
+// only some of each); with `held`, the file stays open there once read whole.
+using EntryTaker = std::function<void(SyncEntry& entry, std::uint64_t line_at)>;
+bool read_sync_state_with(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                          bool& exists, const EntryTaker& take_entry, LineSurvey* held);
+
+// The same, with the `entries` cards given one by one by `entry_at` (false
+// when it cannot give one: nothing is written then) instead of those of
+// `state`.
+using EntryGiver = std::function<bool(std::size_t e, SyncEntry& entry)>;
+int write_sync_state_with(const std::string& name, const FileFolder& folder, const SyncState& state,
+                          std::size_t entries, const EntryGiver& entry_at, std::uint64_t* fingerprint);
+
+// A card line of the file read again.
+bool sync_entry_from_line(const std::string& line, SyncEntry& entry, std::string& why);
 
 // The state as the file holds it, and back (for the tests and the reader).
 std::string sync_state_text(const SyncState& state);

@@ -51,13 +51,16 @@ void take_changes_of_others(SyncState& ours, const SyncState& theirs)
         auto found = by_href.find(entry.href);
         if (found == by_href.end())
             continue;  // a card this run is uploading, not yet in the file they read
-        const SyncEntry& other = *found->second;
-        entry.position = other.position;
-        entry.record_hash = other.record_hash;
-        // A removed record's card is deleted there, not paired again; a
-        // card whose upload is under way keeps that mark, as edit and
-        // delete leave it.
-        if (other.state == EntryState::deleted_here && entry.state == EntryState::agreed)
-            entry.state = EntryState::deleted_here;
+        take_change_of_other(entry, *found->second);
     }
+}
+
+void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs)
+{
+    ours.position = theirs.position;
+    ours.record_hash = theirs.record_hash;
+    // A removed record's card is deleted there, not paired again; a card
+    // whose upload is under way keeps that mark, as edit and delete leave it.
+    if (theirs.state == EntryState::deleted_here && ours.state == EntryState::agreed)
+        ours.state = EntryState::deleted_here;
 }

@@ -31,3 +31,6 @@ int read_state_fingerprint(const std::string& name, const FileFolder& folder, st
 // ETag, the card's hash, the agreed values) stays its own. Entries stay in
 // their order: a run's plan refers to them by place.
 void take_changes_of_others(SyncState& ours, const SyncState& theirs);
+
+// What one entry of ours takes of the same card's entry in their file.
+void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs);
