@@ -42,8 +42,8 @@ bool read_strings(HeldEntries& held, std::size_t e, SyncEntry& entry)
 
 }  // namespace
 
-bool read_held_state(const std::string& name, const FileFolder& folder, const std::string& shown,
-                     SyncState& settings, HeldEntries& held, bool& exists)
+bool read_held_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& settings,
+                     HeldEntries& held, bool& exists)
 {
     close_held_entries(held);
     held = HeldEntries{};

@@ -33,8 +33,8 @@ struct HeldEntries {
 
 // Reads the state file as read_sync_state does, keeping the settings in
 // `settings` and the entries in `held`. False after reporting.
-bool read_held_state(const std::string& name, const FileFolder& folder, const std::string& shown,
-                     SyncState& settings, HeldEntries& held, bool& exists);
+bool read_held_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& settings,
+                     HeldEntries& held, bool& exists);
 
 // Entry `e` whole; false (with `failed` set) when it cannot be read again.
 bool held_entry(HeldEntries& held, std::size_t e, SyncEntry& entry);
