@@ -116,6 +116,15 @@ void update_state(SyncRun& run, const Places& places)
         bool new_pair = change.entry < 0;
         if (new_pair && !makes_entry(change))
             continue;
+        if (!new_pair && change.decision.action == SyncAction::nothing && change.card < 0) {
+            // Nothing but the record's place and hash can change: the
+            // entry's strings stay where they are.
+            HeldEntry& facts = entries[static_cast<std::size_t>(change.entry)];
+            facts.position = places.of(change.record);
+            if (change.record >= 0)
+                facts.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
+            continue;
+        }
         SyncEntry entry = new_pair ? SyncEntry{} : entry_at(run, change.entry);
         if (new_pair && change.decision.action == SyncAction::nothing) {
             CardDetails card = card_details(run, change.card);

@@ -143,10 +143,10 @@ int see_server(SyncRun& run)
     for (std::size_t r = 0; r < record_entry.size(); ++r) {
         if (record_entry[r] < 0)
             continue;
+        // By the hashes alone: this only says which cards' texts to keep,
+        // and an update whose card has no text fetches it again.
         auto e = static_cast<std::size_t>(record_entry[r]);
-        // Hashes that differ tell a change for certain; equal ones are compared in full.
-        changed_here[e] = run.snapshot.hashes[r] != entries[e].base_hash ||
-                          packed_values(record_of(run, static_cast<long>(r))) != held_base(run.held, e);
+        changed_here[e] = run.snapshot.hashes[r] != entries[e].base_hash;
     }
     std::vector<char> listed(entries.size(), 0);
     run.cards.reserve(listing.versions.size());  // room made once, not by doubling
