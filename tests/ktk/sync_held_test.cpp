@@ -29,7 +29,7 @@ TEST(ScratchFile, PiecesComeBackFromTheirPlaceInAnyOrder)
     std::vector<std::uint64_t> places;
     for (const auto& set : sets) {
         std::vector<std::string_view> pieces(set.begin(), set.end());
-        places.push_back(set.size() == 1 ? put_pieces(scratch, {pieces[0]})
+        places.push_back(set.size() == 1   ? put_pieces(scratch, {pieces[0]})
                          : set.size() == 2 ? put_pieces(scratch, {pieces[0], pieces[1]})
                                            : put_pieces(scratch, {pieces[0], pieces[1], pieces[2]}));
     }
