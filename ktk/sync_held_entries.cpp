@@ -11,7 +11,7 @@ namespace {
 HeldEntry facts_of(const SyncEntry& entry)
 {
     HeldEntry held;
-    held.position = entry.position;
+    held.position = static_cast<std::uint32_t>(entry.position);
     held.record_hash = entry.record_hash;
     held.card_hash = entry.card_hash;
     held.base_hash = hash_of_values(unpacked_values(entry.base));
@@ -109,7 +109,7 @@ void take_changes_into_held(HeldEntries& ours, const SyncState& theirs)
             continue;  // a card this run is uploading, not yet in the file they read
         take_change_of_other(entry, *found->second);
         HeldEntry& facts = ours.entries[e];
-        facts.position = entry.position;
+        facts.position = static_cast<std::uint32_t>(entry.position);
         facts.record_hash = entry.record_hash;
         facts.state = entry.state;
     }

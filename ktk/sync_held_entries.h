@@ -14,12 +14,13 @@
 #include "ktk/sync_state.h"
 #include "platform/dos_files/line_survey.h"
 
+// 40 bytes an entry.
 struct HeldEntry {
-    std::uint64_t position = 0;  // as SyncEntry's
     std::uint64_t record_hash = 0;
     std::uint64_t card_hash = 0;
     std::uint64_t base_hash = 0;  // of the agreed values (hash_of_values)
     std::uint64_t text_at = 0;    // its line in the state file, or its strings in the scratch file
+    std::uint32_t position = 0;   // as SyncEntry's (a file holds far fewer records)
     EntryState state = EntryState::agreed;
     bool in_scratch = false;
 };

@@ -120,7 +120,7 @@ void update_state(SyncRun& run, const Places& places)
             // Nothing but the record's place and hash can change: the
             // entry's strings stay where they are.
             HeldEntry& facts = entries[static_cast<std::size_t>(change.entry)];
-            facts.position = places.of(change.record);
+            facts.position = static_cast<std::uint32_t>(places.of(change.record));
             if (change.record >= 0)
                 facts.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
             continue;
@@ -135,7 +135,7 @@ void update_state(SyncRun& run, const Places& places)
         }
         bool keeps = update_entry(run, change, entry, places, next_appended);
         if (new_pair)
-            change.entry = add_entry(run, entry);
+            change.entry = static_cast<std::int32_t>(add_entry(run, entry));
         else if (keeps)
             keep_entry(run, change.entry, entry);
         kept[static_cast<std::size_t>(change.entry)] = keeps ? 1 : 0;
@@ -253,14 +253,14 @@ LocalOutcome write_here(SyncRun& run)
         switch (change.decision.action) {
         case SyncAction::update_here:
         case SyncAction::update_both:
-            changes.replaced[static_cast<std::uint64_t>(change.record + 1)] = planned_values(run, change);
+            changes.replaced[static_cast<std::uint64_t>(change.record) + 1] = planned_values(run, change);
             break;
         case SyncAction::append:
         case SyncAction::append_here:
             appended.push_back(&change);
             break;
         case SyncAction::delete_here:
-            changes.removed.insert(static_cast<std::uint64_t>(change.record + 1));
+            changes.removed.insert(static_cast<std::uint64_t>(change.record) + 1);
             break;
         default:
             break;

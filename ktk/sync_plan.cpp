@@ -10,9 +10,9 @@ PlannedChange change_of(SyncAction action, long entry, long record, long card, b
     PlannedChange change;
     change.decision.action = action;
     change.values_elsewhere = as_they_are;
-    change.entry = entry;
-    change.record = record;
-    change.card = card;
+    change.entry = static_cast<std::int32_t>(entry);
+    change.record = static_cast<std::int32_t>(record);
+    change.card = static_cast<std::int32_t>(card);
     return change;
 }
 

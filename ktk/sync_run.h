@@ -48,15 +48,15 @@ struct PlannedDecision {
     std::int32_t reason_at = -1;  // why it is skipped, in the run's `reasons`; -1 without
 };
 
-// What is done with one record or card (or a pair of them).
+// What is done with one record or card (or a pair of them): 32 bytes.
 struct PlannedChange {
     PlannedDecision decision;
-    long entry = -1;          // its entry in the state; -1 for one the state does not know
-    long record = -1;         // its record in the snapshot; -1 without one
-    long card = -1;           // its card in the run's cards; -1 without one
-    bool done = false;        // the server's part went through (or there was none)
-    bool reported = false;    // its line has been told
-    bool look_again = false;  // held back so that the server must report it again (the token stays)
+    std::int32_t entry = -1;   // its entry in the state; -1 for one the state does not know
+    std::int32_t record = -1;  // its record in the snapshot; -1 without one
+    std::int32_t card = -1;    // its card in the run's cards; -1 without one
+    bool done = false;         // the server's part went through (or there was none)
+    bool reported = false;     // its line has been told
+    bool look_again = false;   // held back so that the server must report it again (the token stays)
     // Its values are those of its record (or, without one, of its card) as
     // they are, not a copy in `decision`: a first sync of thousands of cards
     // holds each record once.

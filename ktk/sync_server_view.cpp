@@ -146,7 +146,7 @@ int see_server(SyncRun& run)
         // By the hashes alone: this only says which cards' texts to keep,
         // and an update whose card has no text fetches it again.
         auto e = static_cast<std::size_t>(record_entry[r]);
-        changed_here[e] = run.snapshot.hashes[r] != entries[e].base_hash;
+        changed_here[e] = run.snapshot.hashes[r] != entries[e].base_hash ? 1 : 0;
     }
     std::vector<char> listed(entries.size(), 0);
     run.cards.reserve(listing.versions.size());  // room made once, not by doubling

@@ -52,7 +52,7 @@ bool record_uploads(SyncRun& run)
             std::string uuid = new_uuid();
             entry.uid = "urn:uuid:" + uuid;
             entry.href = book_path + uuid + ".vcf";
-            change.entry = add_entry(run, entry);
+            change.entry = static_cast<std::int32_t>(add_entry(run, entry));
         }
         entry = entry_at(run, change.entry);
         if (entry.uid.empty())
@@ -63,7 +63,7 @@ bool record_uploads(SyncRun& run)
         entry.base = packed_values(values);
         entry.record_hash = hash_of_values(values);
         entry.card_hash = 0;
-        entry.position = static_cast<std::uint64_t>(change.record + 1);
+        entry.position = static_cast<std::uint64_t>(change.record) + 1;
         keep_entry(run, change.entry, entry);
     }
     return !any || (held_sound(run) && save_state(run));
@@ -81,7 +81,8 @@ bool fetch_for_updates(SyncRun& run)
             continue;
         if (change.card < 0) {
             SyncEntry entry = entry_at(run, change.entry);
-            change.card = add_listed_card(run, keep_listed_card(run, entry.href, entry.etag));
+            change.card =
+                static_cast<std::int32_t>(add_listed_card(run, keep_listed_card(run, entry.href, entry.etag)));
         }
         run.cards[static_cast<std::size_t>(change.card)].keep_text = true;
         wanted.push_back(change.card);
