@@ -19,6 +19,10 @@
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"
 
+// The number of a record whose separator gives none (ktk list shows "?"):
+// no number search shows, so that no number typed picks it.
+constexpr std::int32_t no_record_number = INT32_MIN;
+
 // The records of a database as read, in file order (the first at place 1):
 // in memory only each one's hash and place in the file, the file itself held
 // open to read a record again. The address book only appends to a database
@@ -26,7 +30,7 @@
 struct DatabaseSnapshot {
     std::vector<std::uint64_t> hashes;  // of each record's 11 values (hash_of_values)
     std::vector<std::uint64_t> starts;  // where each record's first line begins in the file
-    std::vector<std::int16_t> numbers;  // the number search shows for each
+    std::vector<std::int32_t> numbers;  // the number search shows for each; no_record_number for none
     std::uint64_t length = 0;           // the bytes they were read from
     std::uint64_t fingerprint = 0;      // a hash of those bytes
     std::int16_t last_number = 0;       // the last separator's number

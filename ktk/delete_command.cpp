@@ -95,8 +95,8 @@ int run_delete(const CommandLine& line)
             abandon_record_change(change);
             return exit_failure;
         }
-        record.number_known = true;
-        record.number = change.snapshot.numbers[place - 1];
+        record.number_known = change.snapshot.numbers[place - 1] != no_record_number;
+        record.number = static_cast<std::int16_t>(change.snapshot.numbers[place - 1]);
         constexpr int prefix = 8;  // "removed "
         told.push_back("removed " + brief_text(brief_line_of(record, place), columns > prefix ? columns - prefix : 0));
     }
