@@ -33,10 +33,10 @@ std::string_view separator_number_text(std::string_view line)
 
 bool record_number_from_separator(std::string_view line, std::int16_t& number)
 {
-    std::string_view digits = separator_number_text(line);
-    if (count_text_out_of_range(digits))
+    std::int16_t count = 0;
+    if (!count_unless_out_of_range(separator_number_text(line), count))
         return false;
-    number = static_cast<std::int16_t>(count_from_text(digits) - 1);
+    number = static_cast<std::int16_t>(count - 1);
     return true;
 }
 
