@@ -1,6 +1,7 @@
 // ---- The end of a file: its last bytes, and where appending cuts it -------------------
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -71,36 +72,42 @@ int length_kept_by_appending(int descriptor, off_t size, off_t& length)
     return dos_ok;
 }
 
-int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file,
-                   const FileFolder& folder)
-{
-    tail.clear();
-    whole_file = false;
-    int descriptor = -1;
-    off_t size = 0;
-    int result = open_plain_file(name, folder, descriptor, size);
-    HeldDescriptor file(descriptor);
-    if (result != dos_ok)
-        return result;
-    read_bytes_before(file.get(), static_cast<std::size_t>(size), max_bytes, tail, whole_file);
-    return dos_ok;
-}
+namespace {
 
-int read_tail_kept_by_appending(std::string_view name, std::size_t max_bytes, KeptTail& kept, const FileFolder& folder)
+// The last `max_bytes` bytes of the file, or with `as_appending_keeps` of
+// what opening it for appending keeps of it.
+int read_tail(std::string_view name, std::size_t max_bytes, bool as_appending_keeps, KeptTail& kept,
+              const FileFolder& folder)
 {
     kept = KeptTail{};
     int descriptor = -1;
-    off_t size = 0;
-    int result = open_plain_file(name, folder, descriptor, size);
-    HeldDescriptor file(descriptor);
     off_t length = 0;
-    if (result == dos_ok)
-        result = length_kept_by_appending(file.get(), size, length);
+    int result = open_plain_file(name, folder, descriptor, length);
+    HeldDescriptor file(descriptor);
+    if (result == dos_ok && as_appending_keeps)
+        result = length_kept_by_appending(file.get(), length, length);
     if (result != dos_ok)
         return result;
     kept.length = static_cast<std::uint64_t>(length);
     read_bytes_before(file.get(), static_cast<std::size_t>(length), max_bytes, kept.bytes, kept.whole);
     return dos_ok;
+}
+
+}  // namespace
+
+int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file,
+                   const FileFolder& folder)
+{
+    KeptTail kept;
+    int result = read_tail(name, max_bytes, false, kept, folder);
+    tail = std::move(kept.bytes);
+    whole_file = kept.whole;
+    return result;
+}
+
+int read_tail_kept_by_appending(std::string_view name, std::size_t max_bytes, KeptTail& kept, const FileFolder& folder)
+{
+    return read_tail(name, max_bytes, true, kept, folder);
 }
 
 int find_end_mark(std::string_view name, std::uint64_t length, bool& found, const FileFolder& folder)
