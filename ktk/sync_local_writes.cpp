@@ -3,6 +3,7 @@
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
 #include "ktk/sync_run.h"
+#include "ktk/sync_state_sharing.h"
 #include "ktk/terminal_output.h"
 #include "platform/dos_files/file_lock.h"
 
@@ -185,6 +186,34 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
     return true;
 }
 
+// Under the lock: whether another program (ktk edit or delete) replaced
+// the state file since this run read or wrote it; what that program wrote
+// is then taken into the run's state. False after reporting a file that
+// cannot be read.
+bool take_state_of_others(SyncRun& run, bool& changed)
+{
+    std::uint64_t now = 0;
+    int result = read_state_fingerprint(run.state_name, run.file.folder, now);
+    if (result != dos_ok) {
+        report_error(run.state_name, "cannot be read: " + dos_error_text(result));
+        return false;
+    }
+    changed = now != run.state.fingerprint;
+    if (!changed || now == 0)
+        return true;  // the same file, or none any more: the run's own is written
+    SyncState theirs;
+    bool exists = false;
+    if (!read_sync_state(run.state_name, run.file.folder, run.state_name, theirs, exists))
+        return false;
+    take_changes_of_others(run.state, theirs);
+    return true;
+}
+
+int write_state_locked(SyncRun& run)
+{
+    return write_sync_state(run.state_name, run.file.folder, run.state, &run.state.fingerprint);
+}
+
 }  // namespace
 
 bool save_state(SyncRun& run)
@@ -192,7 +221,10 @@ bool save_state(SyncRun& run)
     FileLock lock;
     if (!lock_database(lock, run.file))
         return false;
-    int result = write_sync_state(run.state_name, run.file.folder, run.state);
+    bool changed = false;
+    if (!take_state_of_others(run, changed))
+        return false;
+    int result = write_state_locked(run);
     if (result != dos_ok)
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
     return result == dos_ok;
@@ -230,6 +262,13 @@ LocalOutcome write_here(SyncRun& run)
     remove_copies_left(run.file);
     if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now))
         return LocalOutcome::database_changed;
+    // ktk edit or delete came by before the snapshot was read: the run
+    // decided without their state, so it starts again with it.
+    bool state_changed = false;
+    if (!take_state_of_others(run, state_changed))
+        return LocalOutcome::failed;
+    if (state_changed)
+        return LocalOutcome::database_changed;
     Places places;
     std::int16_t last_number = 0;
     bool rewrites = !changes.replaced.empty() || !changes.removed.empty() || !appended.empty();
@@ -244,7 +283,7 @@ LocalOutcome write_here(SyncRun& run)
         if (is_settled(change))
             report_change(run, change);
     update_state(run, places);
-    int result = write_sync_state(run.state_name, run.file.folder, run.state);
+    int result = write_state_locked(run);
     unlock_file(lock);  // the konfig is followed without holding the database
     if (result != dos_ok) {
         report_error(run.state_name, "could not be written: " + dos_error_text(result));

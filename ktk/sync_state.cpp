@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ktk/messages.h"
+#include "ktk/sync_state_sharing.h"
 #include "ktk/text_codes.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
@@ -352,10 +353,13 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
     std::uint64_t number = 0;
     std::string why;
     bool taken = true;
+    std::uint64_t fingerprint = state_fingerprint_start;
     while (taken && !too_long && survey_next_line(survey, line)) {
         too_long = line.length > line.bytes.size();
+        fingerprint = add_line_to_fingerprint(fingerprint, line.bytes);
         taken = too_long || take_state_line(line.bytes, ++number, state, why);
     }
+    state.fingerprint = fingerprint;
     int failure = survey.failure;
     close_line_survey(survey);
     if (too_long || failure != 0) {
@@ -375,7 +379,8 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
     return true;
 }
 
-int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state)
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state,
+                     std::uint64_t* fingerprint)
 {
     TextFile file;
     assign_text_file(file, name, folder);
@@ -383,13 +388,21 @@ int write_sync_state(const std::string& name, const FileFolder& folder, const Sy
     if (result == dos_ok)
         result = make_file_private(file);
     // Line by line: the state of a large book is never held as one text.
+    std::uint64_t written = state_fingerprint_start;
+    auto write = [&](const std::string& text) {
+        written = add_text_to_fingerprint(written, text);
+        return write_file_text(file, text);
+    };
     if (result == dos_ok)
-        result = write_file_text(file, settings_text(state));
+        result = write(settings_text(state));
     for (std::size_t e = 0; result == dos_ok && e < state.entries.size(); ++e)
-        result = write_file_text(file, entry_text(state.entries[e]));
+        result = write(entry_text(state.entries[e]));
     if (result != dos_ok) {
         abandon_text_file(file);
         return result;
     }
-    return close_text_file(file);
+    result = close_text_file(file);
+    if (result == dos_ok && fingerprint != nullptr)
+        *fingerprint = written;
+    return result;
 }

@@ -62,6 +62,10 @@ struct SyncState {
     std::string ca_file;  // an absolute path
     std::string token;
     std::vector<SyncEntry> entries;
+    // A hash of the file's lines as they were read (0 with no file): ktk
+    // edit and delete replace the file while a sync runs, and the sync must
+    // see that before it writes its own.
+    std::uint64_t fingerprint = 0;
 };
 
 // The state file's name beside the database `database_name`; empty when it
@@ -75,8 +79,9 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
                      bool& exists);
 
 // Replaces the state file atomically, private to its owner. Gives 0 or the
-// file layer's code.
-int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state);
+// file layer's code; with `fingerprint`, the new file's there.
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state,
+                     std::uint64_t* fingerprint = nullptr);
 
 // The state as the file holds it, and back (for the tests and the reader).
 std::string sync_state_text(const SyncState& state);
