@@ -162,7 +162,8 @@ bool read_database_snapshot(const std::string& name, const FileFolder& folder, D
     while (read_framed_record(reader, record, separator)) {
         snapshot.records.push_back(record);
         snapshot.last_number = number_of(separator);
-        snapshot.numbers.push_back(static_cast<std::int16_t>(snapshot.last_number - 1));
+        std::int16_t number = 0;
+        snapshot.numbers.push_back(record_number_from_separator(separator, number) ? number : no_record_number);
     }
     if (!reader.why.empty()) {
         why = reader.why;

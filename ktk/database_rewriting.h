@@ -18,9 +18,13 @@
 #include "ktk/contact_files.h"
 #include "platform/dos_files/dos_files.h"
 
+// The number of a record whose separator gives none (ktk list shows "?"):
+// no number search shows, so that no number typed picks it.
+constexpr std::int32_t no_record_number = INT32_MIN;
+
 struct DatabaseSnapshot {
     std::vector<StoredRecord> records;  // in file order; the first is at place 1
-    std::vector<std::int16_t> numbers;  // the number search shows for each
+    std::vector<std::int32_t> numbers;  // the number search shows for each; no_record_number for none
     std::uint64_t length = 0;           // the bytes they were read from
     std::uint64_t fingerprint = 0;      // a hash of those bytes
     std::int16_t last_number = 0;       // the last separator's number

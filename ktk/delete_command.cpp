@@ -85,8 +85,8 @@ int run_delete(const CommandLine& line)
     for (std::uint64_t place : changes.removed) {
         FramedRecord record;
         record.fields = change.snapshot.records[place - 1];
-        record.number_known = true;
-        record.number = change.snapshot.numbers[place - 1];
+        record.number_known = change.snapshot.numbers[place - 1] != no_record_number;
+        record.number = static_cast<std::int16_t>(change.snapshot.numbers[place - 1]);
         constexpr int prefix = 8;  // "removed "
         print_text("removed " + brief_text(brief_line_of(record, place), columns > prefix ? columns - prefix : 0));
     }

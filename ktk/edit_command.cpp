@@ -93,8 +93,8 @@ int run_edit(const CommandLine& line)
     }
     FramedRecord shown;
     shown.fields = record;
-    shown.number_known = true;
-    shown.number = change.snapshot.numbers[place - 1];
+    shown.number_known = change.snapshot.numbers[place - 1] != no_record_number;
+    shown.number = static_cast<std::int16_t>(change.snapshot.numbers[place - 1]);
     if (record == change.snapshot.records[place - 1]) {
         abandon_record_change(change);
         report_note(change.file.shown + ": record " + line.record_number +

@@ -21,7 +21,9 @@ std::string named(const SyncRun& run, const PlannedChange& change)
 {
     if (change.record >= 0) {
         auto r = static_cast<std::size_t>(change.record);
-        return "record " + std::to_string(run.snapshot.numbers[r]) + ", " + shown_name(run.snapshot.records[r]);
+        std::int32_t number = run.snapshot.numbers[r];
+        return "record " + (number == no_record_number ? std::string("?") : std::to_string(number)) + ", " +
+               shown_name(run.snapshot.records[r]);
     }
     if (change.card >= 0) {
         const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];

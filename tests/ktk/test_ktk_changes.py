@@ -175,6 +175,9 @@ class Edit(base.Folder):
     def test_refuses_as_import_refuses_and_changes_nothing(self):
         before = database([KOVAC, NOVAKOVA])
         twice = database([KOVAC, NOVAKOVA])[:-5] + b"--2\r\n"
+        # A separator that gives no number ("Record ?" in the list): no
+        # number typed picks its record, not even the -1 it is counted as.
+        unnumbered = database([KOVAC, NOVAKOVA])[:-5] + b"--99999\r\n"
         values = ["-x", "\U0001F600", "A" * 127, "a\x1bb"]
         cases = [
             (before, ["2", "Meno"], "\"Meno\" is no FIELD=VALUE"),
@@ -183,6 +186,7 @@ class Edit(base.Folder):
             (before, ["x2", "Meno=x"], "\"x2\" is no record number"),
             (before, ["2"], "nothing to change"),
             (twice, ["1", "Meno=x"], "2 records have the number 1"),
+            (unnumbered, ["--", "-1", "Meno=x"], "holds no record -1"),
             (b"--1\r\nA\r\n", ["1", "Meno=x"], "its last record has 1 lines"),
         ]
         # A value that import refuses is refused with import's words.
