@@ -117,6 +117,19 @@ class Konfig(base.Folder):
                 self.assertEqual(konfig.read_bytes(), b"kept\r\n")
 
 
+    def test_counter_follows_the_separator_that_appending_keeps(self):
+        # Appending cuts the Ctrl-Z and the --5 after it: check and the
+        # counter both count from --2.
+        db = self.file("A.ktk", database([KOVAC]) + b"\x1a\r\n--5\r\n")
+        code, _, err = run("konfig", "--set", db)
+        self.assertEqual(code, 0, err)
+        self.assertEqual((self.folder / "konfig.dtb").read_bytes(), konfig_bytes("A.ktk", "", 2))
+        self.assertIn("its last separator --2", run("konfig", self.folder)[1])
+        code, out, _ = run("check", db, "--konfig", self.folder / "konfig.dtb")
+        self.assertEqual((code, out.splitlines()[-1]), (1, "%s: 1 record, 1 problem" % db))
+        self.assertIn("appending cuts it off", out)
+
+
 class ImportCreate(base.Folder):
     CSV = b"Meno,Priezvisko\r\nJan,Kral\r\n"
 
