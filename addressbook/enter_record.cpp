@@ -34,11 +34,11 @@ void complete_interrupted_record()
     unlock_file(database_lock);
 }
 
-// The new record's closing number follows the separator that ends the file,
-// so records appended to a file the counter does not belong to stay framed.
-void number_new_record()
+// The new record's closing number follows the separator that ends the file
+// as the open for appending has left it, so records appended to a file the
+// counter does not belong to stay framed.
+void number_new_record(const DatabaseEnding& ending)
 {
-    DatabaseEnding ending = read_database_ending(book.database_name);
     if (ending.ends_with_separator)
         book.record_count = static_cast<std::int16_t>(ending.last_number + 1);
     else
@@ -115,14 +115,22 @@ Screen enter_record()
     assign_text_file(book.data_file, book.database_name);
     // The lock comes first: a program that replaced the database while we
     // waited has put a new file under the name, and that is the one to open.
-    if (wait_for_database_lock() != 0 || open_text_file_for_appending(book.data_file) != 0) {
+    // Its ending is read before the open, which cuts it where the ending
+    // counts it cut.
+    int result = wait_for_database_lock();
+    DatabaseEnding ending;
+    if (result == 0) {
+        ending = read_database_ending(book.database_name);
+        result = open_text_file_for_appending(book.data_file);
+    }
+    if (result != 0) {
         unlock_file(database_lock);
         show_failure("Do databazy " + book.database_name + " sa neda zapisat!");
         return Screen::main_screen;
     }
     std::int16_t previous_count = book.record_count;
     std::string previous_count_text = book.record_count_text;
-    number_new_record();
+    number_new_record(ending);
     int written = type_record();
     if (written != 0) {
         // The record is not in the file: the counter does not claim it.

@@ -62,6 +62,16 @@ bool count_text_out_of_range(std::string_view text)
     return parse_count(text, value) == Parsed::out_of_range;
 }
 
+bool count_unless_out_of_range(std::string_view text, std::int16_t& count)
+{
+    long value = 0;
+    Parsed parsed = parse_count(text, value);
+    if (parsed == Parsed::out_of_range)
+        return false;
+    count = parsed == Parsed::number ? static_cast<std::int16_t>(value) : std::int16_t{0};
+    return true;
+}
+
 bool is_count_text(std::string_view text)
 {
     long value = 0;

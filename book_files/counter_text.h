@@ -15,6 +15,11 @@ std::int16_t count_from_text(std::string_view text);
 // is no number).
 bool count_text_out_of_range(std::string_view text);
 
+// count_from_text and count_text_out_of_range in one pass, for readers that
+// meet the text once a record: false for a number outside -32768..32767,
+// with `count` left as it was; else true, with count_from_text's value.
+bool count_unless_out_of_range(std::string_view text, std::int16_t& count);
+
 // True when `text` is a number in that syntax, whether or not it lies in
 // -32768..32767.
 bool is_count_text(std::string_view text);

@@ -33,10 +33,10 @@ std::string_view separator_number_text(std::string_view line)
 
 bool record_number_from_separator(std::string_view line, std::int16_t& number)
 {
-    std::string_view digits = separator_number_text(line);
-    if (count_text_out_of_range(digits))
+    std::int16_t count = 0;
+    if (!count_unless_out_of_range(separator_number_text(line), count))
         return false;
-    number = static_cast<std::int16_t>(count_from_text(digits) - 1);
+    number = static_cast<std::int16_t>(count - 1);
     return true;
 }
 
@@ -92,12 +92,14 @@ constexpr std::size_t tail_length = 16;
 DatabaseEnding read_database_ending(std::string_view name, const FileFolder& folder)
 {
     DatabaseEnding ending;
-    std::string tail;
-    bool whole_file = false;
-    if (read_file_tail(name, tail_length, tail, whole_file, folder) != 0 || tail.empty())
+    KeptTail kept;
+    if (read_tail_kept_by_appending(name, tail_length, kept, folder) != 0)
+        return ending;
+    ending.text_length = kept.length;
+    if (kept.bytes.empty())
         return ending;
 
-    std::string_view rest = tail;
+    std::string_view rest = kept.bytes;
     if (rest.ends_with("\r\n"))
         rest.remove_suffix(2);
     else if (rest.ends_with('\r'))
@@ -107,7 +109,7 @@ DatabaseEnding read_database_ending(std::string_view name, const FileFolder& fol
 
     std::size_t line_start = rest.rfind('\r');
     if (line_start == std::string_view::npos) {
-        if (!whole_file)
+        if (!kept.whole)
             return ending;  // the last line is longer than any separator
         line_start = 0;
     } else {

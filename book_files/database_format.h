@@ -41,15 +41,20 @@ void upper_case_stored(std::string& value);
 inline constexpr int database_lock_wait_seconds = 10;
 inline constexpr int database_lock_wait_milliseconds = database_lock_wait_seconds * 1000;
 
-// How the database file ends, for appending the next record.
+// How the database file ends, for appending the next record: the end of
+// what opening it for appending keeps (a byte 26 among its last 128 bytes and
+// all after it are cut off), since the record follows that.
 struct DatabaseEnding {
     bool ends_with_separator = false;  // the last line is a separator line
     std::int16_t last_number = 0;      // its number
     bool needs_line_end = false;       // the last line has no line end yet
+    std::uint64_t text_length = 0;     // where the appended lines begin
 };
 
 // Reads only the end of the file `name` in `folder` (the current directory
-// when none is given).
+// when none is given). Read before the file is opened for appending: each
+// opening may cut it again, at a byte 26 that the first cut brought within
+// the last 128 bytes.
 DatabaseEnding read_database_ending(std::string_view name, const FileFolder& folder = {});
 
 // ---- Backups ----------------------------------------------------------------------

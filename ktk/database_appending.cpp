@@ -14,6 +14,24 @@ void release_lock(DatabaseAppend& append)
         unlock_file(append.lock);
 }
 
+// False after reporting, when a byte 26 before the place where the new
+// records go ends the text for every reader (kartoteka's search, list, check,
+// sync), so that they would be stored but never read.
+bool appended_lines_are_read(const LayerFile& file, const DatabaseEnding& ending)
+{
+    bool hidden = false;
+    int result = find_end_mark(file.name, ending.text_length, hidden, file.folder);
+    if (result != dos_ok) {
+        report_error(file.shown, "cannot be read: " + dos_error_text(result));
+        return false;
+    }
+    if (hidden)
+        report_error(file.shown, "has a Ctrl-Z (byte 26) where its text ends for every reader, before its end: "
+                                 "records added after it would never be read; nothing changed; ktk check tells "
+                                 "where it is");
+    return !hidden;
+}
+
 }  // namespace
 
 void report_lock_failure(const LayerFile& file, int result)
@@ -57,6 +75,10 @@ bool open_database_for_appending(DatabaseAppend& append, std::string_view given,
     }
     remove_copies_left(append.file);
     DatabaseEnding ending = read_database_ending(append.file.name, append.file.folder);
+    if (!appended_lines_are_read(append.file, ending)) {
+        release_lock(append);
+        return false;
+    }
     if (!ending.ends_with_separator) {
         report_error(append.file.shown, "does not end with a separator line, so the number of a new record is "
                                         "unknown; ktk check tells more");

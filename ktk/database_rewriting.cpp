@@ -3,6 +3,7 @@
 
 #include "book_files/database_format.h"
 #include "book_files/record_framing.h"
+#include "ktk/card_projection.h"
 #include "ktk/database_check.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
@@ -146,6 +147,7 @@ std::int16_t number_of(const std::string& separator)
 bool read_database_snapshot(const std::string& name, const FileFolder& folder, DatabaseSnapshot& snapshot,
                             std::string& why)
 {
+    close_database_snapshot(snapshot);
     snapshot = DatabaseSnapshot{};
     FramedReader reader;
     SurveyedLine line;
@@ -155,14 +157,20 @@ bool read_database_snapshot(const std::string& name, const FileFolder& folder, D
     }
     snapshot.last_number = number_of(line.bytes);
     std::size_t expected = records_in(name, folder);
-    snapshot.records.reserve(expected);
+    snapshot.hashes.reserve(expected);
+    snapshot.starts.reserve(expected);
     snapshot.numbers.reserve(expected);
     StoredRecord record;
     std::string separator;
-    while (read_framed_record(reader, record, separator)) {
-        snapshot.records.push_back(record);
+    for (;;) {
+        std::uint64_t start = reader.survey.offset;
+        if (!read_framed_record(reader, record, separator))
+            break;
+        snapshot.hashes.push_back(hash_of_values(record));
+        snapshot.starts.push_back(start);
         snapshot.last_number = number_of(separator);
-        snapshot.numbers.push_back(static_cast<std::int16_t>(snapshot.last_number - 1));
+        std::int16_t number = 0;
+        snapshot.numbers.push_back(record_number_from_separator(separator, number) ? number : no_record_number);
     }
     if (!reader.why.empty()) {
         why = reader.why;
@@ -170,7 +178,33 @@ bool read_database_snapshot(const std::string& name, const FileFolder& folder, D
     }
     snapshot.length = reader.fingerprint.length;
     snapshot.fingerprint = reader.fingerprint.hash;
+    // The reader's file stays open, for reading records again.
+    snapshot.held = std::move(reader.survey);
+    reader.opened = false;
     return true;
+}
+
+std::size_t snapshot_records(const DatabaseSnapshot& snapshot)
+{
+    return snapshot.hashes.size();
+}
+
+bool snapshot_record(DatabaseSnapshot& snapshot, std::size_t r, StoredRecord& record)
+{
+    if (r >= snapshot.starts.size() || seek_line_survey(snapshot.held, snapshot.starts[r]) != dos_ok)
+        return false;
+    SurveyedLine line;
+    for (std::string& value : record) {
+        if (!survey_next_line(snapshot.held, line) || line.end != LineEnd::cr_lf)
+            return false;
+        value = std::move(line.bytes);
+    }
+    return hash_of_values(record) == snapshot.hashes[r];
+}
+
+void close_database_snapshot(DatabaseSnapshot& snapshot)
+{
+    close_line_survey(snapshot.held);
 }
 
 bool database_begins_with(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
@@ -183,10 +217,10 @@ bool database_begins_with(const std::string& name, const FileFolder& folder, con
         return false;
     StoredRecord record;
     std::string separator;
-    bool holds = snapshot.records.empty() && reader.fingerprint.length == snapshot.length &&
+    bool holds = snapshot.hashes.empty() && reader.fingerprint.length == snapshot.length &&
                  reader.fingerprint.hash == snapshot.fingerprint;
     while (read_framed_record(reader, record, separator)) {
-        if (++records == snapshot.records.size())
+        if (++records == snapshot.hashes.size())
             holds = reader.fingerprint.length == snapshot.length && reader.fingerprint.hash == snapshot.fingerprint;
     }
     return holds && reader.why.empty();
@@ -217,10 +251,10 @@ int rewrite_database(const std::string& name, const FileFolder& folder, const Da
     auto prefix_holds = [&] {
         return reader.fingerprint.length == snapshot.length && reader.fingerprint.hash == snapshot.fingerprint;
     };
-    bool prefix_checked = snapshot.records.empty() && prefix_holds();
+    bool prefix_checked = snapshot.hashes.empty() && prefix_holds();
     while (read_framed_record(reader, record, separator)) {
         ++place;
-        if (place == snapshot.records.size())
+        if (place == snapshot.hashes.size())
             prefix_checked = prefix_holds();
         if (changes.removed.count(place) != 0) {
             result.new_place.push_back(0);

@@ -17,16 +17,37 @@
 
 #include "ktk/contact_files.h"
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/line_survey.h"
 
+// The number of a record whose separator gives none (ktk list shows "?"):
+// no number search shows, so that no number typed picks it.
+constexpr std::int32_t no_record_number = INT32_MIN;
+
+// The records of a database as read, in file order (the first at place 1):
+// in memory only each one's hash and place in the file, the file itself held
+// open to read a record again. The address book only appends to a database
+// and every other writer replaces it whole, so the bytes held stay those read.
 struct DatabaseSnapshot {
-    std::vector<StoredRecord> records;  // in file order; the first is at place 1
-    std::vector<std::int16_t> numbers;  // the number search shows for each
+    std::vector<std::uint64_t> hashes;  // of each record's 11 values (hash_of_values)
+    std::vector<std::uint64_t> starts;  // where each record's first line begins in the file
+    std::vector<std::int32_t> numbers;  // the number search shows for each; no_record_number for none
     std::uint64_t length = 0;           // the bytes they were read from
     std::uint64_t fingerprint = 0;      // a hash of those bytes
     std::int16_t last_number = 0;       // the last separator's number
+    LineSurvey held;                    // the file, held open since it was read
 };
 
-// Reads the database `name` in `folder`. It must be framed as
+// How many records the snapshot holds.
+std::size_t snapshot_records(const DatabaseSnapshot& snapshot);
+
+// Reads record `r` (from 0) again from the file held; false when it cannot
+// be read, or no longer holds what was read.
+bool snapshot_record(DatabaseSnapshot& snapshot, std::size_t r, StoredRecord& record);
+
+// Lets the file held go.
+void close_database_snapshot(DatabaseSnapshot& snapshot);
+
+// Reads the database `name` in `folder` (a snapshot held before is let go). It must be framed as
 // the address book writes it (a separator, then 11 field lines and a
 // separator for each record, CR LF line ends, no line over 255 characters,
 // no Ctrl-Z): false with `why` otherwise, or when it cannot be read.

@@ -26,7 +26,7 @@ bool is_empty(const StoredRecord& record)
 
 // The places of the records to remove: those numbered, the empty ones, and
 // every record that equals one before it. False after reporting.
-bool places_to_remove(const CommandLine& line, const RecordChange& change, std::set<std::uint64_t>& removed)
+bool places_to_remove(const CommandLine& line, RecordChange& change, std::set<std::uint64_t>& removed)
 {
     for (const std::string& given : line.record_numbers) {
         std::uint64_t place = 0;
@@ -34,16 +34,23 @@ bool places_to_remove(const CommandLine& line, const RecordChange& change, std::
             return false;
         removed.insert(place);
     }
-    const std::vector<StoredRecord>& records = change.snapshot.records;
+    if (!line.remove_empty && !line.remove_duplicates)
+        return true;
+    DatabaseSnapshot& snapshot = change.snapshot;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;  // by the values' hash
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        if (line.remove_empty && is_empty(records[r]))
+    StoredRecord record, earlier;
+    for (std::size_t r = 0; r < snapshot_records(snapshot); ++r) {
+        if (!snapshot_record(snapshot, r, record)) {
+            report_error(change.file.shown, "could not be read again as it was read; nothing was changed");
+            return false;
+        }
+        if (line.remove_empty && is_empty(record))
             removed.insert(r + 1);
         if (!line.remove_duplicates)
             continue;
-        std::vector<std::size_t>& same = seen[hash_of_values(records[r])];
+        std::vector<std::size_t>& same = seen[snapshot.hashes[r]];
         for (std::size_t before : same)
-            if (records[before] == records[r]) {
+            if (snapshot_record(snapshot, before, earlier) && earlier == record) {
                 removed.insert(r + 1);
                 break;
             }
@@ -78,18 +85,26 @@ int run_delete(const CommandLine& line)
         report_note(change.file.shown + ": no record to remove; nothing was changed");
         return finish_output() ? exit_success : exit_failure;
     }
+    // What is told of each record removed, read before the file read goes.
+    int columns = output_columns();
+    std::vector<std::string> told;
+    for (std::uint64_t place : changes.removed) {
+        FramedRecord record;
+        if (!snapshot_record(change.snapshot, place - 1, record.fields)) {
+            report_error(change.file.shown, "could not be read again as it was read; nothing was changed");
+            abandon_record_change(change);
+            return exit_failure;
+        }
+        record.number_known = change.snapshot.numbers[place - 1] != no_record_number;
+        record.number = static_cast<std::int16_t>(change.snapshot.numbers[place - 1]);
+        constexpr int prefix = 8;  // "removed "
+        told.push_back("removed " + brief_text(brief_line_of(record, place), columns > prefix ? columns - prefix : 0));
+    }
     RewriteResult result;
     if (!finish_record_change(change, changes, result))
         return exit_failure;
-    int columns = output_columns();
-    for (std::uint64_t place : changes.removed) {
-        FramedRecord record;
-        record.fields = change.snapshot.records[place - 1];
-        record.number_known = true;
-        record.number = change.snapshot.numbers[place - 1];
-        constexpr int prefix = 8;  // "removed "
-        print_text("removed " + brief_text(brief_line_of(record, place), columns > prefix ? columns - prefix : 0));
-    }
+    for (const std::string& text : told)
+        print_text(text);
     std::uint64_t count = changes.removed.size();
     report_note(change.file.shown + ": " + std::to_string(count) + (count == 1 ? " record" : " records") +
                 " removed, the records after renumbered, " + std::to_string(result.records) +

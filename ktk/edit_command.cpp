@@ -86,16 +86,22 @@ int run_edit(const CommandLine& line)
         abandon_record_change(change);
         return exit_failure;
     }
-    StoredRecord record = change.snapshot.records[place - 1];
+    StoredRecord record, was;
+    if (!snapshot_record(change.snapshot, place - 1, was)) {
+        report_error(change.file.shown, "could not be read again as it was read; nothing was changed");
+        abandon_record_change(change);
+        return exit_failure;
+    }
+    record = was;
     if (!apply_assignments(change.file.shown, line.record_number, given, record)) {
         abandon_record_change(change);
         return exit_failure;
     }
     FramedRecord shown;
     shown.fields = record;
-    shown.number_known = true;
-    shown.number = change.snapshot.numbers[place - 1];
-    if (record == change.snapshot.records[place - 1]) {
+    shown.number_known = change.snapshot.numbers[place - 1] != no_record_number;
+    shown.number = static_cast<std::int16_t>(change.snapshot.numbers[place - 1]);
+    if (record == was) {
         abandon_record_change(change);
         report_note(change.file.shown + ": record " + line.record_number +
                     " holds these values already; "

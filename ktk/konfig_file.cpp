@@ -29,7 +29,8 @@ bool read_konfig(const std::string& given, KonfigLines& konfig)
 
 bool konfig_counter_is(const KonfigLines& konfig, std::int16_t last_number)
 {
-    return count_from_text(konfig.counter_text) == last_number && !count_text_out_of_range(konfig.counter_text);
+    std::int16_t count = 0;
+    return count_unless_out_of_range(konfig.counter_text, count) && count == last_number;
 }
 
 bool write_konfig(const KonfigLines& konfig, const std::string& counter_text)

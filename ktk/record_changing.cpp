@@ -69,6 +69,7 @@ bool finish_record_change(RecordChange& change, const RecordChanges& changes, Re
 
 void abandon_record_change(RecordChange& change)
 {
+    close_database_snapshot(change.snapshot);
     if (change.locked)
         unlock_file(change.lock);
     change.locked = false;

@@ -35,5 +35,5 @@ bool place_of_record(const RecordChange& change, const std::string& given, std::
 // state could not be written.
 bool finish_record_change(RecordChange& change, const RecordChanges& changes, RewriteResult& result);
 
-// Releases the lock, changing nothing.
+// Releases the lock and the file read, changing nothing.
 void abandon_record_change(RecordChange& change);

@@ -53,7 +53,8 @@ bool open_record_identities(RecordIdentities& identities, const LayerFile& datab
     std::string why;
     if (!read_database_snapshot(database.name, database.folder, snapshot, why))
         return true;
-    std::vector<long> entry_of = match_records(snapshot.records, state.entries);
+    std::vector<long> entry_of = match_snapshot_records(snapshot, state.entries);
+    close_database_snapshot(snapshot);
     identities.synced.resize(entry_of.size());
     for (std::size_t r = 0; r < entry_of.size(); ++r)
         if (entry_of[r] >= 0)

@@ -92,7 +92,7 @@ bool choose_book(const CommandLine& line, SyncRun& run)
         }
         run.book = chosen.url;
     }
-    if (!state.entries.empty() && !state.book.empty() && run.book != state.book) {
+    if (!run.held.entries.empty() && !state.book.empty() && run.book != state.book) {
         report_error(shown, "is paired with the address book " + state.book + " (in " + run.state_name +
                                 "); remove that file to sync with another one");
         return false;
@@ -118,6 +118,8 @@ int attempt_sync(SyncRun& run, bool& again)
         return exit_failure;
     }
     plan_sync(run);
+    if (!held_sound(run))
+        return exit_failure;
     if (run.dry_run) {
         for (PlannedChange& change : run.plan)
             report_change(run, change);
@@ -155,7 +157,7 @@ int run_sync(const CommandLine& line)
         return exit_failure;
     }
     bool exists = false;
-    if (!read_sync_state(run.state_name, run.file.folder, run.state_name, run.state, exists))
+    if (!read_held_state(run.state_name, run.file.folder, run.state_name, run.state, run.held, exists))
         return exit_failure;
     if (!choose_book(line, run)) {
         close_dav_client(run.client);
@@ -172,6 +174,9 @@ int run_sync(const CommandLine& line)
         code = attempt_sync(run, again);
     }
     close_dav_client(run.client);
+    close_scratch_file(run.scratch);
+    close_database_snapshot(run.snapshot);
+    close_held_entries(run.held);
     bool unfinished = report_summary(run);
     if (!finish_output())
         return exit_failure;

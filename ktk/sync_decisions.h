@@ -23,7 +23,7 @@ struct SyncOptions {
     Prefer prefer = Prefer::none;  // --prefer here|there
 };
 
-enum class SyncAction {
+enum class SyncAction : unsigned char {
     nothing,              // as agreed (a new ETag alone is recorded)
     update_there,         // PUT If-Match with `values`
     update_here,          // the record rewritten in place with `values`

@@ -3,6 +3,7 @@
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
 #include "ktk/sync_run.h"
+#include "ktk/sync_state_sharing.h"
 #include "ktk/terminal_output.h"
 #include "platform/dos_files/file_lock.h"
 
@@ -17,28 +18,25 @@ struct Places {
     std::uint64_t of(long record) const { return record < 0 ? 0 : of_record[static_cast<std::size_t>(record)]; }
 };
 
-bool holds_values(const ServerCard& card)
-{
-    return card.fetched && card.unreadable.empty();
-}
-
 // The state entry after the change, or false when the entry goes.
 bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const Places& places,
                   std::uint64_t& next_appended)
 {
-    const StoredRecord* record =
-        change.record >= 0 ? &run.snapshot.records[static_cast<std::size_t>(change.record)] : nullptr;
-    const ServerCard* card = change.card >= 0 ? &run.cards[static_cast<std::size_t>(change.card)] : nullptr;
-    const StoredRecord& values = planned_values(run, change);
+    bool has_record = change.record >= 0;
+    // The card's details, where it has values.
+    bool held = change.card >= 0 && run.cards[static_cast<std::size_t>(change.card)].fetched &&
+                !run.cards[static_cast<std::size_t>(change.card)].unreadable;
+    CardDetails card = held ? card_details(run, change.card) : CardDetails{};
+    const StoredRecord values = planned_values(run, change);
     entry.position = places.of(change.record);
-    if (record != nullptr)
-        entry.record_hash = hash_of_values(*record);
+    if (has_record)
+        entry.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
     auto take_card = [&] {
-        if (card != nullptr && holds_values(*card)) {
-            entry.etag = card->etag;
-            entry.card_hash = hash_of_values(card->projection.values);
-            if (!card->projection.uid.empty() && entry.uid.empty())
-                entry.uid = card->projection.uid;
+        if (held) {
+            entry.etag = card.etag;
+            entry.card_hash = hash_of_values(card.projection.values);
+            if (!card.projection.uid.empty() && entry.uid.empty())
+                entry.uid = card.projection.uid;
         }
     };
     auto agree = [&] {
@@ -49,9 +47,9 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
     switch (change.decision.action) {
     case SyncAction::nothing:
         take_card();
-        if (card != nullptr && record != nullptr && holds_values(*card) && card->projection.values == *record) {
+        if (held && has_record && card.projection.values == record_of(run, change.record)) {
             entry.state = EntryState::agreed;
-            entry.base = packed_values(*record);
+            entry.base = packed_values(card.projection.values);
         }
         return true;
     case SyncAction::update_here:
@@ -63,7 +61,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
         return true;
     case SyncAction::append:
     case SyncAction::append_here:
-        entry.href = card->href;
+        entry.href = card_details(run, change.card).href;
         take_card();
         agree();
         entry.position = next_appended++;
@@ -103,7 +101,7 @@ bool makes_entry(const PlannedChange& change)
 
 void update_state(SyncRun& run, const Places& places)
 {
-    std::vector<SyncEntry>& entries = run.state.entries;
+    std::vector<HeldEntry>& entries = run.held.entries;
     // Room for the new entries at once: growing by doubling would hold the
     // entries of a first sync twice over for a moment.
     std::size_t new_entries = 0;
@@ -116,28 +114,38 @@ void update_state(SyncRun& run, const Places& places)
         if (!is_settled(change))
             continue;
         bool new_pair = change.entry < 0;
-        if (new_pair) {
-            if (!makes_entry(change))
-                continue;
-            entries.emplace_back();
-            change.entry = static_cast<long>(entries.size() - 1);
+        if (new_pair && !makes_entry(change))
+            continue;
+        if (!new_pair && change.decision.action == SyncAction::nothing && change.card < 0) {
+            // Nothing but the record's place and hash can change: the
+            // entry's strings stay where they are.
+            HeldEntry& facts = entries[static_cast<std::size_t>(change.entry)];
+            facts.position = static_cast<std::uint32_t>(places.of(change.record));
+            if (change.record >= 0)
+                facts.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
+            continue;
         }
-        SyncEntry& entry = entries[static_cast<std::size_t>(change.entry)];
+        SyncEntry entry = new_pair ? SyncEntry{} : entry_at(run, change.entry);
         if (new_pair && change.decision.action == SyncAction::nothing) {
-            const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
+            CardDetails card = card_details(run, change.card);
             entry.href = card.href;
             entry.uid = card.projection.uid;
             entry.state = EntryState::agreed;
             entry.base = packed_values(planned_values(run, change));
         }
-        kept[static_cast<std::size_t>(change.entry)] = update_entry(run, change, entry, places, next_appended) ? 1 : 0;
+        bool keeps = update_entry(run, change, entry, places, next_appended);
+        if (new_pair)
+            change.entry = static_cast<std::int32_t>(add_entry(run, entry));
+        else if (keeps)
+            keep_entry(run, change.entry, entry);
+        kept[static_cast<std::size_t>(change.entry)] = keeps ? 1 : 0;
     }
     // The entries that go are dropped in place, without a second copy of the rest.
     std::size_t next = 0;
     for (std::size_t e = 0; e < entries.size(); ++e)
         if (kept[e]) {
             if (next != e)
-                entries[next] = std::move(entries[e]);
+                entries[next] = entries[e];
             ++next;
         }
     entries.resize(next);
@@ -150,16 +158,18 @@ void update_state(SyncRun& run, const Places& places)
 
 // Appends alone go through the all-or-nothing append; any other change
 // rewrites the file whole, keeping a backup.
-bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const StoredRecord*>& appended,
+bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const PlannedChange*>& appended,
                    std::uint64_t records_now, Places& places, std::int16_t& last_number)
 {
-    places.of_record.resize(run.snapshot.records.size());
+    places.of_record.resize(snapshot_records(run.snapshot));
     for (std::size_t r = 0; r < places.of_record.size(); ++r)
         places.of_record[r] = r + 1;
     places.first_appended = records_now + 1;
     if (!changes.replaced.empty() || !changes.removed.empty()) {
-        for (const StoredRecord* record : appended)
-            changes.appended.push_back(*record);
+        for (const PlannedChange* change : appended)
+            changes.appended.push_back(planned_values(run, *change));
+        if (!held_sound(run))
+            return false;
         RewriteResult result;
         int code = rewrite_database(run.file.name, run.file.folder, run.snapshot, changes, result);
         if (code != dos_ok) {
@@ -177,12 +187,41 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
     append.lock_held_by_caller = true;
     if (!open_database_for_appending(append, run.file.shown, appended.size()))
         return false;
-    for (const StoredRecord* record : appended)
-        append_stored_record(append, *record);
-    if (!close_database_append(append, true))
+    for (const PlannedChange* change : appended)
+        append_stored_record(append, planned_values(run, *change));
+    // Records read wrongly from the scratch file are not kept.
+    if (!close_database_append(append, !run.scratch.failed) || !held_sound(run))
         return false;
     last_number = static_cast<std::int16_t>(append.next_number - 1);
     return true;
+}
+
+// Under the lock: whether another program (ktk edit or delete) replaced
+// the state file since this run read or wrote it; what that program wrote
+// is then taken into the run's state. False after reporting a file that
+// cannot be read.
+bool take_state_of_others(SyncRun& run, bool& changed)
+{
+    std::uint64_t now = 0;
+    int result = read_state_fingerprint(run.state_name, run.file.folder, now);
+    if (result != dos_ok) {
+        report_error(run.state_name, "cannot be read: " + dos_error_text(result));
+        return false;
+    }
+    changed = now != run.state.fingerprint;
+    if (!changed || now == 0)
+        return true;  // the same file, or none any more: the run's own is written
+    SyncState theirs;
+    bool exists = false;
+    if (!read_sync_state(run.state_name, run.file.folder, run.state_name, theirs, exists))
+        return false;
+    take_changes_into_held(run.held, theirs);
+    return held_sound(run);
+}
+
+int write_state_locked(SyncRun& run)
+{
+    return write_held_state(run.state_name, run.file.folder, run.state, run.held);
 }
 
 }  // namespace
@@ -192,7 +231,10 @@ bool save_state(SyncRun& run)
     FileLock lock;
     if (!lock_database(lock, run.file))
         return false;
-    int result = write_sync_state(run.state_name, run.file.folder, run.state);
+    bool changed = false;
+    if (!take_state_of_others(run, changed))
+        return false;
+    int result = write_state_locked(run);
     if (result != dos_ok)
         report_error(run.state_name, "could not be written: " + dos_error_text(result));
     return result == dos_ok;
@@ -202,22 +244,23 @@ LocalOutcome write_here(SyncRun& run)
 {
     RecordChanges changes;
     // The records to append stay where they are (a first sync appends
-    // thousands); they are copied only for a rewrite of the whole file.
-    std::vector<const StoredRecord*> appended;
+    // thousands, from the scratch file); they are copied only for a rewrite
+    // of the whole file.
+    std::vector<const PlannedChange*> appended;
     for (const PlannedChange& change : run.plan) {
         if (!change.done)
             continue;
         switch (change.decision.action) {
         case SyncAction::update_here:
         case SyncAction::update_both:
-            changes.replaced[static_cast<std::uint64_t>(change.record + 1)] = planned_values(run, change);
+            changes.replaced[static_cast<std::uint64_t>(change.record) + 1] = planned_values(run, change);
             break;
         case SyncAction::append:
         case SyncAction::append_here:
-            appended.push_back(&planned_values(run, change));
+            appended.push_back(&change);
             break;
         case SyncAction::delete_here:
-            changes.removed.insert(static_cast<std::uint64_t>(change.record + 1));
+            changes.removed.insert(static_cast<std::uint64_t>(change.record) + 1);
             break;
         default:
             break;
@@ -230,13 +273,20 @@ LocalOutcome write_here(SyncRun& run)
     remove_copies_left(run.file);
     if (!database_begins_with(run.file.name, run.file.folder, run.snapshot, records_now))
         return LocalOutcome::database_changed;
+    // ktk edit or delete came by before the snapshot was read: the run
+    // decided without their state, so it starts again with it.
+    bool state_changed = false;
+    if (!take_state_of_others(run, state_changed))
+        return LocalOutcome::failed;
+    if (state_changed)
+        return LocalOutcome::database_changed;
     Places places;
     std::int16_t last_number = 0;
     bool rewrites = !changes.replaced.empty() || !changes.removed.empty() || !appended.empty();
     if (rewrites && !write_records(run, changes, appended, records_now, places, last_number))
         return LocalOutcome::failed;
     if (!rewrites) {
-        places.of_record.resize(run.snapshot.records.size());
+        places.of_record.resize(snapshot_records(run.snapshot));
         for (std::size_t r = 0; r < places.of_record.size(); ++r)
             places.of_record[r] = r + 1;
     }
@@ -244,7 +294,7 @@ LocalOutcome write_here(SyncRun& run)
         if (is_settled(change))
             report_change(run, change);
     update_state(run, places);
-    int result = write_sync_state(run.state_name, run.file.folder, run.state);
+    int result = write_state_locked(run);
     unlock_file(lock);  // the konfig is followed without holding the database
     if (result != dos_ok) {
         report_error(run.state_name, "could not be written: " + dos_error_text(result));

@@ -9,14 +9,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ktk/contact_files.h"
+#include "ktk/database_rewriting.h"
+#include "ktk/sync_held_entries.h"
 #include "ktk/sync_state.h"
 
 // For each record (in file order, the first at place 1), the index of its
 // entry in `entries`, or -1 for a record the state does not know.
 std::vector<long> match_records(const std::vector<StoredRecord>& records, const std::vector<SyncEntry>& entries);
+
+// The same for records known by their hashes (hash_of_values), read one by
+// one with `record_at` only where their values are needed (a record not
+// found by its place and hash); one that cannot be read pairs by hash alone.
+std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const std::vector<SyncEntry>& entries,
+                                const std::function<bool(std::size_t record, StoredRecord& values)>& record_at);
+
+// The records of a snapshot, read again from its file where needed.
+std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::vector<SyncEntry>& entries);
+
+// The same with the entries of a sync run, their agreed values read again
+// from disk where needed.
+std::vector<long> match_held_records(DatabaseSnapshot& snapshot, HeldEntries& held);
 
 // Pairs records that the state does not know with cards it does not know,
 // where the card's projection equals the record: the cards of an earlier
@@ -24,3 +40,10 @@ std::vector<long> match_records(const std::vector<StoredRecord>& records, const 
 // again. For each record, the index of its card, or -1.
 std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,
                               const std::vector<const StoredRecord*>& cards);
+
+// The same pairing by hashes alone, for values kept elsewhere (on disk):
+// `same(record, card)`, of places in the two lists, tells whether a record
+// and a card whose hashes agree are equal indeed.
+std::vector<long> adopt_by_hash(const std::vector<std::uint64_t>& record_hashes,
+                                const std::vector<std::uint64_t>& card_hashes,
+                                const std::function<bool(std::size_t record, std::size_t card)>& same);

@@ -10,84 +10,83 @@ PlannedChange change_of(SyncAction action, long entry, long record, long card, b
     PlannedChange change;
     change.decision.action = action;
     change.values_elsewhere = as_they_are;
-    change.entry = entry;
-    change.record = record;
-    change.card = card;
+    change.entry = static_cast<std::int32_t>(entry);
+    change.record = static_cast<std::int32_t>(record);
+    change.card = static_cast<std::int32_t>(card);
     return change;
 }
 
-PlannedChange skipped(long entry, long record, long card, const std::string& reason)
+PlannedChange skipped(SyncRun& run, long entry, long record, long card, const std::string& reason)
 {
     PlannedChange change = change_of(SyncAction::skip, entry, record, card);
-    change.decision.reason = reason;
+    give_reason(run, change, reason);
     return change;
 }
 
 // Why a card the server holds cannot become a record here; empty when it can.
-std::string reason_to_leave(const ServerCard& card)
+std::string reason_to_leave(SyncRun& run, long c)
 {
-    if (!card.unreadable.empty())
-        return card.unreadable;
-    if (card.projection.is_group)
+    const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+    if (!card.unreadable && !card.is_group && card.fits)
+        return {};
+    CardDetails details = card_details(run, c);
+    if (card.unreadable)
+        return details.unreadable;
+    if (card.is_group)
         return "a group card, not a person";
-    return card.projection.problem;
-}
-
-// The card against the base.
-There there_of(const SyncRun& run, const SyncEntry& entry, long card)
-{
-    if (card < 0)
-        return There::unchanged;
-    const ServerCard& seen = run.cards[static_cast<std::size_t>(card)];
-    if (packed_values(seen.projection.values) == entry.base)
-        return There::unchanged;
-    return seen.projection.problem.empty() ? There::changed : There::unreadable;
+    return details.projection.problem;
 }
 
 PlannedChange decide_entry(SyncRun& run, long e, long r)
 {
-    const SyncEntry& entry = run.state.entries[static_cast<std::size_t>(e)];
+    const HeldEntry& held = run.held.entries[static_cast<std::size_t>(e)];
     long c = run.entry_card[static_cast<std::size_t>(e)];
     bool gone = run.entry_gone[static_cast<std::size_t>(e)] != 0;
-    if (entry.state == EntryState::uploading && gone) {
+    if (held.state == EntryState::uploading && gone) {
         // Its PUT never arrived: it is a new record still, under the href it has.
         if (r < 0)
             return change_of(SyncAction::forget, e, r, -1);
         return change_of(SyncAction::upload, e, r, -1, true);
     }
+    CardDetails card;
     if (c >= 0) {
-        const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+        card = card_details(run, c);
         std::string reason = card.projection.is_group ? "a group card, not a person" : card.unreadable;
         if (!reason.empty())
-            return skipped(e, r, c, reason);
+            return skipped(run, e, r, c, reason);
     }
-    const std::vector<StoredRecord>& records = run.snapshot.records;
     PairFacts facts;
-    facts.base = unpacked_values(entry.base);
-    facts.marked_deleted_there = entry.state == EntryState::deleted_there;
+    facts.base = unpacked_values(held_base(run.held, static_cast<std::size_t>(e)));
+    facts.marked_deleted_there = held.state == EntryState::deleted_there;
     if (r < 0) {
         facts.here = Here::gone;
     } else {
-        facts.record = records[static_cast<std::size_t>(r)];
+        facts.record = record_of(run, r);
         facts.here = facts.record == facts.base ? Here::unchanged : Here::changed;
     }
-    facts.there = gone ? There::gone : there_of(run, entry, c);
+    // The card against the base.
+    if (gone)
+        facts.there = There::gone;
+    else if (c < 0 || card.projection.values == facts.base)
+        facts.there = There::unchanged;
+    else
+        facts.there = card.projection.problem.empty() ? There::changed : There::unreadable;
     if (c >= 0)
-        facts.card = run.cards[static_cast<std::size_t>(c)].projection.values;
+        facts.card = card.projection.values;
     else if (!gone)
         facts.card = facts.base;
     PlannedChange change = change_of(SyncAction::nothing, e, r, c);
     PairDecision decision = decide_pair(facts, run.options);
     change.decision.action = decision.action;
-    change.decision.conflicts = std::move(decision.conflicts);
-    change.decision.reason = std::move(decision.reason);
+    change.decision.conflicts = conflict_bits(decision.conflicts);
+    if (!decision.reason.empty())
+        give_reason(run, change, decision.reason);
     if (decision.values != StoredRecord{}) {
-        change.values_at = static_cast<long>(run.decided.size());
+        change.values_at = static_cast<std::int32_t>(run.decided.size());
         run.decided.push_back(std::move(decision.values));
     }
     if (change.decision.action == SyncAction::skip && c >= 0)
-        change.decision.reason =
-            "the server's card changed, and " + run.cards[static_cast<std::size_t>(c)].projection.problem;
+        give_reason(run, change, "the server's card changed, and " + card.projection.problem);
     return change;
 }
 
@@ -95,9 +94,9 @@ void guard_deletions(SyncRun& run)
 {
     DeletionCounts counts;
     counts.cards = run.cards_on_server;
-    counts.records = run.snapshot.records.size();
-    for (std::size_t e = 0; e < run.state.entries.size(); ++e) {
-        const SyncEntry& entry = run.state.entries[e];
+    counts.records = snapshot_records(run.snapshot);
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e) {
+        const HeldEntry& entry = run.held.entries[e];
         if (entry.state != EntryState::agreed && entry.state != EntryState::deleted_here)
             continue;
         ++counts.paired;
@@ -111,46 +110,53 @@ void guard_deletions(SyncRun& run)
     if (deletions_allowed(counts, run.options, why))
         return;
     bool emptied = counts.cards == 0;
+    // One reason for every deletion held back.
+    auto held_back = static_cast<std::int32_t>(run.reasons.size());
+    run.reasons.push_back(why);
     for (PlannedChange& change : run.plan) {
         PairDecision decision;
         decision.action = change.decision.action;
-        decision.reason = change.decision.reason;
         hold_back_deletion(decision, emptied, why);
         change.look_again = decision.action != change.decision.action;
-        change.decision.action = decision.action;
-        change.decision.reason = decision.reason;
+        if (change.look_again) {
+            change.decision.action = decision.action;
+            change.decision.reason_at = held_back;
+        }
     }
 }
 
 // A record the state does not know that equals the server's card of an
 // entry left without its record is that entry's record (it was written here
 // from that card by a run that did not get to write the state).
-void pair_with_their_cards(const SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
+void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
 {
-    std::vector<const StoredRecord*> records, cards;
-    std::vector<long> record_of, entry_of;
+    std::vector<std::uint64_t> record_hashes, card_hashes;
+    std::vector<long> records_of, entry_of;
     for (std::size_t r = 0; r < record_entry.size(); ++r)
         if (record_entry[r] < 0) {
-            records.push_back(&run.snapshot.records[r]);
-            record_of.push_back(static_cast<long>(r));
+            record_hashes.push_back(run.snapshot.hashes[r]);
+            records_of.push_back(static_cast<long>(r));
         }
     for (std::size_t e = 0; e < entry_record.size(); ++e) {
         long c = run.entry_card[e];
         if (entry_record[e] >= 0 || c < 0)
             continue;
         const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
-        if (card.fetched && card.unreadable.empty()) {
-            cards.push_back(&card.projection.values);
+        if (card.fetched && !card.unreadable) {
+            card_hashes.push_back(card.values_hash);
             entry_of.push_back(static_cast<long>(e));
         }
     }
-    if (records.empty() || cards.empty())
+    if (record_hashes.empty() || card_hashes.empty())
         return;
-    std::vector<long> paired = adopt_cards(records, cards);
+    std::vector<long> paired = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
+        long c = run.entry_card[static_cast<std::size_t>(entry_of[j])];
+        return card_details(run, c).projection.values == record_of(run, records_of[i]);
+    });
     for (std::size_t i = 0; i < paired.size(); ++i) {
         if (paired[i] < 0)
             continue;
-        long r = record_of[i], e = entry_of[static_cast<std::size_t>(paired[i])];
+        long r = records_of[i], e = entry_of[static_cast<std::size_t>(paired[i])];
         record_entry[static_cast<std::size_t>(r)] = e;
         entry_record[static_cast<std::size_t>(e)] = r;
     }
@@ -162,10 +168,11 @@ void plan_sync(SyncRun& run)
 {
     run.plan.clear();
     run.decided.clear();
-    const std::vector<StoredRecord>& records = run.snapshot.records;
-    std::vector<long> record_entry = match_records(records, run.state.entries);
-    std::vector<long> entry_record(run.state.entries.size(), -1);
-    for (std::size_t r = 0; r < records.size(); ++r)
+    run.reasons.clear();
+    std::size_t records = snapshot_records(run.snapshot);
+    std::vector<long> record_entry = match_held_records(run.snapshot, run.held);
+    std::vector<long> entry_record(run.held.entries.size(), -1);
+    for (std::size_t r = 0; r < records; ++r)
         if (record_entry[r] >= 0)
             entry_record[static_cast<std::size_t>(record_entry[r])] = static_cast<long>(r);
     pair_with_their_cards(run, record_entry, entry_record);
@@ -174,29 +181,31 @@ void plan_sync(SyncRun& run)
     std::size_t unpaired = 0;
     for (long entry : record_entry)
         unpaired += entry < 0 ? 1 : 0;
-    run.plan.reserve(run.state.entries.size() + unpaired + run.new_cards.size());
-    for (std::size_t e = 0; e < run.state.entries.size(); ++e)
+    run.plan.reserve(run.held.entries.size() + unpaired + run.new_cards.size());
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e)
         run.plan.push_back(decide_entry(run, static_cast<long>(e), entry_record[e]));
 
     // What neither side has paired yet: equal ones are adopted, the rest
     // uploaded or appended.
     std::vector<long> new_records, new_cards;
-    std::vector<const StoredRecord*> record_values, card_values;
-    for (std::size_t r = 0; r < records.size(); ++r)
+    std::vector<std::uint64_t> record_hashes, card_hashes;
+    for (std::size_t r = 0; r < records; ++r)
         if (record_entry[r] < 0) {
             new_records.push_back(static_cast<long>(r));
-            record_values.push_back(&records[r]);
+            record_hashes.push_back(run.snapshot.hashes[r]);
         }
     for (long c : run.new_cards) {
-        std::string reason = reason_to_leave(run.cards[static_cast<std::size_t>(c)]);
+        std::string reason = reason_to_leave(run, c);
         if (!reason.empty()) {
-            run.plan.push_back(skipped(-1, -1, c, reason));
+            run.plan.push_back(skipped(run, -1, -1, c, reason));
             continue;
         }
         new_cards.push_back(c);
-        card_values.push_back(&run.cards[static_cast<std::size_t>(c)].projection.values);
+        card_hashes.push_back(run.cards[static_cast<std::size_t>(c)].values_hash);
     }
-    std::vector<long> adopted = adopt_cards(record_values, card_values);
+    std::vector<long> adopted = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
+        return card_details(run, new_cards[j]).projection.values == record_of(run, new_records[i]);
+    });
     std::vector<char> card_taken(new_cards.size(), 0);
     for (std::size_t i = 0; i < new_records.size(); ++i) {
         long r = new_records[i];
@@ -214,14 +223,42 @@ void plan_sync(SyncRun& run)
     guard_deletions(run);
 }
 
-const StoredRecord& planned_values(const SyncRun& run, const PlannedChange& change)
+StoredRecord planned_values(SyncRun& run, const PlannedChange& change)
 {
-    static const StoredRecord none{};
     if (change.values_at >= 0)
         return run.decided[static_cast<std::size_t>(change.values_at)];
     if (!change.values_elsewhere)
-        return none;
+        return {};
     if (change.record >= 0)
-        return run.snapshot.records[static_cast<std::size_t>(change.record)];
-    return run.cards[static_cast<std::size_t>(change.card)].projection.values;
+        return record_of(run, change.record);
+    return card_details(run, change.card).projection.values;
+}
+
+const std::string& reason_of(const SyncRun& run, const PlannedChange& change)
+{
+    static const std::string none;
+    return change.decision.reason_at < 0 ? none : run.reasons[static_cast<std::size_t>(change.decision.reason_at)];
+}
+
+void give_reason(SyncRun& run, PlannedChange& change, const std::string& reason)
+{
+    change.decision.reason_at = static_cast<std::int32_t>(run.reasons.size());
+    run.reasons.push_back(reason);
+}
+
+std::uint16_t conflict_bits(const std::vector<int>& fields)
+{
+    std::uint16_t bits = 0;
+    for (int field : fields)
+        bits = static_cast<std::uint16_t>(bits | 1u << field);
+    return bits;
+}
+
+std::vector<int> conflict_fields(std::uint16_t bits)
+{
+    std::vector<int> fields;
+    for (int field = 0; field < field_count; ++field)
+        if ((bits >> field & 1u) != 0)
+            fields.push_back(field);
+    return fields;
 }

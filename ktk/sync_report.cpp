@@ -17,29 +17,32 @@ std::string display(const std::string& cp852)
 }
 
 // "record 12, JAN NOVAK", or the card's name when there is no record.
-std::string named(const SyncRun& run, const PlannedChange& change)
+std::string named(SyncRun& run, const PlannedChange& change)
 {
     if (change.record >= 0) {
         auto r = static_cast<std::size_t>(change.record);
-        return "record " + std::to_string(run.snapshot.numbers[r]) + ", " + shown_name(run.snapshot.records[r]);
+        std::int32_t number = run.snapshot.numbers[r];
+        return "record " + (number == no_record_number ? std::string("?") : std::to_string(number)) + ", " +
+               shown_name(record_of(run, change.record));
     }
     if (change.card >= 0) {
         const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
-        if (card.fetched && card.unreadable.empty())
-            return shown_name(card.projection.values);
-        return "the card " + card.href;
+        CardDetails details = card_details(run, change.card);
+        if (card.fetched && !card.unreadable)
+            return shown_name(details.projection.values);
+        return "the card " + details.href;
     }
     if (change.entry >= 0)
-        return shown_name(unpacked_values(run.state.entries[static_cast<std::size_t>(change.entry)].base));
+        return shown_name(unpacked_values(held_base(run.held, static_cast<std::size_t>(change.entry))));
     return shown_name(planned_values(run, change));
 }
 
-std::string conflicts_text(const SyncRun& run, const PlannedChange& change)
+std::string conflicts_text(SyncRun& run, const PlannedChange& change)
 {
-    const StoredRecord& here = run.snapshot.records[static_cast<std::size_t>(change.record)];
-    const StoredRecord& there = run.cards[static_cast<std::size_t>(change.card)].projection.values;
+    const StoredRecord here = record_of(run, change.record);
+    const StoredRecord there = card_details(run, change.card).projection.values;
     std::string out;
-    for (int field : change.decision.conflicts)
+    for (int field : conflict_fields(change.decision.conflicts))
         out += std::string(out.empty() ? "" : "; ") + std::string(field_name(field)) + " here \"" +
                display(here[field]) + "\", there \"" + display(there[field]) + "\"";
     return out;
@@ -124,7 +127,7 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
         break;
     case SyncAction::skip:
         ++tally.skipped;
-        tell(run, "skipped: " + name + ": " + change.decision.reason);
+        tell(run, "skipped: " + name + ": " + reason_of(run, change));
         break;
     default:
         break;

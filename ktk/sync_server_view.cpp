@@ -1,7 +1,9 @@
 // ---- What the server holds now: changes since the token, and the cards fetched ---------------
+#include <functional>
 #include <unordered_map>
 
 #include "ktk/card_requests.h"
+#include "ktk/hash_index.h"
 #include "ktk/messages.h"
 #include "ktk/sync_matching.h"
 #include "ktk/sync_run.h"
@@ -10,16 +12,25 @@ namespace {
 
 struct Listing {
     bool full = false;  // every card listed, not only the changes
-    std::vector<CardVersion> versions;
+    // Each card listed, as details of the run's scratch file (its href and
+    // ETag): a listing of thousands holds only their places.
+    std::vector<std::uint64_t> versions;
     std::vector<std::string> removed;  // hrefs, with a token only
 };
+
+std::uint64_t hash_of_key(const std::string& key)
+{
+    return std::hash<std::string>{}(key);
+}
 
 // The changes since the token; the whole book (with a first token) when
 // there is none or the server refuses it; a plain listing of ETags when the
 // server has no sync-collection at all.
 int list_changes(SyncRun& run, Listing& listing)
 {
-    auto changed = [&listing](const CardVersion& version) { listing.versions.push_back(version); };
+    auto changed = [&](const CardVersion& version) {
+        listing.versions.push_back(keep_listed_card(run, version.href, version.etag));
+    };
     auto removed = [&listing](const std::string& href) { listing.removed.push_back(href); };
     if (!run.state.token.empty()) {
         int result = read_changes(run.client, run.book, run.state.token, changed, removed, run.new_token);
@@ -38,37 +49,27 @@ int list_changes(SyncRun& run, Listing& listing)
     return list_cards(run.client, run.book, changed);
 }
 
-void note_fetched(ServerCard& card, const FetchedCard& fetched)
+void note_fetched(SyncRun& run, long c, const FetchedCard& fetched)
 {
-    card.fetched = true;
+    CardDetails card = card_details(run, c);
+    run.cards[static_cast<std::size_t>(c)].fetched = true;
     if (!fetched.etag.empty())
         card.etag = fetched.etag;
-    if (fetched.missing) {
-        card.unreadable = "the card went from the server during the sync";
-        return;
-    }
-    if (fetched.too_large) {
-        card.unreadable = "the card is larger than ktk takes (4 MiB)";
-        return;
-    }
     std::string why;
-    if (!project_card(fetched.text, card.projection, why))
+    if (fetched.missing)
+        card.unreadable = "the card went from the server during the sync";
+    else if (fetched.too_large)
+        card.unreadable = "the card is larger than ktk takes (4 MiB)";
+    else if (!project_card(fetched.text, card.projection, why))
         card.unreadable = "the card is no vCard ktk reads: " + why;
     // Only a card that may be changed keeps its text: a first sync of
-    // thousands of cards holds their records, not their vCards.
-    if (card.keep_text)
+    // thousands of cards keeps their records, not their vCards.
+    if (!fetched.missing && !fetched.too_large && run.cards[static_cast<std::size_t>(c)].keep_text)
         card.text = fetched.text;
+    keep_card_details(run, c, card);
 }
 
 }  // namespace
-
-ServerCard listed_card(const std::string& href, const std::string& etag)
-{
-    ServerCard card;
-    card.href = href;
-    card.etag = etag;
-    return card;
-}
 
 int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
 {
@@ -77,15 +78,15 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
     auto take = [&](const FetchedCard& fetched) {
         auto place = by_key.find(card_key(run.book, fetched.href));
         if (place != by_key.end())
-            note_fetched(run.cards[static_cast<std::size_t>(place->second)], fetched);
+            note_fetched(run, place->second, fetched);
     };
     for (std::size_t start = 0; start < wanted.size(); start += multiget_batch) {
         by_key.clear();
         batch.clear();
         for (std::size_t i = start; i < wanted.size() && i < start + multiget_batch; ++i) {
-            const ServerCard& card = run.cards[static_cast<std::size_t>(wanted[i])];
-            by_key[card_key(run.book, card.href)] = wanted[i];
-            batch.push_back(card.href);
+            std::string href = card_details(run, wanted[i]).href;
+            by_key[card_key(run.book, href)] = wanted[i];
+            batch.push_back(href);
         }
         show_progress("fetching cards:", start, wanted.size());
         int result = fetch_cards(run.client, run.book, batch, take);
@@ -100,14 +101,24 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
 
 int see_server(SyncRun& run)
 {
-    std::vector<SyncEntry>& entries = run.state.entries;
+    std::vector<HeldEntry>& entries = run.held.entries;
     run.cards.clear();
     run.new_cards.clear();
     run.entry_card.assign(entries.size(), -1);
     run.entry_gone.assign(entries.size(), 0);
-    std::unordered_map<std::string, std::size_t> entry_by_key;
+    open_scratch_file(run.scratch);
+    // The entries by the hash of their card's key; a hit is compared in full.
+    HashIndex entry_by_key;
+    entry_by_key.pairs.reserve(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e)
-        entry_by_key[card_key(run.book, entries[e].href)] = e;
+        add_to_index(entry_by_key, hash_of_key(card_key(run.book, entry_at(run, static_cast<long>(e)).href)), e);
+    sort_index(entry_by_key);
+    auto entry_of = [&](const std::string& href) {
+        std::string key = card_key(run.book, href);
+        return find_in_index(entry_by_key, hash_of_key(key), [&](std::uint64_t e) {
+            return card_key(run.book, entry_at(run, static_cast<long>(e)).href) == key;
+        });
+    };
 
     Listing listing;
     int result = list_changes(run, listing);
@@ -118,63 +129,65 @@ int see_server(SyncRun& run)
     // state knows that it differs from what was agreed (a conflict left
     // open, a merge half done): its values are needed again.
     std::vector<long> wanted;
-    auto add_card = [&](const std::string& href, const std::string& etag) {
-        run.cards.push_back(listed_card(href, etag));
-        wanted.push_back(static_cast<long>(run.cards.size() - 1));
-        return static_cast<long>(run.cards.size() - 1);
+    auto add_card = [&](std::uint64_t at) {
+        long c = add_listed_card(run, at);
+        wanted.push_back(c);
+        return c;
     };
-    auto differs_from_base = [](const SyncEntry& entry) {
-        return entry.card_hash != hash_of_values(unpacked_values(entry.base)) || entry.state == EntryState::uploading;
+    auto differs_from_base = [](const HeldEntry& entry) {
+        return entry.card_hash != entry.base_hash || entry.state == EntryState::uploading;
     };
     // The entries whose record changed here: their cards may be changed there.
     std::vector<char> changed_here(entries.size(), 0);
-    std::vector<long> record_entry = match_records(run.snapshot.records, entries);
-    for (std::size_t r = 0; r < record_entry.size(); ++r)
-        if (record_entry[r] >= 0 &&
-            packed_values(run.snapshot.records[r]) != entries[static_cast<std::size_t>(record_entry[r])].base)
-            changed_here[static_cast<std::size_t>(record_entry[r])] = 1;
+    std::vector<long> record_entry = match_held_records(run.snapshot, run.held);
+    for (std::size_t r = 0; r < record_entry.size(); ++r) {
+        if (record_entry[r] < 0)
+            continue;
+        // By the hashes alone: this only says which cards' texts to keep,
+        // and an update whose card has no text fetches it again.
+        auto e = static_cast<std::size_t>(record_entry[r]);
+        changed_here[e] = run.snapshot.hashes[r] != entries[e].base_hash ? 1 : 0;
+    }
     std::vector<char> listed(entries.size(), 0);
-    // The cards are counted before they are kept: growing by doubling would
-    // hold a first sync's cards twice over for a moment.
-    run.cards.reserve(listing.versions.size());
-    for (const CardVersion& version : listing.versions) {
-        auto known = entry_by_key.find(card_key(run.book, version.href));
-        if (known == entry_by_key.end()) {
-            run.new_cards.push_back(add_card(version.href, version.etag));
+    run.cards.reserve(listing.versions.size());  // room made once, not by doubling
+    for (std::uint64_t at : listing.versions) {
+        std::string href, etag;
+        if (!listed_version(run, at, href, etag))
+            break;
+        long known = entry_of(href);
+        if (known < 0) {
+            run.new_cards.push_back(add_card(at));
             continue;
         }
-        std::size_t e = known->second;
+        auto e = static_cast<std::size_t>(known);
         listed[e] = 1;
-        if (version.etag != entries[e].etag || differs_from_base(entries[e])) {
-            run.entry_card[e] = add_card(version.href, version.etag);
+        if (etag != entry_at(run, known).etag || differs_from_base(entries[e])) {
+            run.entry_card[e] = add_card(at);
             run.cards.back().keep_text = changed_here[e] != 0;
         }
     }
     for (const std::string& href : listing.removed) {
-        auto known = entry_by_key.find(card_key(run.book, href));
-        if (known != entry_by_key.end() && !listed[known->second])
-            run.entry_gone[known->second] = 1;
+        long known = entry_of(href);
+        if (known >= 0 && !listed[static_cast<std::size_t>(known)])
+            run.entry_gone[static_cast<std::size_t>(known)] = 1;
     }
     run.cards_on_server = listing.full ? listing.versions.size() : run.new_cards.size();
-    // The listing is done with: its hrefs and ETags are in the cards now.
-    listing.versions = std::vector<CardVersion>();
+    // The listing is done with: its cards are the run's now.
+    listing.versions = std::vector<std::uint64_t>();
     // Not among the changes: as it was, or gone before (a card marked
     // deleted there; a new card whose PUT never arrived).
     auto absent = [&](std::size_t e) {
         return listing.full || (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
     };
     auto unlisted = [&](std::size_t e) { return !listed[e] && !run.entry_gone[e]; };
-    std::size_t asked_again = 0;
-    for (std::size_t e = 0; e < entries.size(); ++e)
-        asked_again += unlisted(e) && !absent(e) && differs_from_base(entries[e]) ? 1 : 0;
-    run.cards.reserve(run.cards.size() + asked_again);
     for (std::size_t e = 0; e < entries.size(); ++e) {
         if (!unlisted(e))
             continue;
         if (absent(e))
             run.entry_gone[e] = 1;
         else if (differs_from_base(entries[e])) {
-            run.entry_card[e] = add_card(entries[e].href, entries[e].etag);
+            SyncEntry entry = entry_at(run, static_cast<long>(e));
+            run.entry_card[e] = add_card(keep_listed_card(run, entry.href, entry.etag));
             run.cards.back().keep_text = changed_here[e] != 0;
         }
     }

@@ -26,15 +26,10 @@ std::string new_uuid()
     return text;
 }
 
-SyncEntry& entry_of(SyncRun& run, const PlannedChange& change)
-{
-    return run.state.entries[static_cast<std::size_t>(change.entry)];
-}
-
 void skip(SyncRun& run, PlannedChange& change, const std::string& reason)
 {
     change.decision.action = SyncAction::skip;
-    change.decision.reason = reason;
+    give_reason(run, change, reason);
     report_change(run, change);
 }
 
@@ -52,25 +47,26 @@ bool record_uploads(SyncRun& run)
         if (action != SyncAction::upload && action != SyncAction::upload_again)
             continue;
         any = true;
+        SyncEntry entry;
         if (change.entry < 0) {
             std::string uuid = new_uuid();
-            SyncEntry entry;
             entry.uid = "urn:uuid:" + uuid;
             entry.href = book_path + uuid + ".vcf";
-            run.state.entries.push_back(entry);
-            change.entry = static_cast<long>(run.state.entries.size() - 1);
+            change.entry = static_cast<std::int32_t>(add_entry(run, entry));
         }
-        SyncEntry& entry = entry_of(run, change);
+        entry = entry_at(run, change.entry);
         if (entry.uid.empty())
             entry.uid = "urn:uuid:" + new_uuid();
         entry.state = EntryState::uploading;
         entry.etag.clear();
-        entry.base = packed_values(planned_values(run, change));
-        entry.record_hash = hash_of_values(planned_values(run, change));
+        StoredRecord values = planned_values(run, change);
+        entry.base = packed_values(values);
+        entry.record_hash = hash_of_values(values);
         entry.card_hash = 0;
-        entry.position = static_cast<std::uint64_t>(change.record + 1);
+        entry.position = static_cast<std::uint64_t>(change.record) + 1;
+        keep_entry(run, change.entry, entry);
     }
-    return !any || save_state(run);
+    return !any || (held_sound(run) && save_state(run));
 }
 
 // The server's card for a change of it, fetched now when listing did not.
@@ -81,12 +77,12 @@ bool fetch_for_updates(SyncRun& run)
         SyncAction action = change.decision.action;
         if (action != SyncAction::update_there && action != SyncAction::update_both)
             continue;
-        if (change.card >= 0 && !run.cards[static_cast<std::size_t>(change.card)].text.empty())
+        if (change.card >= 0 && run.cards[static_cast<std::size_t>(change.card)].has_text)
             continue;
         if (change.card < 0) {
-            const SyncEntry& entry = entry_of(run, change);
-            run.cards.push_back(listed_card(entry.href, entry.etag));
-            change.card = static_cast<long>(run.cards.size() - 1);
+            SyncEntry entry = entry_at(run, change.entry);
+            change.card =
+                static_cast<std::int32_t>(add_listed_card(run, keep_listed_card(run, entry.href, entry.etag)));
         }
         run.cards[static_cast<std::size_t>(change.card)].keep_text = true;
         wanted.push_back(change.card);
@@ -94,7 +90,7 @@ bool fetch_for_updates(SyncRun& run)
     int result = fetch_server_cards(run, wanted);
     if (result != dav_ok)
         report_error(run.book, run.client.error);
-    return result == dav_ok;
+    return result == dav_ok && held_sound(run);
 }
 
 // A failure of one card (a status the server gives for it) is told and
@@ -114,11 +110,15 @@ bool went_through(SyncRun& run, PlannedChange& change, int result)
 
 bool upload(SyncRun& run, PlannedChange& change)
 {
-    SyncEntry& entry = entry_of(run, change);
+    SyncEntry entry = entry_at(run, change.entry);
     WriteOutcome outcome = WriteOutcome::done;
     std::string etag;
-    int result = put_card(run.client, run.book, entry.href, new_card_text(planned_values(run, change), entry.uid), "",
-                          outcome, etag);
+    StoredRecord values = planned_values(run, change);
+    if (!held_sound(run)) {
+        run.failed = true;
+        return false;
+    }
+    int result = put_card(run.client, run.book, entry.href, new_card_text(values, entry.uid), "", outcome, etag);
     if (!went_through(run, change, result))
         return !run.failed;
     if (outcome == WriteOutcome::precondition_failed) {
@@ -128,7 +128,8 @@ bool upload(SyncRun& run, PlannedChange& change)
     }
     entry.state = EntryState::agreed;
     entry.etag = etag;
-    entry.card_hash = hash_of_values(planned_values(run, change));
+    entry.card_hash = hash_of_values(values);
+    keep_entry(run, change.entry, entry);
     change.done = true;
     report_change(run, change);
     return true;
@@ -136,10 +137,15 @@ bool upload(SyncRun& run, PlannedChange& change)
 
 bool update_card(SyncRun& run, PlannedChange& change)
 {
-    SyncEntry& entry = entry_of(run, change);
-    ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
+    SyncEntry entry = entry_at(run, change.entry);
+    CardDetails card = card_details(run, change.card);
+    StoredRecord values = planned_values(run, change);
+    if (!held_sound(run)) {
+        run.failed = true;
+        return false;
+    }
     std::string text, why;
-    if (!card.unreadable.empty() || !updated_card_text(card.text, planned_values(run, change), text, why)) {
+    if (!card.unreadable.empty() || !updated_card_text(card.text, values, text, why)) {
         skip(run, change, card.unreadable.empty() ? why : card.unreadable);
         return true;
     }
@@ -156,9 +162,10 @@ bool update_card(SyncRun& run, PlannedChange& change)
     // The base moves only when both sides hold the values: after a merge the
     // record here follows later.
     entry.etag = etag;
-    entry.card_hash = hash_of_values(planned_values(run, change));
+    entry.card_hash = hash_of_values(values);
     if (change.decision.action == SyncAction::update_there)
-        entry.base = packed_values(planned_values(run, change));
+        entry.base = packed_values(values);
+    keep_entry(run, change.entry, entry);
     change.done = true;
     report_change(run, change, SyncAction::update_there);
     return true;
@@ -166,8 +173,12 @@ bool update_card(SyncRun& run, PlannedChange& change)
 
 bool delete_there(SyncRun& run, PlannedChange& change)
 {
-    SyncEntry& entry = entry_of(run, change);
-    std::string etag = change.card >= 0 ? run.cards[static_cast<std::size_t>(change.card)].etag : entry.etag;
+    SyncEntry entry = entry_at(run, change.entry);
+    std::string etag = change.card >= 0 ? card_details(run, change.card).etag : entry.etag;
+    if (!held_sound(run)) {
+        run.failed = true;
+        return false;
+    }
     WriteOutcome outcome = WriteOutcome::done;
     int result = delete_card(run.client, run.book, entry.href, etag, outcome);
     if (!went_through(run, change, result))
@@ -196,7 +207,7 @@ void take_token_after_writes(SyncRun& run)
     for (const PlannedChange& change : run.plan) {
         if (!change.done || change.entry < 0)
             continue;
-        const SyncEntry& entry = entry_of(run, change);
+        SyncEntry entry = entry_at(run, change.entry);
         switch (change.decision.action) {
         case SyncAction::upload:
         case SyncAction::upload_again:

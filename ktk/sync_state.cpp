@@ -4,15 +4,13 @@
 #include <cstdio>
 
 #include "ktk/messages.h"
+#include "ktk/sync_state_sharing.h"
 #include "ktk/text_codes.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/line_survey.h"
 
 namespace {
-
-// The most bytes a packed value holds: far more than a record's line.
-constexpr std::size_t longest_value = 0xFFFF;
 
 constexpr char header[] = "ktk-sync 1";
 constexpr std::size_t card_fields = 8 + field_count;
@@ -264,42 +262,6 @@ bool take_state_line(const std::string& line, std::uint64_t number, SyncState& s
 
 }  // namespace
 
-std::string packed_values(const StoredRecord& values)
-{
-    std::size_t size = 0;
-    for (const std::string& value : values)
-        size += 2 + value.size();
-    std::string packed;
-    packed.reserve(size);
-    for (const std::string& value : values) {
-        std::size_t length = value.size() < longest_value ? value.size() : longest_value;
-        packed.push_back(static_cast<char>(length >> 8));
-        packed.push_back(static_cast<char>(length & 0xFF));
-        packed.append(value, 0, length);
-    }
-    return packed;
-}
-
-std::string_view next_packed_value(const std::string& packed, std::size_t& at)
-{
-    if (at + 2 > packed.size())
-        return {};
-    std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(packed[at])) << 8 |
-                         static_cast<unsigned char>(packed[at + 1]);
-    std::string_view value = std::string_view(packed).substr(at + 2, length);
-    at += 2 + value.size();
-    return value;
-}
-
-StoredRecord unpacked_values(const std::string& packed)
-{
-    StoredRecord values;
-    std::size_t at = 0;
-    for (std::string& value : values)
-        value = next_packed_value(packed, at);
-    return values;
-}
-
 std::string sync_state_name(const std::string& database_name)
 {
     std::string name = database_name + ".sync";
@@ -312,6 +274,16 @@ std::string sync_state_text(const SyncState& state)
     for (const SyncEntry& entry : state.entries)
         out += entry_text(entry);
     return out;
+}
+
+bool sync_entry_from_line(const std::string& line, SyncEntry& entry, std::string& why)
+{
+    std::vector<std::string> fields = split_tabs(line);
+    if (fields[0] != "card") {
+        why = "not a card line";
+        return false;
+    }
+    return entry_from(fields, entry, why);
 }
 
 bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& state, std::string& why,
@@ -334,6 +306,12 @@ bool sync_state_from_lines(const std::vector<std::string>& lines, SyncState& sta
 bool read_sync_state(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
                      bool& exists)
 {
+    return read_sync_state_with(name, folder, shown, state, exists, nullptr, nullptr);
+}
+
+bool read_sync_state_with(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                          bool& exists, const EntryTaker& take_entry, LineSurvey* held)
+{
     state = SyncState{};
     LineSurvey survey;
     int opened = open_line_survey(survey, name, folder);
@@ -346,18 +324,29 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
     }
     // Each line is taken as it is read: the file of a large book is never
     // held whole beside the state made from it.
-    state.entries.reserve(count_surveyed_lines(name, folder));  // room made once, not by doubling
+    if (!take_entry)
+        state.entries.reserve(count_surveyed_lines(name, folder));  // room made once, not by doubling
     SurveyedLine line;
     bool too_long = false;
     std::uint64_t number = 0;
     std::string why;
     bool taken = true;
+    std::uint64_t fingerprint = state_fingerprint_start;
     while (taken && !too_long && survey_next_line(survey, line)) {
         too_long = line.length > line.bytes.size();
+        fingerprint = add_line_to_fingerprint(fingerprint, line.bytes);
         taken = too_long || take_state_line(line.bytes, ++number, state, why);
+        if (taken && !too_long && take_entry && !state.entries.empty()) {
+            take_entry(state.entries.back(), line.offset);
+            state.entries.clear();
+        }
     }
+    state.fingerprint = fingerprint;
     int failure = survey.failure;
-    close_line_survey(survey);
+    if (held != nullptr && failure == 0 && taken && !too_long)
+        *held = std::move(survey);
+    else
+        close_line_survey(survey);
     if (too_long || failure != 0) {
         report_error(shown, too_long ? "a line longer than a state file holds; remove the file to start anew"
                                      : "cannot be read: " + dos_error_text(failure));
@@ -375,7 +364,20 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
     return true;
 }
 
-int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state)
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state,
+                     std::uint64_t* fingerprint)
+{
+    return write_sync_state_with(
+        name, folder, state, state.entries.size(),
+        [&state](std::size_t e, SyncEntry& entry) {
+            entry = state.entries[e];
+            return true;
+        },
+        fingerprint);
+}
+
+int write_sync_state_with(const std::string& name, const FileFolder& folder, const SyncState& state,
+                          std::size_t entries, const EntryGiver& entry_at, std::uint64_t* fingerprint)
 {
     TextFile file;
     assign_text_file(file, name, folder);
@@ -383,13 +385,22 @@ int write_sync_state(const std::string& name, const FileFolder& folder, const Sy
     if (result == dos_ok)
         result = make_file_private(file);
     // Line by line: the state of a large book is never held as one text.
+    std::uint64_t written = state_fingerprint_start;
+    auto write = [&](const std::string& text) {
+        written = add_text_to_fingerprint(written, text);
+        return write_file_text(file, text);
+    };
     if (result == dos_ok)
-        result = write_file_text(file, settings_text(state));
-    for (std::size_t e = 0; result == dos_ok && e < state.entries.size(); ++e)
-        result = write_file_text(file, entry_text(state.entries[e]));
+        result = write(settings_text(state));
+    SyncEntry entry;
+    for (std::size_t e = 0; result == dos_ok && e < entries; ++e)
+        result = entry_at(e, entry) ? write(entry_text(entry)) : dos_disk_read_error;
     if (result != dos_ok) {
         abandon_text_file(file);
         return result;
     }
-    return close_text_file(file);
+    result = close_text_file(file);
+    if (result == dos_ok && fingerprint != nullptr)
+        *fingerprint = written;
+    return result;
 }

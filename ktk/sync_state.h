@@ -25,14 +25,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ktk/contact_files.h"
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/line_survey.h"
 
-enum class EntryState { agreed, deleted_there, uploading, deleted_here };
+enum class EntryState : unsigned char { agreed, deleted_there, uploading, deleted_here };
 
 struct SyncEntry {
     EntryState state = EntryState::agreed;
@@ -62,6 +64,10 @@ struct SyncState {
     std::string ca_file;  // an absolute path
     std::string token;
     std::vector<SyncEntry> entries;
+    // A hash of the file's lines as they were read (0 with no file): ktk
+    // edit and delete replace the file while a sync runs, and the sync must
+    // see that before it writes its own.
+    std::uint64_t fingerprint = 0;
 };
 
 // The state file's name beside the database `database_name`; empty when it
@@ -75,8 +81,26 @@ bool read_sync_state(const std::string& name, const FileFolder& folder, const st
                      bool& exists);
 
 // Replaces the state file atomically, private to its owner. Gives 0 or the
-// file layer's code.
-int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state);
+// file layer's code; with `fingerprint`, the new file's there.
+int write_sync_state(const std::string& name, const FileFolder& folder, const SyncState& state,
+                     std::uint64_t* fingerprint = nullptr);
+
+// The same, handing each card's entry with the place its line begins to
+// `take_entry` instead of keeping it in `state` (for a reader that keeps
+// only some of each); with `held`, the file stays open there once read whole.
+using EntryTaker = std::function<void(SyncEntry& entry, std::uint64_t line_at)>;
+bool read_sync_state_with(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
+                          bool& exists, const EntryTaker& take_entry, LineSurvey* held);
+
+// The same, with the `entries` cards given one by one by `entry_at` (false
+// when it cannot give one: nothing is written then) instead of those of
+// `state`.
+using EntryGiver = std::function<bool(std::size_t e, SyncEntry& entry)>;
+int write_sync_state_with(const std::string& name, const FileFolder& folder, const SyncState& state,
+                          std::size_t entries, const EntryGiver& entry_at, std::uint64_t* fingerprint);
+
+// A card line of the file read again.
+bool sync_entry_from_line(const std::string& line, SyncEntry& entry, std::string& why);
 
 // The state as the file holds it, and back (for the tests and the reader).
 std::string sync_state_text(const SyncState& state);

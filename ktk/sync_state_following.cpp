@@ -14,13 +14,13 @@ bool read_state_to_follow(const LayerFile& database, FollowedState& followed)
     return read_sync_state(followed.name, database.folder, followed.name, followed.state, followed.exists);
 }
 
-void follow_rewrite(FollowedState& followed, const DatabaseSnapshot& snapshot, const RecordChanges& changes,
+void follow_rewrite(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
                     const RewriteResult& result)
 {
     if (!followed.exists)
         return;
     std::vector<SyncEntry>& entries = followed.state.entries;
-    std::vector<long> paired = match_records(snapshot.records, entries);
+    std::vector<long> paired = match_snapshot_records(snapshot, entries);
     for (std::size_t r = 0; r < paired.size(); ++r) {
         if (paired[r] < 0)
             continue;
@@ -35,7 +35,7 @@ void follow_rewrite(FollowedState& followed, const DatabaseSnapshot& snapshot, c
             continue;
         }
         auto replaced = changes.replaced.find(place);
-        entry.record_hash = hash_of_values(replaced != changes.replaced.end() ? replaced->second : snapshot.records[r]);
+        entry.record_hash = replaced != changes.replaced.end() ? hash_of_values(replaced->second) : snapshot.hashes[r];
     }
 }
 

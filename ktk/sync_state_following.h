@@ -25,7 +25,7 @@ bool read_state_to_follow(const LayerFile& database, FollowedState& followed);
 // Moves the entries to where their records are after the rewrite, from the
 // records of `snapshot` (paired with their entries as sync pairs them) and
 // what became of them.
-void follow_rewrite(FollowedState& followed, const DatabaseSnapshot& snapshot, const RecordChanges& changes,
+void follow_rewrite(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
                     const RewriteResult& result);
 
 // Writes the state back (the caller holds the database's lock). False after

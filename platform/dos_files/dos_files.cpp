@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr char end_of_file_byte = 26;
-// How far back from the end an appended file is searched for a byte 26.
-constexpr off_t end_mark_search_length = 128;
-
 // Prepares the file for a new open: finishes an open one as a close would,
 // forgets any failure and gives it an empty buffer.
 void start_anew(TextFile& file)
@@ -62,20 +58,11 @@ int cut_at_end_mark(int descriptor)
         return dos_result_from_errno(errno);
     if (!S_ISREG(status.st_mode) || status.st_size == 0)
         return dos_ok;
-    off_t length = status.st_size < end_mark_search_length ? status.st_size : end_mark_search_length;
-    off_t start = status.st_size - length;
-    char tail[end_mark_search_length];
-    ssize_t got = pread(descriptor, tail, static_cast<std::size_t>(length), start);
-    if (got < 0)
-        return dos_result_from_errno(errno);
-    for (ssize_t i = 0; i < got; ++i) {
-        if (tail[i] == end_of_file_byte) {
-            if (ftruncate(descriptor, start + i) != 0)
-                return dos_write_result_from_errno(errno);
-            break;
-        }
-    }
-    return dos_ok;
+    off_t length = 0;
+    int result = length_kept_by_appending(descriptor, status.st_size, length);
+    if (result == dos_ok && length < status.st_size && ftruncate(descriptor, length) != 0)
+        return dos_write_result_from_errno(errno);
+    return result;
 }
 
 // Flushes a written file to disk; a descriptor that cannot be synced (a

@@ -159,6 +159,23 @@ int close_appended_file_whole(TextFile& file);
 int read_file_tail(std::string_view name, std::size_t max_bytes, std::string& tail, bool& whole_file,
                    const FileFolder& folder = {});
 
+// What opening a file for appending keeps of it: all of it, or the bytes
+// before the first byte 26 among its last 128.
+struct KeptTail {
+    std::string bytes;         // the last bytes of what is kept, as many as asked for
+    bool whole = false;        // they are all that is kept
+    std::uint64_t length = 0;  // how much is kept: where appended lines begin
+};
+
+// Reads the last `max_bytes` bytes of what opening the file `name` in
+// `folder` for appending would keep of it, without changing the file.
+int read_tail_kept_by_appending(std::string_view name, std::size_t max_bytes, KeptTail& kept,
+                                const FileFolder& folder = {});
+
+// Whether a byte 26, where every reader of the text ends the file, lies among
+// the first `length` bytes of the file `name` in `folder`.
+int find_end_mark(std::string_view name, std::uint64_t length, bool& found, const FileFolder& folder = {});
+
 // ---- Directories and names ---------------------------------------------------
 
 // An existing entry of that name gives 5.

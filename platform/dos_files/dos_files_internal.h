@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "platform/dos_files/dos_files.h"
 
 // The descriptor that the *at system calls take for a folder's descriptor
@@ -24,6 +26,10 @@ std::string directory_of(const std::string& linux_path);
 // True when the entry's permission bits allow nobody to write it: the file
 // layer treats that as the DOS read-only attribute, for every user.
 bool has_no_write_permission(unsigned mode);
+
+// The length that opening the file of `descriptor`, `size` bytes long, for
+// appending keeps: all of it, or up to the first byte 26 among its last 128.
+int length_kept_by_appending(int descriptor, off_t size, off_t& length);
 
 // ---- Open files --------------------------------------------------------------
 

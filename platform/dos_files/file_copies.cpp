@@ -16,31 +16,11 @@
 
 namespace {
 
-constexpr char end_of_file_byte = 26;
-constexpr off_t end_mark_search_length = 128;
 constexpr std::size_t copy_block = 1 << 16;
 
 int open_failure(const std::string& path, int folder)
 {
     return errno == ENOENT ? missing_entry_result(path, folder) : dos_result_from_errno(errno);
-}
-
-// The length to copy: the file's own, or up to a byte 26 among its last 128.
-int length_to_copy(int descriptor, off_t size, off_t& length)
-{
-    length = size;
-    off_t search = size < end_mark_search_length ? size : end_mark_search_length;
-    char tail[end_mark_search_length];
-    ssize_t got = pread(descriptor, tail, static_cast<std::size_t>(search), size - search);
-    if (got < 0)
-        return dos_result_from_errno(errno);
-    for (ssize_t i = 0; i < got; ++i) {
-        if (tail[i] == end_of_file_byte) {
-            length = size - search + i;
-            break;
-        }
-    }
-    return dos_ok;
 }
 
 // Copies the first `length` bytes of one descriptor to the other.
@@ -157,7 +137,7 @@ int open_text_file_for_appending_to_copy(TextFile& file)
     result = open_replacement(file, path, InPlace::refused);
     off_t length = 0;
     if (result == dos_ok)
-        result = length_to_copy(source.get(), status.st_size, length);
+        result = length_kept_by_appending(source.get(), status.st_size, length);
     if (result == dos_ok)
         result = copy_bytes(source.get(), file.descriptor, length);
     if (result != dos_ok) {

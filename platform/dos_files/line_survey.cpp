@@ -76,6 +76,27 @@ int open_line_survey(LineSurvey& survey, std::string_view name, const FileFolder
     return dos_ok;
 }
 
+int seek_line_survey(LineSurvey& survey, std::uint64_t offset)
+{
+    if (survey.descriptor < 0)
+        return dos_file_not_open;
+    survey.at_end_mark = false;
+    std::uint64_t buffer_start = survey.offset - survey.position;
+    if (survey.failure == 0 && offset >= buffer_start && offset < buffer_start + survey.filled) {
+        survey.position = static_cast<std::size_t>(offset - buffer_start);
+        survey.offset = offset;
+        return dos_ok;
+    }
+    if (lseek(survey.descriptor, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return dos_result_from_errno(errno);
+    survey.failure = 0;
+    survey.position = 0;
+    survey.filled = 0;
+    survey.data_ended = false;
+    survey.offset = offset;
+    return dos_ok;
+}
+
 bool survey_next_line(LineSurvey& survey, SurveyedLine& line)
 {
     line.bytes.clear();

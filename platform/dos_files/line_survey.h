@@ -57,6 +57,13 @@ bool survey_next_line(LineSurvey& survey, SurveyedLine& line);
 // bytes from that byte on, at most one buffer long; false when none is left.
 bool survey_rest(LineSurvey& survey, std::string& piece);
 
+// Moves the survey to `offset` in the file (where a line began, as
+// SurveyedLine.offset gave it) to read on from there; a place among the bytes
+// already read ahead takes no read. For a file held open since it was read:
+// a file replaced since keeps its bytes for whoever holds it. Gives 0 or the
+// DOS code.
+int seek_line_survey(LineSurvey& survey, std::uint64_t offset);
+
 // The file's size when it was opened.
 std::uint64_t survey_file_size(const LineSurvey& survey);
 

@@ -149,6 +149,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Numbering{"LongLastLine", "--1\r\n" + std::string(300, 'Q') + "--2", 2, "\r\n", 3}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A Ctrl-Z among the last 128 bytes is cut off with all after it before the
+// record is appended; the record's number follows the last separator that
+// stays, whatever lay after the Ctrl-Z.
+struct CtrlZEnding {
+    const char* name;
+    std::string file;  // database before the entry
+    int counter;       // counter before the entry
+    std::string kept;  // what stays of it before the new record
+    int counter_after;
+};
+
+void PrintTo(const CtrlZEnding& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EnterRecordAfterCtrlZ : public EnterRecordTest, public ::testing::WithParamInterface<CtrlZEnding> { };
+
+TEST_P(EnterRecordAfterCtrlZ, NumbersAfterTheTextThatStays)
+{
+    const CtrlZEnding& c = GetParam();
+    write_file("A.ktk", c.file);
+    book.record_count = static_cast<std::int16_t>(c.counter);
+    type_fields({"x"});
+    machine.type("k");
+    enter_record();
+    EXPECT_EQ(read_file("A.ktk"), c.kept + record_lines("X", c.counter_after));
+    EXPECT_EQ(book.record_count, c.counter_after);
+}
+
+const std::string two_records = ScreenTest::database_with_records(2);
+const std::string far_text = std::string(120, 'Q') + "\r\n--5\r\n";  // 127 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnterRecordAfterCtrlZ,
+    ::testing::Values(CtrlZEnding{"AsTheLastByte", two_records + "\x1a", 9, two_records, 4},
+                      CtrlZEnding{"SeparatorAfterIt", two_records + "\x1a\r\n--7\r\n", 9, two_records, 4},
+                      CtrlZEnding{"FieldLineBeforeIt", two_records + "ABC\x1a\r\n--7\r\n", 9, two_records + "ABC\r\n",
+                                  10},
+                      CtrlZEnding{"Several", two_records + "\x1a\x1a\r\n--7\r\n\x1a", 9, two_records, 4},
+                      // Further back than 128 bytes it stays, and so does all after it.
+                      CtrlZEnding{"FurtherBack", two_records + "\x1a" + far_text + "X", 9,
+                                  two_records + "\x1a" + far_text + "X\r\n", 10},
+                      CtrlZEnding{"FurtherBackThenSeparator", two_records + "\x1aQ" + far_text, 9,
+                                  two_records + "\x1aQ" + far_text, 6},
+                      // The open cuts once: the earlier Ctrl-Z, 128 bytes from
+                      // the end only after that cut, stays.
+                      CtrlZEnding{"SecondWithinReachAfterTheCut", two_records + "\x1a" + far_text + "\x1a--9", 9,
+                                  two_records + "\x1a" + far_text, 6}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(EnterRecordTest, CtrlZLeftByAnEditorIsCutBeforeTheNewRecord)
 {
     write_file("A.ktk", "--1\r\n\x1a");

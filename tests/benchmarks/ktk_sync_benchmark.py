@@ -12,8 +12,11 @@
 
 Prints the figures in one line. A report, not a timed test: it fails only
 when a program fails, when a no-change sync sends more than two requests,
-or when memory grows by more than 2 KiB a card (the state of each card,
-its record and, on a first sync, its card are held; nothing else per card).
+or when the peak memory of a first sync or of a sync with nothing to do at
+5,000 cards is more than 128 bytes a card over that of a first sync at 100
+(ktk keeps the cards, records and state entries on disk and holds only a
+few fixed-size facts of each in memory: their places and hashes, and the
+change planned).
 
 Usage: ktk_sync_benchmark.py KTK PEAK_MEMORY"""
 import json
@@ -32,7 +35,7 @@ CARDS = 5000
 UPLOADED = int(os.environ.get("KTK_SYNC_BENCH_UPLOADED", 500))
 SMALL = 100
 RUNS = 3
-KIB_PER_CARD = 2
+BYTES_PER_CARD = 128
 
 
 def card(i):
@@ -55,6 +58,11 @@ def seed(server, book, count):
         ("%s:%s" % (server.user, server.password)).encode()).decode())
     urllib.request.urlopen(request, timeout=600).close()
     return url
+
+
+def per_card(kib, small_kib):
+    """Bytes a card that a run at CARDS took beyond one at SMALL."""
+    return (kib - small_kib) * 1024.0 / (CARDS - SMALL)
 
 
 def timed(command, env, launcher=None):
@@ -134,12 +142,14 @@ def main():
     print("ktk sync with Radicale, against vdirsyncer in the same run: first sync of %d cards down %.2f s "
           "(vdirsyncer %.2f s, ratio %.2f); nothing to do %.3f s in %.0f request(s) (vdirsyncer %.2f s, ratio "
           "%.2f); first sync of %d records up %.2f s (vdirsyncer %.2f s, ratio %.2f); peak memory %d KiB at %d "
-          "cards, %d KiB at %d (%d KiB with nothing to do; vdirsyncer %d KiB at %d)"
+          "cards, %d KiB at %d (%d KiB with nothing to do; %.0f and %.0f bytes a card more than at %d; vdirsyncer "
+          "%d KiB at %d)"
           % (CARDS, ktk_down, vdir_down, ktk_down / vdir_down, ktk_again, requests, vdir_again,
              ktk_again / vdir_again, UPLOADED, ktk_up, vdir_up, ktk_up / vdir_up, small_kib, SMALL, big_kib, CARDS,
-             again_kib, vdir_kib, CARDS))
-    if big_kib > small_kib + KIB_PER_CARD * (CARDS - SMALL):
-        sys.exit("memory grew by more than %d KiB a card" % KIB_PER_CARD)
+             again_kib, per_card(big_kib, small_kib), per_card(again_kib, small_kib), SMALL, vdir_kib, CARDS))
+    for what, kib in (("a first sync", big_kib), ("a sync with nothing to do", again_kib)):
+        if per_card(kib, small_kib) > BYTES_PER_CARD:
+            sys.exit("the peak memory of %s grew by more than %d bytes a card" % (what, BYTES_PER_CARD))
 
 
 if __name__ == "__main__":

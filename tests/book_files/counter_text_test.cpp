@@ -24,6 +24,9 @@ TEST_P(CountFromText, GivesTheValueOrZero)
     const TextCase& c = GetParam();
     EXPECT_EQ(count_from_text(c.text), c.value) << '"' << c.text << '"';
     EXPECT_EQ(count_text_out_of_range(c.text), c.out_of_range) << '"' << c.text << '"';
+    std::int16_t count = 99;
+    EXPECT_EQ(count_unless_out_of_range(c.text, count), !c.out_of_range) << '"' << c.text << '"';
+    EXPECT_EQ(count, c.out_of_range ? 99 : c.value) << '"' << c.text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CountFromText,

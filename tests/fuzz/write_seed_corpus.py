@@ -56,6 +56,15 @@ DATABASES = {
     "no_line_end": SOUND[:-2],
 }
 
+# Databases whose end holds a Ctrl-Z with more text after it: where appending
+# cuts, and so which separator numbers the next record.
+CTRL_Z_ENDINGS = {
+    "ctrl_z_then_separator": SOUND + b"\x1a\r\n--5\r\n",
+    "ctrl_z_after_field_line": SOUND + b"ABC\x1a\r\n--5\r\n",
+    "ctrl_z_several": SOUND + b"\x1a\x1a\r\n--5\r\n\x1a",
+    "ctrl_z_within_reach_after_cut": SOUND + b"\x1a" + b"Q" * 120 + b"\r\n--5\r\n\x1a--9",
+}
+
 
 # ---- Writing the seeds -------------------------------------------------------------
 
@@ -169,6 +178,8 @@ def record_entry_seeds():
     record_entry_seed("cr_only_end", 28, 3, b"--1\r--5\r")
     record_entry_seed("long_last_line", 0, 3, b"--1\r\n" + LONG)
     record_entry_seed("notes_like_separator_last", 0, 3, lines(b"--1", *record(b"JAN")[:10], b"--5"))
+    for name, data in CTRL_Z_ENDINGS.items():
+        record_entry_seed(name, 0, 9, data)
 
 
 # ---- ktk's imports ------------------------------------------------------------------
@@ -228,6 +239,8 @@ def database_check_seeds():
     write("database_check", "repeated", lines(*database(record(b"JAN"), record(b"EVA")))[:-5] + b"--2\r\n")
     write("database_check", "missing_last_separator", lines(*database(record(b"JAN")))[:-5])
     write("database_check", "ctrl_z_far", SOUND + b"\x1a" + b"X" * 200)
+    for name, data in CTRL_Z_ENDINGS.items():
+        write("database_check", name, data)
 
 
 # ---- ktk sync's server answers --------------------------------------------------------

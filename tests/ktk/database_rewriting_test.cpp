@@ -4,6 +4,7 @@
 // ones follow the last.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,53 @@ TEST_F(DatabaseRewriting, TheFileMustStillBeginWithTheRecordsRead)
         EXPECT_EQ(database_begins_with("A.ktk", FileFolder{}, snapshot, records), c.holds) << c.what;
         EXPECT_EQ(records, c.records) << c.what;
     }
+}
+
+// A snapshot holds each record's place, not its values: a record is read
+// again from the file held open, in any order, however far from the last
+// one read (the file is larger than the reader's block), and a file
+// replaced meanwhile changes nothing read. A file written over in place
+// (as no writer of ours does) is refused rather than read wrongly.
+TEST_F(DatabaseRewriting, RecordsAreReadAgainFromTheFileAsItWasRead)
+{
+    constexpr std::size_t count = 4000;  // about 130 KiB: more than one block of the reader
+    std::string bytes = "--1\r\n";
+    for (std::size_t r = 0; r < count; ++r)
+        bytes += record_text("R" + std::to_string(r)) + "--" + std::to_string(r + 2) + "\r\n";
+    write_bytes("A.ktk", bytes);
+    DatabaseSnapshot snapshot;
+    std::string why;
+    ASSERT_TRUE(read_database_snapshot("A.ktk", FileFolder{}, snapshot, why)) << why;
+    ASSERT_EQ(snapshot_records(snapshot), count);
+    write_bytes("B.ktk", "--1\r\n" + record_text("OTHER") + "--2\r\n");
+    std::filesystem::rename("B.ktk", "A.ktk");  // replaced, as ktk's writers replace it
+    const struct {
+        const char* what;
+        std::vector<std::size_t> order;
+    } cases[] = {
+        {"one after another", {0, 1, 2, 3}},
+        {"backwards within a block", {3, 2, 1, 0}},
+        {"from the first to the last and back", {0, count - 1, 1, count - 2, 0}},
+        {"the same twice", {7, 7}},
+    };
+    for (const auto& c : cases)
+        for (std::size_t r : c.order) {
+            StoredRecord record;
+            ASSERT_TRUE(snapshot_record(snapshot, r, record)) << c.what << ": record " << r;
+            EXPECT_EQ(record, record_of("R" + std::to_string(r))) << c.what;
+        }
+    StoredRecord record;
+    EXPECT_FALSE(snapshot_record(snapshot, count, record)) << "a place past the last record";
+    close_database_snapshot(snapshot);
+
+    write_bytes("A.ktk", bytes);
+    ASSERT_TRUE(read_database_snapshot("A.ktk", FileFolder{}, snapshot, why)) << why;
+    std::string changed = bytes;
+    changed[changed.size() - 35] = 'X';  // the last record's first value, the file written over in place
+    write_bytes("A.ktk", changed);
+    EXPECT_TRUE(snapshot_record(snapshot, 0, record));
+    EXPECT_FALSE(snapshot_record(snapshot, count - 1, record));
+    close_database_snapshot(snapshot);
 }
 
 TEST_F(DatabaseRewriting, RemovedRecordsRenumberTheRestAndAppendedOnesFollow)

@@ -117,6 +117,19 @@ class Konfig(base.Folder):
                 self.assertEqual(konfig.read_bytes(), b"kept\r\n")
 
 
+    def test_counter_follows_the_separator_that_appending_keeps(self):
+        # Appending cuts the Ctrl-Z and the --5 after it: check and the
+        # counter both count from --2.
+        db = self.file("A.ktk", database([KOVAC]) + b"\x1a\r\n--5\r\n")
+        code, _, err = run("konfig", "--set", db)
+        self.assertEqual(code, 0, err)
+        self.assertEqual((self.folder / "konfig.dtb").read_bytes(), konfig_bytes("A.ktk", "", 2))
+        self.assertIn("its last separator --2", run("konfig", self.folder)[1])
+        code, out, _ = run("check", db, "--konfig", self.folder / "konfig.dtb")
+        self.assertEqual((code, out.splitlines()[-1]), (1, "%s: 1 record, 1 problem" % db))
+        self.assertIn("appending cuts it off", out)
+
+
 class ImportCreate(base.Folder):
     CSV = b"Meno,Priezvisko\r\nJan,Kral\r\n"
 
@@ -162,6 +175,9 @@ class Edit(base.Folder):
     def test_refuses_as_import_refuses_and_changes_nothing(self):
         before = database([KOVAC, NOVAKOVA])
         twice = database([KOVAC, NOVAKOVA])[:-5] + b"--2\r\n"
+        # A separator that gives no number ("Record ?" in the list): no
+        # number typed picks its record, not even the -1 it is counted as.
+        unnumbered = database([KOVAC, NOVAKOVA])[:-5] + b"--99999\r\n"
         values = ["-x", "\U0001F600", "A" * 127, "a\x1bb"]
         cases = [
             (before, ["2", "Meno"], "\"Meno\" is no FIELD=VALUE"),
@@ -170,6 +186,7 @@ class Edit(base.Folder):
             (before, ["x2", "Meno=x"], "\"x2\" is no record number"),
             (before, ["2"], "nothing to change"),
             (twice, ["1", "Meno=x"], "2 records have the number 1"),
+            (unnumbered, ["--", "-1", "Meno=x"], "holds no record -1"),
             (b"--1\r\nA\r\n", ["1", "Meno=x"], "its last record has 1 lines"),
         ]
         # A value that import refuses is refused with import's words.

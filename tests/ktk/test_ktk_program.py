@@ -343,13 +343,43 @@ class Import(Folder):
             ("no_line_end", sound[:-2]),
             ("two_ctrl_z", sound + b"\x1aX\x1a\r\n--2\r\n"),  # cut at the first
             ("ctrl_z_127_bytes_from_the_end", sound + b"\x1a" + b"X" * 120 + b"\r\n--2\r\n"),
+            # What a cut Ctrl-Z had after it numbers nothing.
+            ("ctrl_z_as_the_last_byte", sound + b"\x1a"),
+            ("separator_after_ctrl_z", sound + b"\x1a\r\n--5\r\n"),
+            ("several_ctrl_z", sound + b"\x1a\x1a\r\n--5\r\n\x1a"),
+            ("separator_127_bytes_after_ctrl_z", sound + b"\x1a" + b"X" * 120 + b"\r\n--5\r\n"),
         ]
         for title, before in cases:
             with self.subTest(title):
                 db = self.file("A.ktk", before)
                 code, _, err = run("import", db, "--from", "vcard", vcf)
                 self.assertEqual(code, 0, err)
+                self.assertIn("as record 2", err)
                 self.assertEqual(db.read_bytes(), database([KOVAC, eva]))
+                code, out, _ = run("check", db)
+                self.assertEqual((code, out.splitlines()[-1]), (0, "%s: 2 records, no problems" % db))
+
+    def test_records_that_would_not_follow_the_text_are_refused(self):
+        vcf = self.file("in.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:EVA B\r\nEND:VCARD\r\n")
+        sound = database([KOVAC])
+        cases = [
+            # Cut at the Ctrl-Z, the file ends with a field line.
+            ("field_line_before_ctrl_z", sound + b"ABC\x1a\r\n--5\r\n", "does not end with a separator line",
+             "the last record has 1 lines"),
+            # Not cut: readers stop at it and would never see the records.
+            ("ctrl_z_128_bytes_from_the_end", sound + b"\x1a" + b"X" * 121 + b"\r\n--5\r\n",
+             "has a Ctrl-Z (byte 26) where its text ends", "bytes after it are never read"),
+            ("ctrl_z_far_back", sound + b"\x1a" + database([KOVAC], first=2) + b"Y" * 200 + b"\r\n--9\r\n",
+             "has a Ctrl-Z (byte 26) where its text ends", "bytes after it are never read"),
+        ]
+        for title, before, message, found in cases:
+            with self.subTest(title):
+                db = self.file("A.ktk", before)
+                self.assert_fails(run("import", db, "--from", "vcard", vcf), 2, message)
+                self.assertEqual(db.read_bytes(), before)
+                code, out, _ = run("check", db)
+                self.assertEqual(code, 1, out)
+                self.assertIn(found, out)
 
     def test_database_that_cannot_be_written_is_left_alone(self):
         vcf = self.file("in.vcf", b"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEND:VCARD\r\n")

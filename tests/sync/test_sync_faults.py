@@ -168,6 +168,46 @@ class Faults(SyncTest, unittest.TestCase):
         self.assertEqual(out.count("uploaded: "), 3, out)
         self.assert_same_book()
 
+    def test_a_deletion_with_ktk_while_a_sync_waits_on_the_server_is_kept(self):
+        # ktk delete runs while a sync waits for its first PUT (the sync holds
+        # no lock then), and a record much like the deleted one is entered
+        # after it. The sync must take in the state delete wrote: the card of
+        # the removed record is to be deleted there, not paired with the new
+        # record.
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(12)]
+        self.write_records(people)
+        self.sync()
+        new_one = record("Nova", "Osoba", "Tu", notes="id-new")
+        like_the_deleted = record("Osoba", "Cislo03", "Mesto", notes="id-03 znova")
+        self.database.write_bytes(self.database.read_bytes() +
+                                  database_bytes([new_one])[5:].replace(b"--2\r\n", b"--14\r\n"))
+        uid_deleted = re.search(r"^card\t\S+\t4\t(\S+)\t", self.state_file.read_text(), re.M).group(1)
+
+        def delete_at_first_put(method, path, headers):
+            if method == "PUT" and not delete_at_first_put.done:
+                delete_at_first_put.done = True
+                code, _, err = self.ktk("delete", self.database, "4")
+                delete_at_first_put.result = (code, err)
+                self.database.write_bytes(self.database.read_bytes() +
+                                          database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--14\r\n"))
+            return True
+        delete_at_first_put.done = False
+        proxy.before = delete_at_first_put
+        out, _ = self.sync()
+        self.assertEqual(delete_at_first_put.result[0], 0, delete_at_first_put.result[1])
+        self.assertIn("deleted here: OSOBA CISLO03; its card stays on the server", out)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+        self.assertNotIn("updated there", out)
+        self.assertRegex(self.state_file.read_text(), r"(?m)^card\tdeleted-here\t\d+\t%s\t" % re.escape(uid_deleted))
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("deleted there: OSOBA CISLO03, as it was deleted here", out)
+        self.assertNotIn("uploaded", out)
+        self.assert_same_book()
+        self.assertNotIn(uid_deleted, "".join(server_cards(self.server, self.current_book()).values()))
+
     def test_a_crash_between_the_database_and_the_state_loses_no_edit(self):
         # A run that rewrote the database but died before the state file was
         # replaced: the next run must neither undo the edit on the server nor

@@ -1,0 +1,86 @@
+// ---- Pieces of text kept in a temporary file, read again by their place ----------------------
+#include "ktk/scratch_file.h"
+
+namespace {
+
+// The most bytes one piece may have: a card is taken up to 4 MiB, and its
+// text is the longest piece there is.
+constexpr std::uint32_t longest_piece = 1u << 26;
+
+bool write_length(std::FILE* file, std::uint32_t length)
+{
+    unsigned char bytes[4] = {static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+                              static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
+    return std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
+}
+
+bool read_length(std::FILE* file, std::uint32_t& length)
+{
+    unsigned char bytes[4];
+    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
+        return false;
+    length = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+             static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+    return true;
+}
+
+}  // namespace
+
+bool open_scratch_file(ScratchFile& scratch)
+{
+    close_scratch_file(scratch);
+    scratch = ScratchFile{};
+    scratch.file = std::tmpfile();
+    scratch.failed = scratch.file == nullptr;
+    return !scratch.failed;
+}
+
+void close_scratch_file(ScratchFile& scratch)
+{
+    if (scratch.file != nullptr)
+        std::fclose(scratch.file);
+    scratch.file = nullptr;
+}
+
+std::uint64_t put_pieces(ScratchFile& scratch, std::initializer_list<std::string_view> pieces)
+{
+    std::uint64_t at = scratch.size;
+    if (scratch.failed)
+        return at;
+    if (!scratch.writing && std::fseek(scratch.file, 0, SEEK_END) != 0) {
+        scratch.failed = true;
+        return at;
+    }
+    scratch.writing = true;
+    for (std::string_view piece : pieces) {
+        if (piece.size() > longest_piece || !write_length(scratch.file, static_cast<std::uint32_t>(piece.size())) ||
+            std::fwrite(piece.data(), 1, piece.size(), scratch.file) != piece.size()) {
+            scratch.failed = true;
+            return at;
+        }
+        scratch.size += 4 + piece.size();
+    }
+    return at;
+}
+
+bool get_pieces(ScratchFile& scratch, std::uint64_t at, std::initializer_list<std::string*> pieces)
+{
+    scratch.writing = false;
+    if (scratch.failed || at >= scratch.size || std::fseek(scratch.file, static_cast<long>(at), SEEK_SET) != 0) {
+        scratch.failed = true;
+        return false;
+    }
+    for (std::string* piece : pieces) {
+        std::uint32_t length = 0;
+        if (!read_length(scratch.file, length) || length > longest_piece) {
+            scratch.failed = true;
+            return false;
+        }
+        piece->resize(length);
+        if (length > 0 && std::fread(piece->data(), 1, length, scratch.file) != length) {
+            scratch.failed = true;
+            return false;
+        }
+    }
+    return true;
+}

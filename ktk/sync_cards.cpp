@@ -1,0 +1,103 @@
+// ---- The run's cards: fixed-size facts in memory, their details on disk ----------------------
+#include "ktk/messages.h"
+#include "ktk/sync_run.h"
+
+namespace {
+
+// Where the details of a card begin, written as one set of pieces.
+std::uint64_t put_details(ScratchFile& scratch, const CardDetails& card)
+{
+    const CardProjection& p = card.projection;
+    const StoredRecord& v = p.values;
+    return put_pieces(scratch, {card.href, card.etag, card.text, card.unreadable, p.uid, p.is_group ? "1" : "",
+                                p.problem, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]});
+}
+
+}  // namespace
+
+std::uint64_t keep_listed_card(SyncRun& run, const std::string& href, const std::string& etag)
+{
+    CardDetails details;
+    details.href = href;
+    details.etag = etag;
+    return put_details(run.scratch, details);
+}
+
+long add_listed_card(SyncRun& run, std::uint64_t at)
+{
+    ServerCard card;
+    card.at = at;
+    run.cards.push_back(card);
+    return static_cast<long>(run.cards.size() - 1);
+}
+
+bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::string& etag)
+{
+    return get_pieces(run.scratch, at, {&href, &etag});
+}
+
+SyncEntry entry_at(SyncRun& run, long e)
+{
+    SyncEntry entry;
+    held_entry(run.held, static_cast<std::size_t>(e), entry);
+    return entry;
+}
+
+void keep_entry(SyncRun& run, long e, const SyncEntry& entry)
+{
+    keep_held_entry(run.held, static_cast<std::size_t>(e), entry);
+}
+
+long add_entry(SyncRun& run, const SyncEntry& entry)
+{
+    keep_held_entry(run.held, run.held.entries.size(), entry);
+    return static_cast<long>(run.held.entries.size() - 1);
+}
+
+StoredRecord record_of(SyncRun& run, long r)
+{
+    StoredRecord record;
+    if (!snapshot_record(run.snapshot, static_cast<std::size_t>(r), record)) {
+        run.records_failed = true;
+        return {};
+    }
+    return record;
+}
+
+bool held_sound(SyncRun& run)
+{
+    if (run.records_failed)
+        report_error(run.file.shown, "could not be read again as it was read; nothing more was changed");
+    else if (run.held.failed)
+        report_error(run.state_name, "could not be read again as it was read, or its entries could not be kept "
+                                     "(is the temporary folder full?); nothing more was changed");
+    else if (run.scratch.failed)
+        report_error(run.file.shown, "the sync's temporary file could not be written or read (is the temporary "
+                                     "folder full?); nothing more was changed");
+    return !run.records_failed && !run.scratch.failed && !run.held.failed;
+}
+
+CardDetails card_details(SyncRun& run, long c)
+{
+    CardDetails card;
+    CardProjection& p = card.projection;
+    StoredRecord& v = p.values;
+    std::string group;
+    if (!get_pieces(run.scratch, run.cards[static_cast<std::size_t>(c)].at,
+                    {&card.href, &card.etag, &card.text, &card.unreadable, &p.uid, &group, &p.problem, &v[0], &v[1],
+                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]}))
+        return CardDetails{};
+    p.is_group = !group.empty();
+    return card;
+}
+
+void keep_card_details(SyncRun& run, long c, const CardDetails& details)
+{
+    ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+    card.at = put_details(run.scratch, details);
+    card.values_hash = hash_of_values(details.projection.values);
+    card.unreadable = !details.unreadable.empty();
+    card.is_group = details.projection.is_group;
+    card.fits = details.projection.problem.empty();
+    card.has_text = !details.text.empty();
+}

@@ -1,0 +1,66 @@
+// ---- The sync state shared with ktk edit and delete ---------------------------------------------
+#include "ktk/sync_state_sharing.h"
+
+#include <unordered_map>
+
+#include "platform/dos_files/line_survey.h"
+
+std::uint64_t add_line_to_fingerprint(std::uint64_t fingerprint, std::string_view line)
+{
+    // FNV-1a, 64 bits, over the line's bytes and a line feed for its end:
+    // the same whether taken from the text written or the lines read back.
+    for (char c : line)
+        fingerprint = (fingerprint ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return (fingerprint ^ '\n') * 1099511628211ull;
+}
+
+std::uint64_t add_text_to_fingerprint(std::uint64_t fingerprint, std::string_view text)
+{
+    for (std::size_t end = text.find("\r\n"); end != std::string_view::npos; end = text.find("\r\n")) {
+        fingerprint = add_line_to_fingerprint(fingerprint, text.substr(0, end));
+        text.remove_prefix(end + 2);
+    }
+    return fingerprint;
+}
+
+int read_state_fingerprint(const std::string& name, const FileFolder& folder, std::uint64_t& fingerprint)
+{
+    fingerprint = 0;
+    LineSurvey survey;
+    int opened = open_line_survey(survey, name, folder);
+    if (opened == dos_file_not_found)
+        return dos_ok;
+    if (opened != dos_ok)
+        return opened;
+    fingerprint = state_fingerprint_start;
+    SurveyedLine line;
+    while (survey_next_line(survey, line))
+        fingerprint = add_line_to_fingerprint(fingerprint, line.bytes);
+    int failure = survey.failure;
+    close_line_survey(survey);
+    return failure;
+}
+
+void take_changes_of_others(SyncState& ours, const SyncState& theirs)
+{
+    std::unordered_map<std::string, const SyncEntry*> by_href;
+    by_href.reserve(theirs.entries.size());
+    for (const SyncEntry& entry : theirs.entries)
+        by_href.emplace(entry.href, &entry);
+    for (SyncEntry& entry : ours.entries) {
+        auto found = by_href.find(entry.href);
+        if (found == by_href.end())
+            continue;  // a card this run is uploading, not yet in the file they read
+        take_change_of_other(entry, *found->second);
+    }
+}
+
+void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs)
+{
+    ours.position = theirs.position;
+    ours.record_hash = theirs.record_hash;
+    // A removed record's card is deleted there, not paired again; a card
+    // whose upload is under way keeps that mark, as edit and delete leave it.
+    if (theirs.state == EntryState::deleted_here && ours.state == EntryState::agreed)
+        ours.state = EntryState::deleted_here;
+}

@@ -1,0 +1,36 @@
+// The sync state shared with ktk edit and delete. A sync does not hold the
+// database's lock while it waits on the server; edit and delete may then
+// rewrite the database and the state (moving entries to their records' new
+// places, marking the card of a removed record to be deleted there). Before
+// a sync writes its own state it looks whether the file is still the one it
+// read or last wrote, and if not, takes in what the other program wrote.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ktk/sync_state.h"
+
+// The fingerprint of a file with no lines yet.
+constexpr std::uint64_t state_fingerprint_start = 14695981039346656037ull;
+
+// The fingerprint after one more line (its bytes without the line end).
+std::uint64_t add_line_to_fingerprint(std::uint64_t fingerprint, std::string_view line);
+
+// The fingerprint after the whole lines of `text`, each ended by CR LF.
+std::uint64_t add_text_to_fingerprint(std::uint64_t fingerprint, std::string_view text);
+
+// The fingerprint of the state file `name` as it is now: 0 when there is
+// none. Gives 0 or the file layer's code.
+int read_state_fingerprint(const std::string& name, const FileFolder& folder, std::uint64_t& fingerprint);
+
+// Takes into `ours` what another program wrote into `theirs` since `ours`
+// was read: for each card both know, the record's place and hash, and the
+// mark of a record removed here. What the sync learnt from the server (the
+// ETag, the card's hash, the agreed values) stays its own. Entries stay in
+// their order: a run's plan refers to them by place.
+void take_changes_of_others(SyncState& ours, const SyncState& theirs);
+
+// What one entry of ours takes of the same card's entry in their file.
+void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs);
