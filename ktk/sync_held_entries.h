@@ -49,8 +49,10 @@ std::string held_base(HeldEntries& held, std::size_t e);
 // Writes the state: the settings and every entry. Gives 0 or the file layer's code.
 int write_held_state(const std::string& name, const FileFolder& folder, SyncState& settings, HeldEntries& held);
 
-// Takes in what another program wrote into the state file `theirs`, as
-// take_changes_of_others does for a state held whole.
+// Takes in what another program wrote into the state file `theirs` (read
+// whole: it is read only when edit or delete replaced it during the run),
+// for each card both know, as take_change_of_other says. Entries stay in
+// their order: a run's plan refers to them by place.
 void take_changes_into_held(HeldEntries& ours, const SyncState& theirs);
 
 void close_held_entries(HeldEntries& held);

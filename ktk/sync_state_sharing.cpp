@@ -1,8 +1,6 @@
 // ---- The sync state shared with ktk edit and delete ---------------------------------------------
 #include "ktk/sync_state_sharing.h"
 
-#include <unordered_map>
-
 #include "platform/dos_files/line_survey.h"
 
 std::uint64_t add_line_to_fingerprint(std::uint64_t fingerprint, std::string_view line)
@@ -39,20 +37,6 @@ int read_state_fingerprint(const std::string& name, const FileFolder& folder, st
     int failure = survey.failure;
     close_line_survey(survey);
     return failure;
-}
-
-void take_changes_of_others(SyncState& ours, const SyncState& theirs)
-{
-    std::unordered_map<std::string, const SyncEntry*> by_href;
-    by_href.reserve(theirs.entries.size());
-    for (const SyncEntry& entry : theirs.entries)
-        by_href.emplace(entry.href, &entry);
-    for (SyncEntry& entry : ours.entries) {
-        auto found = by_href.find(entry.href);
-        if (found == by_href.end())
-            continue;  // a card this run is uploading, not yet in the file they read
-        take_change_of_other(entry, *found->second);
-    }
 }
 
 void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs)

@@ -25,12 +25,8 @@ std::uint64_t add_text_to_fingerprint(std::uint64_t fingerprint, std::string_vie
 // none. Gives 0 or the file layer's code.
 int read_state_fingerprint(const std::string& name, const FileFolder& folder, std::uint64_t& fingerprint);
 
-// Takes into `ours` what another program wrote into `theirs` since `ours`
-// was read: for each card both know, the record's place and hash, and the
-// mark of a record removed here. What the sync learnt from the server (the
-// ETag, the card's hash, the agreed values) stays its own. Entries stay in
-// their order: a run's plan refers to them by place.
-void take_changes_of_others(SyncState& ours, const SyncState& theirs);
-
-// What one entry of ours takes of the same card's entry in their file.
+// What one entry of ours takes of the same card's entry in the file
+// another program wrote since ours was read: the record's place and hash,
+// and the mark of a record removed here. What the sync learnt from the
+// server (the ETag, the card's hash, the agreed values) stays its own.
 void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs);
