@@ -68,10 +68,12 @@ ALLOWED = {
 }
 
 # System headers that only some units may include: the terminal library, SDL,
-# and the calls of the operating system beyond standard C++.
+# Xlib (the logo's window on X11), and the calls of the operating system
+# beyond standard C++.
 SYSTEM = [
     (re.compile(r"^(n?curses|term|ncursesw/.*)\.h$"), {"platform/terminal"}),
     (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/pc_sdl", "platform/logo_devices"}),
+    (re.compile(r"^X11/"), {"platform/logo_devices"}),
     (re.compile(r"^curl/"), {"platform/http"}),
     (re.compile(r"^libxml/"), {"platform/xml"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),

@@ -28,6 +28,8 @@ CASES = [
     ("platform/console/pc.cpp", "#include <SDL.h>", "may include this"),
     ("platform/console/console.cpp", "  #  include <poll.h>", "may include this"),
     ("platform/pc_sdl/pc_sdl.cpp", "#include <SDL.h>", None),
+    ("platform/logo_devices/x11_pixels.cpp", "#include <X11/Xlib.h>", None),
+    ("platform/pc_sdl/pc_sdl.cpp", "#include <X11/Xutil.h>", "only platform/logo_devices may include"),
     ("platform/dos_files/deep/inner.h", '#include "platform/console/console.h"', "platform/dos_files may not"),
     ("platform/emulated_pc/ports.cpp", '#include "platform/console/console.h"', "platform/emulated_pc may not"),
     ("ktk/list_command.cpp", '#include "book_files/field_table.h"', None),
