@@ -237,6 +237,78 @@ class Pipes(Folder):
             os.close(reading)
 
 
+# ---- Endless input ends at its first line past a bound ----------------------------------------
+
+MIB = 1 << 20
+
+
+class EndlessInput(Folder):
+    # (format, what comes first, what then comes for ever, the message, at most how much is read)
+    CASES = [
+        ("vcard", b"", b"\0", "standard input:1: a line of more than 1 MiB", 2 * MIB),
+        ("csv", b"", b"\0", "standard input:1: a line of more than 1 MiB", 2 * MIB),
+        ("csv", b"Meno\r\n\"", b"x", "standard input:2: a line of more than 1 MiB", 2 * MIB),
+        ("csv", b"Meno\r\n", b"\r\n", "standard input:524290: more than 1 MiB of empty lines", 2 * MIB),
+        # 524,289 empty lines of two bytes are the first past 1 MiB.
+        ("vcard", b"", b"\r\n", "standard input:524289: more than 1 MiB of blank lines", 2 * MIB),
+        # Folded lines that add nothing to the line, and soft line breaks alone.
+        ("vcard", b"", b" \r\n", "standard input:1: a line of more than 1 MiB", 2 * MIB),
+        ("vcard", b"BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;QUOTED-PRINTABLE:a=\r\n", b"=\r\n",
+         "standard input:3: NOTE: a line of more than 1 MiB", 2 * MIB),
+        # A picture's value is read past, up to a bound of its own.
+        ("vcard", b"BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b:", b"A",
+         "standard input:3: a line of more than 64 MiB", 66 * MIB),
+        ("vcard", b"BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b:\r\n", b" " + b"A" * 73 + b"\r\n",
+         "standard input:3: a value of more than 64 MiB (a picture?)", 66 * MIB),
+        ("vcard", b"BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;ENCODING=BASE64:\r\n", b"A" * 74 + b"\r\n",
+         "standard input:3: a value of more than 64 MiB (a picture?)", 66 * MIB),
+    ]
+
+    def test_import_stops_reading_at_the_first_line_past_its_bound(self):
+        before = base.database([base.KOVAC])
+        for form, first, endless, message, most in self.CASES:
+            with self.subTest(form, first=first, endless=endless[:4]):
+                db = self.file("A.ktk", before)
+                out, err = self.folder / "out", self.folder / "err"
+                with open(out, "wb") as out_file, open(err, "wb") as err_file:
+                    process = subprocess.Popen([base.KTK, "import", db, "--from", form, "-"],
+                                               stdin=subprocess.PIPE, stdout=out_file, stderr=err_file)
+                written = [0]
+
+                def write_for_ever():
+                    block = endless * (65536 // len(endless))
+                    try:
+                        written[0] += os.write(process.stdin.fileno(), first)
+                        while True:
+                            written[0] += os.write(process.stdin.fileno(), block)
+                    except BrokenPipeError:
+                        pass
+
+                writer = threading.Thread(target=write_for_ever)
+                writer.start()
+                try:
+                    process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+                    self.fail("still reading after 30 s: %s" % err.read_text(errors="replace"))
+                finally:
+                    writer.join()
+                    process.stdin.close()
+                out, err = out.read_text(), err.read_text()
+                self.assert_fails((process.returncode, out, err), 2, message)
+                self.assertLess(written[0], most)
+                self.assertEqual(db.read_bytes(), before)
+
+    def test_a_device_without_end_is_read_as_far_as_its_first_line(self):
+        db = self.file("A.ktk", b"--1\r\n")
+        for arguments in (["--from", "csv", "/dev/zero"], ["--from", "vcard", "--encoding", "UTF-16LE", "/dev/zero"]):
+            with self.subTest(" ".join(arguments)):
+                self.assert_fails(base.run("import", db, *arguments, timeout=30), 2,
+                                  "/dev/zero:1: a line of more than 1 MiB")
+                self.assertEqual(db.read_bytes(), b"--1\r\n")
+
+
 # ---- Nothing from the input steers the terminal -------------------------------------------------
 
 class Escapes(Folder):
