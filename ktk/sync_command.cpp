@@ -237,6 +237,7 @@ int run_sync(const CommandLine& line)
     close_scratch_file(run.scratch);
     close_database_snapshot(run.snapshot);
     close_held_entries(run.held);
+    run.failed = code != exit_success;
     bool unfinished = report_summary(run);
     if (!finish_output())
         return exit_failure;

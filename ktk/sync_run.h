@@ -172,7 +172,9 @@ bool save_state(SyncRun& run);
 void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as);
 void report_change(SyncRun& run, PlannedChange& change);
 
-// The summary line; true when the run finished with conflicts or skipped cards.
+// The summary line (for a run that `failed`, what it did and what it left
+// undone), after the hrefs outside the book; true when the run finished
+// with conflicts or skipped cards.
 bool report_summary(const SyncRun& run);
 
 // A progress line on standard error, redrawn in place, while `done` of
