@@ -38,16 +38,10 @@ bool is_collection(const DavResponse& response)
     return type != nullptr && has_child(*type, dav_space, "collection");
 }
 
-// Counts the hrefs of a listing; false, with the client's error, once there
-// are more than a listing may have.
-bool count_href(DavClient& client, const std::string& book_url, std::size_t& hrefs)
+// Counts the hrefs of a listing; false once there are more than a listing may have.
+bool count_href(std::size_t& hrefs)
 {
-    if (++hrefs <= most_listed_hrefs)
-        return true;
-    client.error = book_url + ": the server lists more than " + std::to_string(most_listed_hrefs) +
-                   " cards, more than a database of 65,535 records can be in step with; the listing was not read "
-                   "further";
-    return false;
+    return ++hrefs <= most_listed_hrefs;
 }
 
 // Hands an href of a listing on: a card of the book to `member` (as its
@@ -72,8 +66,12 @@ int read_listing(DavClient& client, DavRequest& request, const std::string& book
     HttpAnswer answer;
     std::string answered;
     int result = send_multistatus_request(client, request, each, answer, answered, token);
-    if (too_many)
+    if (too_many) {
+        client.error = book_url + ": the server lists more than " + std::to_string(most_listed_hrefs) +
+                       " cards, more than a database of 65,535 records can be in step with; the listing was not "
+                       "read further";
         return dav_bad_answer;
+    }
     if (result == dav_status)
         client.error = status_text(book_url, answer);
     return result;
@@ -104,7 +102,7 @@ int list_cards(DavClient& client, const std::string& book_url, const std::functi
     auto each = [&](const DavResponse& response) {
         std::string etag = etag_of(response);
         for (const std::string& href : response.hrefs) {
-            too_many = !count_href(client, book_url, hrefs);
+            too_many = !count_href(hrefs);
             if (too_many)
                 return false;
             sort_href(
@@ -132,7 +130,7 @@ int read_changes(DavClient& client, const std::string& book_url, const std::stri
     auto each = [&](const DavResponse& response) {
         std::string etag = etag_of(response);
         for (const std::string& href : response.hrefs) {
-            too_many = !count_href(client, book_url, hrefs);
+            too_many = !count_href(hrefs);
             if (too_many)
                 return false;
             auto member = [&](const std::string& path) {

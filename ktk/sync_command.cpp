@@ -82,9 +82,10 @@ void clean_state_urls(SyncState& state)
         UrlParts parts;
         if (!split_url(*url, parts) || (parts.user.empty() && !parts.has_password))
             continue;
-        if (state.user.empty() && !parts.has_password)
+        if (state.user.empty())
             state.user = parts.user;
-        url_without_user(*url, *url);
+        std::string given = *url;
+        url_without_user(given, *url);
     }
 }
 
@@ -164,6 +165,17 @@ bool choose_book(const CommandLine& line, SyncRun& run)
     return true;
 }
 
+// After a failure: the state is written where the run changed an entry (a
+// card the server took), and else left as it was.
+void save_if_changed(SyncRun& run)
+{
+    for (const HeldEntry& entry : run.held.entries)
+        if (entry.in_scratch) {
+            save_state(run);
+            return;
+        }
+}
+
 // One attempt: false with `again` when the database changed meanwhile.
 int attempt_sync(SyncRun& run, bool& again)
 {
@@ -186,7 +198,7 @@ int attempt_sync(SyncRun& run, bool& again)
         return exit_success;
     }
     if (!write_server(run)) {
-        save_state(run);
+        save_if_changed(run);
         return exit_failure;
     }
     take_token_after_writes(run);
@@ -198,7 +210,7 @@ int attempt_sync(SyncRun& run, bool& again)
         again = true;
         return save_state(run) ? exit_success : exit_failure;
     default:
-        save_state(run);
+        save_if_changed(run);
         return exit_failure;
     }
 }
