@@ -45,6 +45,26 @@ bool is_plain_segment(const std::string& segment)
     return true;
 }
 
+// A segment as written, with the bytes that a URL must not hold raw (a
+// blank, a control character, a byte of UTF-8) escaped: the path a request
+// names is plain ASCII, however the server wrote it.
+std::string escaped_segment(const std::string& segment)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : segment) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 15]);
+        }
+    }
+    return out;
+}
+
 std::string joined(const std::vector<std::string>& segments, std::size_t count)
 {
     std::string out;
@@ -78,7 +98,7 @@ BookHref place_of_href(const std::string& book_url, const std::string& href)
         found.place = HrefPlace::book;  // the book's path without its "/"
     } else if (raw.size() == depth + 1 && is_plain_segment(plain[depth])) {
         found.place = HrefPlace::member;
-        found.path = book.path + raw[depth];
+        found.path = book.path + escaped_segment(raw[depth]);
         found.key = joined(book_plain, depth) + "/" + plain[depth];
         return found;
     } else {

@@ -18,7 +18,7 @@ enum class HrefPlace {
 struct BookHref {
     HrefPlace place = HrefPlace::outside;
     std::string url;   // absolute, without user information (empty when it cannot be resolved)
-    std::string path;  // of a member: the book's path and the member's segment, as the server encoded it
+    std::string path;  // of a member: the book's path and its segment as the server escaped it, in ASCII
     std::string key;   // of a member or the book: its path with its escapes decoded, for comparing
 };
 
