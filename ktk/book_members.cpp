@@ -92,19 +92,15 @@ BookHref place_of_href(const std::string& book_url, const std::string& href)
     for (std::size_t i = 0; i < depth; ++i)
         if (plain[i] != book_plain[i])
             return found;
-    if (raw.size() == depth + 1 && plain[depth].empty()) {
+    // The book itself: its path, with its "/" or without.
+    if (raw.size() == depth || plain[depth].empty()) {
         found.place = HrefPlace::book;
-    } else if (raw.size() == depth) {
-        found.place = HrefPlace::book;  // the book's path without its "/"
-    } else if (raw.size() == depth + 1 && is_plain_segment(plain[depth])) {
+        found.key = joined(book_plain, depth) + "/";
+    } else if (is_plain_segment(plain[depth])) {
         found.place = HrefPlace::member;
         found.path = book.path + escaped_segment(raw[depth]);
         found.key = joined(book_plain, depth) + "/" + plain[depth];
-        return found;
-    } else {
-        return found;
     }
-    found.key = joined(book_plain, depth) + "/";
     return found;
 }
 

@@ -18,7 +18,7 @@ struct HrefCase {
     const char* path;  // of a member, as it is sent; empty otherwise
 };
 
-class BookHrefs : public testing::TestWithParam<HrefCase> {};
+class BookHrefs : public testing::TestWithParam<HrefCase> { };
 
 TEST_P(BookHrefs, ArePlacedAsTheServerMeantThem)
 {
