@@ -57,8 +57,12 @@ bool take_user_from_url(const std::string& given, std::string& url, std::string&
 {
     UrlParts parts;
     url = given;
-    if (!split_url(given, parts))
-        return true;  // refused with its reason when it is used
+    if (!split_url(given, parts)) {
+        if (given.find('@') == std::string::npos)
+            return true;  // refused with its reason when it is used
+        why = "the URL given is no http or https URL (not shown here: it may hold a password); nothing was sent";
+        return false;
+    }
     if (parts.has_password) {
         why = "the URL holds a password; ktk takes the password from --password-file, KTK_PASSWORD or ~/.netrc "
               "only, and nothing was stored or sent";
