@@ -180,14 +180,7 @@ void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
     // Read even when nothing came in: a size change is only reported by a read.
     std::vector<TerminalKey> batch;
     read_decoded_keys(batch);
-    KeyQueue decoded;
-    decode_keys(batch, decoded);
-    for (PcKey key : decoded) {
-        if (key.character == ctrl_c)
-            note_break_request();
-        else
-            keys.push_back(key);
-    }
+    decode_keys(batch, keys);
 }
 
 void NcursesTerminal::watch_input(int wait_ms)
@@ -257,7 +250,10 @@ void refuse(const char* reason, const char* detail = "")
 // Ctrl-C is the terminal's interrupt, so that it is noticed at once, also
 // while the program reads nothing (keys typed meanwhile stay queued): the
 // terminal turns it into SIGINT, the Ctrl-Break signal, and keeps what is
-// queued (NOFLSH). Every other key, Ctrl-Z and Ctrl-\ included, stays a key.
+// queued (NOFLSH). Every other key, Ctrl-Z and Ctrl-\ included, stays a key;
+// so does a Ctrl-C that is queued as a byte, typed before the program started
+// while another one had the interrupt off (the PC's keyboard buffer keeps a
+// character 3 as any other; only Ctrl-Break breaks).
 void make_ctrl_c_the_interrupt(int input_fd)
 {
     termios modes{};

@@ -124,6 +124,36 @@ class EditingKeysWhateverTerm(KeyboardTest):
                 self.assertEqual(self.read("ADRESY.ktk"), b"--1\r\nNOVAK\r\n" + b"\r\n" * 10 + b"--2\r\n")
 
 
+class CtrlCLeftByTheProgramBefore(KeyboardTest):
+
+    def test_a_queued_ctrl_c_is_a_key_and_a_typed_one_breaks(self):
+        # Typed while the shell had the terminal's interrupt off, as a
+        # program before (the logo) leaves it: a key, which the main screen
+        # drops. Typed while the program runs: Ctrl-Break.
+        self.write("konfig.dtb", CONFIG)
+        self.write("ADRESY.ktk", b"--1\r\n")
+        ready, go = os.path.join(self.folder, "ready"), os.path.join(self.folder, "go")
+        before = (f"stty -isig; : > {ready}; "
+                  f"while [ ! -e {go} ]; do sleep 0.02; done; stty isig")
+
+        def type_ctrl_c_with_the_interrupt_off(session):
+            session.wait_for(lambda _: os.path.exists(ready), what="the interrupt turned off")
+            session.send_keys("C-c")
+            # The terminal echoes it once it holds it.
+            session.wait_for_text("^C")
+            with open(go, "w"):
+                pass
+
+        book = book_driver.Kartoteka(self, self.folder, before_start=before,
+                                     starting=type_ctrl_c_with_the_interrupt_off)
+        book.wait_for_main_screen()
+        book.press("2")
+        book.wait_for_text(LABELS[0].rstrip())
+        self.assertTrue(book.running())
+        book.press("C-c")
+        self.assert_ended_by_break(book)
+
+
 class KeysLeftForTheShell(KeyboardTest):
     """Keys typed but never read by the address book stay in the terminal,
     in order, for whatever runs next there, as they stay in the PC's

@@ -154,10 +154,12 @@ const BytesCase byte_cases[] = {
     {"Alt+Esc", "\x1b\x1b", {scan(1)}},
     {"Enter Tab Backspace", "\r\t\x7f", {character(13), character(9), character(8)}},
     {"Ctrl-S Ctrl-Q Ctrl-Z", "\x13\x11\x1a", {character(19), character(17), character(26)}},
-    {"Ctrl-C is not queued",
+    // Typed while another program had the terminal's interrupt off: a key
+    // (a Ctrl-C typed now is the terminal's interrupt, never a byte).
+    {"a queued Ctrl-C is a key",
      "a\x03"
      "b",
-     {character('a'), character('b')}},
+     {character('a'), character(3), character('b')}},
     {"UTF-8 letters", "\xc3\xa1\xc5\x99\xc5\xbd", {character(0xA0), character(0xFD), character(0xA6)}},
     {"euro has no byte",
      "a\xe2\x82\xac"
