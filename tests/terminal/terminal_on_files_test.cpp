@@ -208,6 +208,7 @@ const BytesCase byte_cases[] = {
     {"F1 F5 of the Linux console", "\x1b[[A\x1b[[E", {scan(59), scan(63)}},
     {"Shift+F3 of rxvt and the Linux console", "\x1b[25~", {scan(86)}},
     {"Ctrl+Del of rxvt", "\x1b[3^", {scan(147)}},
+    {"Shift+Ins of rxvt then a letter", "\x1b[2$x", {scan(82), character('x')}},
     {"Alt+Home", "\x1b\x1b[1~", {scan(151)}},
     {"keys typed after Home", "\x1b[1~ab", {scan(71), character('a'), character('b')}},
     {"an unknown CSI swallowed whole", "a\x1b[200~b\x1b[Ic", {character('a'), character('b'), character('c')}},
