@@ -47,6 +47,7 @@ ALLOWED = {
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",
             "platform/dos_files/folder_entries.h", "platform/dos_files/output_files.h",
+            "platform/dos_files/nameless_files.h",
             "platform/codepage/cp852.h", "platform/codepage/charsets.h", "platform/codepage/charset_stream.h",
             "platform/terminal_width/terminal_width.h",
             "platform/http/http_client.h", "platform/http/urls.h",
