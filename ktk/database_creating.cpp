@@ -37,8 +37,8 @@ bool find_control_character(const std::string& text, char32_t& found)
 }
 
 // False after reporting, when `line`, a line konfig.dtb holds or would hold
-// (`what` says which), holds a control character: a CR or LF would end the
-// line there, and kartoteka's prompts take none.
+// (`what` says which), holds a control character: kartoteka's prompts take
+// none, a CR ends the line there, and an LF ends it for every other program.
 bool fits_a_konfig_line(const LayerFile& database, const std::string& line, const std::string& what,
                         const std::string& advice)
 {
@@ -47,7 +47,8 @@ bool fits_a_konfig_line(const LayerFile& database, const std::string& line, cons
         return true;
     report_error(quoted_input(database.shown), what + " holds the control character " + describe_character(found) +
                                                    "; kartoteka takes no control character in a name or folder "
-                                                   "(a CR or LF would end the line of konfig.dtb that names it); " +
+                                                   "(its prompts take none, and a CR ends the line of "
+                                                   "konfig.dtb that names it); " +
                                                    advice);
     return false;
 }

@@ -61,8 +61,8 @@ class Create(base.Folder):
 
 
 class ControlCharacters(base.Folder):
-    """A name or folder that a line of konfig.dtb could not hold (a CR or LF
-    ends the line), nor kartoteka's prompts take."""
+    """A name or folder that kartoteka's prompts do not take, and a line of
+    konfig.dtb cannot hold (a CR ends the line)."""
 
     def test_a_name_or_folder_with_one_is_refused_with_the_reason(self):
         (self.folder / "a\nb").mkdir()
