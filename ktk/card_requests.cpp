@@ -3,23 +3,27 @@
 
 #include <unordered_set>
 
+#include "ktk/book_members.h"
 #include "ktk/dav_bodies.h"
-#include "platform/http/urls.h"
 
 namespace {
 
-std::string url_of(const std::string& book_url, const std::string& href)
+std::string status_text(const std::string& url, const HttpAnswer& answer)
 {
-    std::string url;
-    resolve_url(book_url, href, url);
-    return url;
+    return url + ": the server answered " + std::to_string(answer.status);
 }
 
-// The absolute path of `href`, as a multiget names a card.
-std::string path_of(const std::string& book_url, const std::string& href)
+// The URL of a card of the book; false, with the client's error, for an
+// href that is none: nothing is sent there.
+bool member_url(DavClient& client, const std::string& book_url, const std::string& href, std::string& url)
 {
-    UrlParts parts;
-    return split_url(url_of(book_url, href), parts) ? parts.path : href;
+    BookHref place = place_of_href(book_url, href);
+    if (place.place != HrefPlace::member) {
+        client.error = shown_href(place, href) + ": no card of the address book " + book_url + "; nothing was sent";
+        return false;
+    }
+    url = place.url;
+    return true;
 }
 
 const DavProperty* found_property(const DavResponse& response, std::string_view space, std::string_view name)
@@ -34,10 +38,43 @@ bool is_collection(const DavResponse& response)
     return type != nullptr && has_child(*type, dav_space, "collection");
 }
 
-// A member card of the listing: not the book itself, nor a collection in it.
-bool is_member(const std::string& book_key, const std::string& key, const DavResponse& response)
+// Counts the hrefs of a listing; false once there are more than a listing may have.
+bool count_href(std::size_t& hrefs)
 {
-    return key != book_key && key + "/" != book_key && !is_collection(response);
+    return ++hrefs <= most_listed_hrefs;
+}
+
+// Hands an href of a listing on: a card of the book to `member` (as its
+// path in the book), anything else but the book and the folders in it to
+// `outside`.
+void sort_href(const std::string& book_url, const std::string& href, const DavResponse& response,
+               const std::function<void(const std::string& path)>& member, const OutsideTaker& outside)
+{
+    BookHref place = place_of_href(book_url, href);
+    if (place.place == HrefPlace::member && !is_collection(response))
+        member(place.path);
+    else if (place.place == HrefPlace::outside && !is_collection(response) && outside)
+        outside(shown_href(place, href));
+}
+
+// The listing's answer, read to its end, or the failure: dav_bad_answer
+// once it named too many hrefs.
+int read_listing(DavClient& client, DavRequest& request, const std::string& book_url, const ResponseSink& each,
+                 const bool& too_many, std::string& token)
+{
+    request.longest_body = longest_listing;
+    HttpAnswer answer;
+    std::string answered;
+    int result = send_multistatus_request(client, request, each, answer, answered, token);
+    if (too_many) {
+        client.error = book_url + ": the server lists more than " + std::to_string(most_listed_hrefs) +
+                       " cards, more than a database of 65,535 records can be in step with; the listing was not "
+                       "read further";
+        return dav_bad_answer;
+    }
+    if (result == dav_status)
+        client.error = status_text(book_url, answer);
+    return result;
 }
 
 std::string etag_of(const DavResponse& response)
@@ -46,68 +83,71 @@ std::string etag_of(const DavResponse& response)
     return etag != nullptr ? etag->text : std::string();
 }
 
-std::string status_text(const std::string& url, const HttpAnswer& answer)
-{
-    return url + ": the server answered " + std::to_string(answer.status);
-}
-
 }  // namespace
 
 std::string card_key(const std::string& book_url, const std::string& href)
 {
-    UrlParts parts;
-    if (!split_url(url_of(book_url, href), parts))
-        return href;
-    std::string decoded;
-    return decoded_path(parts.path, decoded) ? decoded : parts.path;
+    BookHref place = place_of_href(book_url, href);
+    // No path begins with a blank: an href outside never meets a card's key.
+    return place.place == HrefPlace::outside ? " " + href : place.key;
 }
 
-int list_cards(DavClient& client, const std::string& book_url, const std::function<void(const CardVersion&)>& take)
+int list_cards(DavClient& client, const std::string& book_url, const std::function<void(const CardVersion&)>& take,
+               const OutsideTaker& outside)
 {
     DavRequest request =
         dav_request("PROPFIND", book_url, "1", propfind_body({{dav_space, "getetag"}, {dav_space, "resourcetype"}}));
-    std::string book_key = card_key(book_url, book_url);
+    std::size_t hrefs = 0;
+    bool too_many = false;
     auto each = [&](const DavResponse& response) {
-        for (const std::string& href : response.hrefs)
-            if (is_member(book_key, card_key(book_url, href), response) && !etag_of(response).empty())
-                take({href, etag_of(response)});
+        std::string etag = etag_of(response);
+        for (const std::string& href : response.hrefs) {
+            too_many = !count_href(hrefs);
+            if (too_many)
+                return false;
+            sort_href(
+                book_url, href, response,
+                [&](const std::string& path) {
+                    if (!etag.empty())
+                        take({path, etag});
+                },
+                outside);
+        }
         return true;
     };
-    HttpAnswer answer;
-    std::string answered, token;
-    int result = send_multistatus_request(client, request, each, answer, answered, token);
-    if (result == dav_status)
-        client.error = status_text(book_url, answer);
-    return result;
+    std::string token;
+    return read_listing(client, request, book_url, each, too_many, token);
 }
 
 int read_changes(DavClient& client, const std::string& book_url, const std::string& token,
                  const std::function<void(const CardVersion&)>& changed,
-                 const std::function<void(const std::string& href)>& removed, std::string& new_token)
+                 const std::function<void(const std::string& href)>& removed, std::string& new_token,
+                 const OutsideTaker& outside)
 {
     DavRequest request = dav_request("REPORT", book_url, "0", sync_collection_body(token, {{dav_space, "getetag"}}));
-    std::string book_key = card_key(book_url, book_url);
+    std::size_t hrefs = 0;
+    bool too_many = false;
     auto each = [&](const DavResponse& response) {
+        std::string etag = etag_of(response);
         for (const std::string& href : response.hrefs) {
-            std::string key = card_key(book_url, href);
-            if (!is_member(book_key, key, response))
-                continue;
-            if (response.status == 404) {
-                if (!token.empty())
-                    removed(href);
-            } else if (!etag_of(response).empty()) {
-                changed({href, etag_of(response)});
-            }
+            too_many = !count_href(hrefs);
+            if (too_many)
+                return false;
+            auto member = [&](const std::string& path) {
+                if (response.status == 404) {
+                    if (!token.empty())
+                        removed(path);
+                } else if (!etag.empty()) {
+                    changed({path, etag});
+                }
+            };
+            // A removed href outside the book says nothing of it.
+            sort_href(book_url, href, response, member, response.status == 404 ? OutsideTaker() : outside);
         }
         return true;
     };
-    HttpAnswer answer;
-    std::string answered;
     new_token.clear();
-    int result = send_multistatus_request(client, request, each, answer, answered, new_token);
-    if (result == dav_status)
-        client.error = status_text(book_url, answer);
-    return result;
+    return read_listing(client, request, book_url, each, too_many, new_token);
 }
 
 int fetch_cards(DavClient& client, const std::string& book_url, const std::vector<std::string>& hrefs,
@@ -136,16 +176,22 @@ int fetch_cards(DavClient& client, const std::string& book_url, const std::vecto
     };
     std::vector<std::string> paths;
     paths.reserve(hrefs.size());
-    for (const std::string& href : hrefs)
-        paths.push_back(path_of(book_url, href));
-    DavRequest request = dav_request("REPORT", book_url, "1", multiget_body(paths));
-    HttpAnswer answer;
-    std::string answered, token;
-    int result = send_multistatus_request(client, request, each, answer, answered, token);
-    if (result == dav_status)
-        client.error = status_text(book_url, answer);
-    if (result != dav_ok)
-        return result;
+    for (const std::string& href : hrefs) {
+        BookHref place = place_of_href(book_url, href);
+        if (place.place == HrefPlace::member)
+            paths.push_back(place.path);
+    }
+    if (!paths.empty()) {
+        DavRequest request = dav_request("REPORT", book_url, "1", multiget_body(paths));
+        request.longest_body = longest_multiget;
+        HttpAnswer answer;
+        std::string answered, token;
+        int result = send_multistatus_request(client, request, each, answer, answered, token);
+        if (result == dav_status)
+            client.error = status_text(book_url, answer);
+        if (result != dav_ok)
+            return result;
+    }
     for (const std::string& href : hrefs) {
         if (waiting.count(card_key(book_url, href)) == 0)
             continue;
@@ -160,7 +206,9 @@ int fetch_cards(DavClient& client, const std::string& book_url, const std::vecto
 int fetch_etag(DavClient& client, const std::string& book_url, const std::string& href, std::string& etag)
 {
     etag.clear();
-    std::string url = url_of(book_url, href);
+    std::string url;
+    if (!member_url(client, book_url, href, url))
+        return dav_outside;
     DavRequest request = dav_request("PROPFIND", url, "0", propfind_body({{dav_space, "getetag"}}));
     auto each = [&](const DavResponse& response) {
         if (etag.empty())
@@ -180,7 +228,9 @@ int fetch_etag(DavClient& client, const std::string& book_url, const std::string
 int put_card(DavClient& client, const std::string& book_url, const std::string& href, const std::string& card,
              const std::string& etag, WriteOutcome& outcome, std::string& new_etag)
 {
-    std::string url = url_of(book_url, href);
+    std::string url;
+    if (!member_url(client, book_url, href, url))
+        return dav_outside;
     DavRequest request = dav_request("PUT", url, "", card);
     request.content_type = "text/vcard; charset=utf-8";
     if (etag.empty())
@@ -213,7 +263,9 @@ int put_card(DavClient& client, const std::string& book_url, const std::string& 
 int delete_card(DavClient& client, const std::string& book_url, const std::string& href, const std::string& etag,
                 WriteOutcome& outcome)
 {
-    std::string url = url_of(book_url, href);
+    std::string url;
+    if (!member_url(client, book_url, href, url))
+        return dav_outside;
     DavRequest request = dav_request("DELETE", url, "");
     request.headers.push_back({"If-Match", etag});
     HttpAnswer answer;

@@ -53,6 +53,7 @@ int ask_about(DavClient& client, const std::string& url, Found& found)
                                                     {carddav_space, "addressbook-home-set"},
                                                     {dav_space, "resourcetype"},
                                                     {dav_space, "displayname"}}));
+    request.discovery = true;
     HttpAnswer answer;
     std::string answered, token;
     std::vector<DavResponse> responses;
@@ -87,6 +88,7 @@ int list_books(DavClient& client, const std::string& home, std::vector<AddressBo
 {
     DavRequest request =
         dav_request("PROPFIND", home, "1", propfind_body({{dav_space, "resourcetype"}, {dav_space, "displayname"}}));
+    request.discovery = true;
     HttpAnswer answer;
     std::string answered, token;
     auto take = [&](const DavResponse& response) {

@@ -7,6 +7,7 @@
 #include "ktk/database_check.h"
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
+#include "ktk/sync_state.h"
 #include "ktk/terminal_output.h"
 #include "platform/dos_files/temporary_copies.h"
 
@@ -17,24 +18,32 @@ std::string counted(std::uint64_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Names the copies of the database that lie beside it: being written now,
-// or left by a program stopped before its end.
-void name_copies_beside(const LayerFile& file)
+// Names the copies of `name` (the database, or its sync state, `what`) that
+// lie beside the database: being written now, or left by a program stopped
+// before its end.
+void name_copies_of(const LayerFile& file, const std::string& name, const std::string& what)
 {
     std::vector<TemporaryCopy> copies;
-    if (find_temporary_copies(file.folder, file.name, copies) != dos_ok)
+    if (name.empty() || find_temporary_copies(file.folder, name, copies) != dos_ok)
         return;
     for (const TemporaryCopy& copy : copies) {
         if (copy.process_running)
             print_finding(file.shown, 0,
-                          "a copy of it, " + copy.name + ", is being written by process " +
+                          "a copy of " + what + ", " + copy.name + ", is being written by process " +
                               std::to_string(copy.process));
         else
             print_finding(file.shown, 0,
-                          "a copy of it, " + copy.name + " (" + counted(copy.size, "byte", "bytes") +
-                              "), was left by a program stopped before its end; ktk import or "
-                              "repair removes it");
+                          "a copy of " + what + ", " + copy.name + " (" + counted(copy.size, "byte", "bytes") +
+                              "), was left by a program stopped before its end; the next ktk import, repair, "
+                              "edit, delete or sync removes it");
     }
+}
+
+void name_copies_beside(const LayerFile& file)
+{
+    name_copies_of(file, file.name, "it");
+    std::string state = sync_state_name(file.name);
+    name_copies_of(file, state, "its sync state " + state);
 }
 
 }  // namespace

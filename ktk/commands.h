@@ -43,6 +43,7 @@ struct CommandLine {
     std::string prefer;         // --prefer here|there; empty without
     bool dry_run = false;
     bool insecure_http = false;
+    long timeout_seconds = 300;  // --timeout: the most one request may take
     bool apply_deletions = false;
     bool force_delete = false;
 };

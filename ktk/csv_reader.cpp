@@ -30,9 +30,26 @@ bool take_line(CsvReader& reader, std::string& text)
     if (!next_input_line(reader.input, text))
         return false;
     if (reader.input.cut) {
-        fail(reader, reader.input.line_number, "a line longer than any contact list holds");
+        fail(reader, reader.input.line_number, "a line of more than 1 MiB, longer than any contact list holds");
         return false;
     }
+    return true;
+}
+
+// The next line that is not empty; false at the end, or with the reader's
+// error set past `longest_row` bytes of empty lines (an endless input of
+// them ends there).
+bool take_filled_line(CsvReader& reader, std::string& text)
+{
+    std::uint64_t from = input_bytes_taken(reader.input);
+    do {
+        if (!take_line(reader, text))
+            return false;
+        if (input_bytes_taken(reader.input) - from > longest_row) {
+            fail(reader, reader.input.line_number, "more than 1 MiB of empty lines");
+            return false;
+        }
+    } while (text.empty());
     return true;
 }
 
@@ -61,18 +78,14 @@ CsvRead read_csv_row(CsvReader& reader, std::vector<std::string>& row, std::uint
 {
     row.clear();
     std::string text;
-    do {
-        if (!take_line(reader, text))
-            return reader.error.empty() ? input_ended(reader) : CsvRead::failed;
-    } while (text.empty());
+    if (!take_filled_line(reader, text))
+        return reader.error.empty() ? input_ended(reader) : CsvRead::failed;
     if (reader.separator == 0) {
         // Excel may name the separator in a line of its own before the header.
         if (text.size() == 5 && text.compare(0, 4, "sep=") == 0) {
             reader.separator = text[4];
-            do {
-                if (!take_line(reader, text))
-                    return reader.error.empty() ? input_ended(reader) : CsvRead::failed;
-            } while (text.empty());
+            if (!take_filled_line(reader, text))
+                return reader.error.empty() ? input_ended(reader) : CsvRead::failed;
         } else {
             reader.separator = separator_of_header(text);
         }

@@ -3,6 +3,7 @@
 
 #include "book_files/database_format.h"
 #include "ktk/messages.h"
+#include "ktk/sync_state.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/temporary_copies.h"
 
@@ -60,6 +61,13 @@ void remove_copies_left(const LayerFile& file)
     if (remove_abandoned_copies(file.folder, file.name, removed) == dos_ok && removed > 0)
         report_warning(file.shown, "removed " + std::to_string(removed) + (removed == 1 ? " copy" : " copies") +
                                        " of it that a program stopped before its end had left beside it");
+    // The sync state is written under the same lock, by ktk sync, edit and
+    // delete, so its copies are as safe to remove here.
+    std::string state = sync_state_name(file.name);
+    if (!state.empty() && remove_abandoned_copies(file.folder, state, removed) == dos_ok && removed > 0)
+        report_warning(file.shown, "removed " + std::to_string(removed) + (removed == 1 ? " copy" : " copies") +
+                                       " of its sync state " + state +
+                                       " that a program stopped before its end had left beside it");
 }
 
 bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add)

@@ -46,7 +46,7 @@ void report_lock_failure(const LayerFile& file, int result);
 // false after reporting why it could not be had.
 bool lock_database(FileLock& lock, const LayerFile& file);
 
-// Removes, with a warning, the copies of the database that a program stopped
-// before its end (killed, or the machine switched off) left beside it. For a
-// program that holds the database's lock.
+// Removes, with a warning, the copies of the database and of its sync state
+// that a program stopped before its end (killed, or the machine switched
+// off) left beside it. For a program that holds the database's lock.
 void remove_copies_left(const LayerFile& file);

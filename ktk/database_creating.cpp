@@ -8,6 +8,7 @@
 #include "book_files/database_format.h"
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"
+#include "ktk/text_codes.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/file_facts.h"
 
@@ -15,6 +16,42 @@ namespace {
 
 // The longest folder that kartoteka changes to.
 constexpr std::size_t longest_folder_line = 127;
+
+// The first control character of `text` (C0, DEL, or C1 written in UTF-8);
+// false when it holds none. A byte that is no UTF-8 (a name in code page
+// 852) is taken alone.
+bool find_control_character(const std::string& text, char32_t& found)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        char32_t character = 0;
+        bool utf8 = next_utf8(text, at, character);
+        if (!utf8)
+            ++at;
+        if (utf8 && is_control_character(character)) {
+            found = character;
+            return true;
+        }
+    }
+    return false;
+}
+
+// False after reporting, when `line`, a line konfig.dtb holds or would hold
+// (`what` says which), holds a control character: kartoteka's prompts take
+// none, a CR ends the line there, and an LF ends it for every other program.
+bool fits_a_konfig_line(const LayerFile& database, const std::string& line, const std::string& what,
+                        const std::string& advice)
+{
+    char32_t found = 0;
+    if (!find_control_character(line, found))
+        return true;
+    report_error(quoted_input(database.shown), what + " holds the control character " + describe_character(found) +
+                                                   "; kartoteka takes no control character in a name or folder "
+                                                   "(its prompts take none, and a CR ends the line of "
+                                                   "konfig.dtb that names it); " +
+                                                   advice);
+    return false;
+}
 
 bool ends_with_extension(const std::string& name)
 {
@@ -68,6 +105,8 @@ bool konfig_in_folder(const std::string& folder, LayerFile& konfig)
 
 bool is_database_name(const LayerFile& file)
 {
+    if (!fits_a_konfig_line(file, file.name, "the name", "nothing was written"))
+        return false;
     if (ends_with_extension(file.name))
         return true;
     report_error(file.shown, "a database's name ends in \".ktk\", as kartoteka names every database it "
@@ -106,7 +145,10 @@ bool write_konfig_naming(const LayerFile& konfig, const LayerFile& database, con
     lines.file = konfig;
     lines.database_name = database.name;
     named_before.clear();
-    if (!folder_line_for(konfig, database, lines.database_dir))
+    if (!fits_a_konfig_line(database, lines.database_name, "the name", "nothing was written") ||
+        !folder_line_for(konfig, database, lines.database_dir) ||
+        !fits_a_konfig_line(database, lines.database_dir, "its folder " + quoted_input(lines.database_dir),
+                            "nothing was written; a konfig.dtb in the database's own folder names no folder"))
         return false;
     FileFacts facts;
     KonfigLines before;

@@ -26,13 +26,24 @@ std::string home_netrc()
     return home != nullptr && home[0] != '\0' ? std::string(home) + "/.netrc" : std::string();
 }
 
-int result_of_http(DavClient& client, int result)
+int result_of_http(DavClient& client, int result, const std::string& url)
 {
-    client.error = client.http.error;
+    client.error = url + ": " + client.http.error;
     if (result == http_tls_failed && client.http.ca_file.empty())
         client.error += " (a server whose certificate comes from a CA of its own needs that CA's certificate "
                         "with --ca-file)";
-    return result == http_ok ? dav_ok : dav_unreachable;
+    if (result == http_timed_out)
+        client.error += " (--timeout SECONDS gives a slow server longer)";
+    if (result == http_too_large)
+        client.error += ", more than an address book of 65,535 cards needs";
+    return result == http_too_large ? dav_bad_answer : dav_unreachable;
+}
+
+// A redirect elsewhere than the origin the password is for.
+std::string elsewhere_text(const DavClient& client, const std::string& url, const std::string& next)
+{
+    return url + " sends ktk on to " + origin_of(next) + "/, another server than " + client.origin +
+           "/, to which alone ktk sends the password and the cards (give --url " + next + " if that server is yours)";
 }
 
 }  // namespace
@@ -55,7 +66,7 @@ bool open_dav_client(DavClient& client, const std::string& url, bool insecure_ht
         client.error = "\"" + url + "\" is no http or https URL";
         return false;
     }
-    client.own_host = parts.host;
+    client.origin = origin_of(url);
     if (open_http_session(client.http) != http_ok) {
         client.error = client.http.error;
         return false;
@@ -76,6 +87,10 @@ bool dav_url_allowed(DavClient& client, const std::string& url)
         client.error = "\"" + url + "\" is no http or https URL";
         return false;
     }
+    if (!parts.user.empty() || parts.has_password) {
+        client.error = "a URL with a user name or password in it is not sent";
+        return false;
+    }
     if (parts.scheme == "http" && !is_this_machine(parts.host) && !client.insecure_http) {
         client.error = url + ": plain http would show the password and the contacts to the network; use https "
                              "(or --insecure-http where that is no concern)";
@@ -87,11 +102,11 @@ bool dav_url_allowed(DavClient& client, const std::string& url)
 int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& answer, std::string& final_url)
 {
     std::string url = request.url;
+    bool elsewhere = false;  // a redirect of discovery took the request to another origin
     for (int redirect = 0; redirect <= most_redirects; ++redirect) {
+        final_url = url;
         if (!dav_url_allowed(client, url))
             return dav_refused_url;
-        UrlParts parts;
-        split_url(url, parts);
         HttpRequest http;
         http.method = request.method;
         http.url = url;
@@ -104,8 +119,9 @@ int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& a
         http.body = request.body;
         http.take_body = request.take_body;
         http.sink_status = 207;
-        // The password goes to the host the user named, and nowhere else.
-        if (parts.host == client.own_host) {
+        http.longest_body = request.longest_body;
+        // The password goes to the origin the user named, and nowhere else.
+        if (origin_of(url) == client.origin) {
             http.user = client.user;
             http.password = client.password;
             http.use_netrc = client.password.empty();
@@ -113,10 +129,10 @@ int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& a
         ++client.requests;
         int result = send_http_request(client.http, http, answer);
         if (result != http_ok)
-            return result_of_http(client, result);
-        final_url = url;
+            return result_of_http(client, result, url);
         if (answer.status == 401) {
-            client.error = "the server refused the user name or password (401)";
+            client.error = elsewhere ? elsewhere_text(client, request.url, url) + "; it asks for a password (401)"
+                                     : url + ": the server refused the user name or password (401)";
             return dav_login_refused;
         }
         if (!is_redirect(answer.status))
@@ -126,6 +142,13 @@ int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& a
         if (location.empty() || !resolve_url(url, location, next)) {
             client.error = url + ": a redirect without a usable Location";
             return dav_bad_answer;
+        }
+        if (origin_of(next) != client.origin) {
+            if (!request.discovery) {
+                client.error = elsewhere_text(client, url, next) + "; nothing was sent there";
+                return dav_refused_url;
+            }
+            elsewhere = true;
         }
         url = next;
     }

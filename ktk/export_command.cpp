@@ -14,7 +14,7 @@ int run_export(const CommandLine& line)
         report_error(line.format, "is no format that ktk writes");
         return exit_failure;
     }
-    if (format->one_file_per_record && line.output.empty()) {
+    if (format->one_file_per_record && (line.output.empty() || line.output == "-")) {
         report_error(line.database, std::string("--to ") + format->name + " writes a folder: name it with -o FOLDER");
         return exit_failure;
     }

@@ -4,6 +4,7 @@
 #include "ktk/messages.h"
 #include "ktk/terminal_output.h"
 #include "platform/dos_files/file_copies.h"
+#include "platform/dos_files/output_files.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr std::size_t pass_size = 1 << 16;
 void hand_on(ExportOutput& output)
 {
     if (output.to_file)
-        write_file_text(output.text, output.pending);
+        write_file_text(output.text, output.to_terminal ? visible_export_text(output.pending) : output.pending);
     else if (output.to_terminal)
         print_visible(output.pending);
     else
@@ -25,7 +26,7 @@ void hand_on(ExportOutput& output)
 bool open_export_output(ExportOutput& output, const std::string& given, const LayerFile& database)
 {
     output.pending.reserve(pass_size * 2);
-    if (given.empty()) {
+    if (given.empty() || given == "-") {
         output.to_terminal = printing_to_terminal();
         return true;
     }
@@ -37,11 +38,12 @@ bool open_export_output(ExportOutput& output, const std::string& given, const La
         return false;
     }
     assign_text_file(output.text, output.file.name, output.file.folder);
-    int result = create_text_file(output.text);
+    int result = create_output_file(output.text);
     if (result != dos_ok) {
         report_error(output.file.shown, "cannot be written: " + dos_error_text(result));
         return false;
     }
+    output.to_terminal = output_is_a_terminal(output.text);
     return true;
 }
 

@@ -1,5 +1,7 @@
-// Where an export goes: standard output, or a file (-o) that is written
-// beside its target and replaces it only when the whole export is written.
+// Where an export goes: standard output (no -o, or -o -), or a file (-o)
+// that is written beside its target and replaces it only when the whole
+// export is written; a device, a pipe or a descriptor (/dev/fd/N) named
+// with -o is written straight through, as a shell's redirection writes it.
 #pragma once
 
 #include <string>
@@ -9,14 +11,14 @@
 
 struct ExportOutput {
     bool to_file = false;
-    bool to_terminal = false;  // standard output is a terminal: control characters are shown
+    bool to_terminal = false;  // the output is a terminal: control characters are shown
     LayerFile file;
     TextFile text;
     std::string pending;  // UTF-8 not yet handed on
 };
 
 // Prepares the output: the file given, or standard output when `given` is
-// empty. False after reporting.
+// empty or "-". False after reporting.
 bool open_export_output(ExportOutput& output, const std::string& given, const LayerFile& database);
 
 // Hands on what has gathered in `pending` once it is large enough.

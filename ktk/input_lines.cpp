@@ -47,6 +47,7 @@ bool fill(InputLines& input)
 {
     if (input.data_ended || input.failed)
         return false;
+    input.taken += input.filled;
     input.position = 0;
     input.filled = 0;
     if (!input.converting) {
@@ -110,6 +111,32 @@ std::string form_not_read(const InputLines& input)
         static_cast<const char*>(carriage_return) + 1 < bytes + size)
         return "line ends are CR only (as old Mac programs wrote them); save it with LF or CR LF line ends";
     return {};
+}
+
+// Skips what is left of a line cut at longest_input_line, to its end; false,
+// with the reading failed, past longest_skipped_line.
+bool skip_rest_of_line(InputLines& input)
+{
+    std::uint64_t length = longest_input_line;
+    for (;;) {
+        if (input.position >= input.filled && !fill(input))
+            return !input.failed;  // the input ends with this line
+        const char* start = input.buffer.data() + input.position;
+        std::size_t available = input.filled - input.position;
+        const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', available));
+        std::size_t piece = line_feed != nullptr ? static_cast<std::size_t>(line_feed - start) : available;
+        length += piece;
+        if (length > longest_skipped_line) {
+            input.failed = true;
+            input.too_long = true;
+            return false;
+        }
+        input.position += piece;
+        if (line_feed != nullptr) {
+            ++input.position;
+            return true;
+        }
+    }
 }
 
 // Gives up an input being opened: its conversion, if any, goes with it.
@@ -185,6 +212,8 @@ void open_input_text(InputLines& input, std::string text, const std::string& sho
 bool next_input_line(InputLines& input, std::string& line)
 {
     line.clear();
+    if (input.failed || (input.cut && !skip_rest_of_line(input)))
+        return false;
     input.cut = false;
     if (input.position >= input.filled && !fill(input))
         return false;
@@ -193,11 +222,15 @@ bool next_input_line(InputLines& input, std::string& line)
         std::size_t available = input.filled - input.position;
         const auto* line_feed = static_cast<const char*>(std::memchr(start, '\n', available));
         std::size_t length = line_feed != nullptr ? static_cast<std::size_t>(line_feed - start) : available;
-        if (!input.cut) {
-            std::size_t room = longest_input_line - line.size();
-            line.append(start, length < room ? length : room);
-            input.cut = length > room;
+        std::size_t room = longest_input_line - line.size();
+        if (length > room) {
+            // Read no further now: the caller may stop here.
+            line.append(start, room);
+            input.position += room;
+            input.cut = true;
+            break;
         }
+        line.append(start, length);
         input.position += length;
         if (line_feed != nullptr) {
             ++input.position;
@@ -222,8 +255,15 @@ void close_input_lines(InputLines& input)
     close_charset_stream(input.conversion);
 }
 
+std::uint64_t input_bytes_taken(const InputLines& input)
+{
+    return input.taken + input.position;
+}
+
 std::string input_failure_text(const InputLines& input)
 {
+    if (input.too_long)
+        return "a line of more than 64 MiB, more than any contact holds, pictures and all";
     if (input.not_in_charset)
         return "is not in the character set " + quoted_input(input.charset) + " from here on";
     return "could not be read";

@@ -209,6 +209,9 @@ int run_ktk(int argc, char** argv)
     sync->add_option("--ca-file", line.ca_file,
                      "trust the certificates of this PEM file too (a server's own CA); remembered");
     sync->add_flag("--insecure-http", line.insecure_http, "allow plain http to a server other than this machine");
+    sync->add_option("--timeout", line.timeout_seconds,
+                     "the most seconds one request may take, its whole answer read (default 300)")
+        ->check(CLI::Range(1, 86400));
     sync->add_option("--konfig", line.konfig, "keep the counter of this konfig.dtb in step with the file");
 #ifdef KTK_SYNC_HELPER
     commands.push_back({sync, nullptr});  // handed to the helper before

@@ -1,6 +1,10 @@
 // ---- Pieces of text kept in a temporary file, read again by their place ----------------------
 #include "ktk/scratch_file.h"
 
+#include <cstdlib>
+
+#include "platform/dos_files/nameless_files.h"
+
 namespace {
 
 // The most bytes one piece may have: a card is taken up to 4 MiB, and its
@@ -26,11 +30,17 @@ bool read_length(std::FILE* file, std::uint32_t& length)
 
 }  // namespace
 
-bool open_scratch_file(ScratchFile& scratch)
+bool open_scratch_file(ScratchFile& scratch, const FileFolder& folder)
 {
     close_scratch_file(scratch);
     scratch = ScratchFile{};
-    scratch.file = std::tmpfile();
+    const char* chosen = std::getenv("TMPDIR");
+    if (chosen != nullptr && chosen[0] != '\0') {
+        open_nameless_file(chosen, folder, scratch.file);
+    } else if (open_nameless_file("", folder, scratch.file) != dos_ok) {
+        // A folder that takes no new file (a dry run beside a read-only database).
+        open_nameless_file("/tmp", folder, scratch.file);
+    }
     scratch.failed = scratch.file == nullptr;
     return !scratch.failed;
 }

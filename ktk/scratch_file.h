@@ -1,7 +1,8 @@
 // A run's bulk kept on disk instead of in memory: pieces of text appended to
-// a temporary file of the system's, which has no name and so goes however
-// the program ends, and read again by the place they were written at. A
-// sync of thousands of cards keeps in memory only those places.
+// a file without a name (in TMPDIR when it is set, else in the database's
+// folder, else in /tmp), which goes however the program ends, and read again
+// by the place they were written at. A sync of thousands of cards keeps in
+// memory only those places.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_files/dos_files.h"
+
 struct ScratchFile {
     std::FILE* file = nullptr;
     std::uint64_t size = 0;  // bytes written so far: where the next pieces go
@@ -17,8 +20,9 @@ struct ScratchFile {
     bool writing = true;     // the last operation was a write (stdio wants a seek between the two)
 };
 
-// False when no temporary file could be made (`failed` then set).
-bool open_scratch_file(ScratchFile& scratch);
+// False when no temporary file could be made (`failed` then set). `folder`
+// is the database's.
+bool open_scratch_file(ScratchFile& scratch, const FileFolder& folder);
 
 void close_scratch_file(ScratchFile& scratch);
 

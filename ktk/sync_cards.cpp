@@ -72,8 +72,8 @@ bool held_sound(SyncRun& run)
         report_error(run.state_name, "could not be read again as it was read, or its entries could not be kept "
                                      "(is the temporary folder full?); nothing more was changed");
     else if (run.scratch.failed)
-        report_error(run.file.shown, "the sync's temporary file could not be written or read (is the temporary "
-                                     "folder full?); nothing more was changed");
+        report_error(run.file.shown, "the sync's temporary file could not be made, written or read (in TMPDIR, "
+                                     "else beside the database: is it full?); nothing more was changed");
     return !run.records_failed && !run.scratch.failed && !run.held.failed;
 }
 

@@ -10,6 +10,7 @@
 #include "ktk/password_source.h"
 #include "ktk/sync_run.h"
 #include "ktk/terminal_output.h"
+#include "platform/http/urls.h"
 
 namespace {
 
@@ -49,19 +50,80 @@ bool find_ca_file(const std::string& given, const std::string& remembered, std::
     return true;
 }
 
+// The URL without its user information: a user name in it is the user (as
+// --user names one), a password in it is refused, so that it is never sent,
+// stored or shown. False with `why`.
+bool take_user_from_url(const std::string& given, std::string& url, std::string& user, std::string& why)
+{
+    UrlParts parts;
+    url = given;
+    if (!split_url(given, parts)) {
+        if (given.find('@') == std::string::npos)
+            return true;  // refused with its reason when it is used
+        why = "the URL given is no http or https URL (not shown here: it may hold a password); nothing was sent";
+        return false;
+    }
+    if (parts.has_password) {
+        why = "the URL holds a password; ktk takes the password from --password-file, KTK_PASSWORD or ~/.netrc "
+              "only, and nothing was stored or sent";
+        return false;
+    }
+    if (!parts.user.empty() && !user.empty() && user != parts.user) {
+        why = "the URL names the user \"" + parts.user + "\" and --user \"" + user + "\"; give one of them";
+        return false;
+    }
+    if (!parts.user.empty())
+        user = parts.user;
+    url_without_user(given, url);
+    return true;
+}
+
+// The URLs a state of an earlier version may hold with user information,
+// taken without it (a password in them is dropped, never used).
+void clean_state_urls(SyncState& state)
+{
+    for (std::string* url : {&state.url, &state.book}) {
+        UrlParts parts;
+        if (!split_url(*url, parts) || (parts.user.empty() && !parts.has_password))
+            continue;
+        if (state.user.empty())
+            state.user = parts.user;
+        std::string given = *url;
+        url_without_user(given, *url);
+    }
+}
+
+// The book on the origin of the URL given, which alone is told the password.
+bool on_same_server(const std::string& book, const std::string& url, const std::string& shown)
+{
+    if (origin_of(book) == origin_of(url))
+        return true;
+    report_error(shown, "the address book " + book + " lies on another server than " + url +
+                            ", and ktk sends the password only to the server given (sync with --url " + book +
+                            " if that server is yours); nothing was changed");
+    return false;
+}
+
 // The server and book: those given, else those the state remembers. A state
 // that pairs the database with another book is not mixed with this one.
 bool choose_book(const CommandLine& line, SyncRun& run)
 {
     SyncState& state = run.state;
-    std::string url = line.url.empty() ? state.url : line.url;
+    clean_state_urls(state);
     const std::string& shown = run.file.shown;
+    std::string why, url;
+    std::string user = line.user;
+    if (!take_user_from_url(line.url, url, user, why)) {
+        report_error(shown, why);
+        return false;
+    }
+    if (url.empty())
+        url = state.url;
     if (url.empty()) {
         report_error(shown, "no server to sync with yet: give its address with --url");
         return false;
     }
-    std::string why;
-    run.client.user = line.user.empty() ? state.user : line.user;
+    run.client.user = user.empty() ? state.user : user;
     if (!find_password(line.password_file, run.client.password, why)) {
         report_error(shown, why);
         return false;
@@ -76,6 +138,7 @@ bool choose_book(const CommandLine& line, SyncRun& run)
         return false;
     }
     run.client.http.ca_file = ca_file;
+    run.client.http.timeout_seconds = line.timeout_seconds;
     bool same_server = state.url.empty() || url == state.url;
     if (same_server && !state.book.empty() && line.book.empty()) {
         run.book = state.book;
@@ -92,6 +155,8 @@ bool choose_book(const CommandLine& line, SyncRun& run)
         }
         run.book = chosen.url;
     }
+    if (!on_same_server(run.book, url, shown))
+        return false;
     if (!run.held.entries.empty() && !state.book.empty() && run.book != state.book) {
         report_error(shown, "is paired with the address book " + state.book + " (in " + run.state_name +
                                 "); remove that file to sync with another one");
@@ -102,6 +167,17 @@ bool choose_book(const CommandLine& line, SyncRun& run)
     state.user = run.client.user;
     state.ca_file = ca_file;
     return true;
+}
+
+// After a failure: the state is written where the run changed an entry (a
+// card the server took), and else left as it was.
+void save_if_changed(SyncRun& run)
+{
+    for (const HeldEntry& entry : run.held.entries)
+        if (entry.in_scratch) {
+            save_state(run);
+            return;
+        }
 }
 
 // One attempt: false with `again` when the database changed meanwhile.
@@ -126,7 +202,7 @@ int attempt_sync(SyncRun& run, bool& again)
         return exit_success;
     }
     if (!write_server(run)) {
-        save_state(run);
+        save_if_changed(run);
         return exit_failure;
     }
     take_token_after_writes(run);
@@ -138,7 +214,7 @@ int attempt_sync(SyncRun& run, bool& again)
         again = true;
         return save_state(run) ? exit_success : exit_failure;
     default:
-        save_state(run);
+        save_if_changed(run);
         return exit_failure;
     }
 }
@@ -177,6 +253,7 @@ int run_sync(const CommandLine& line)
     close_scratch_file(run.scratch);
     close_database_snapshot(run.snapshot);
     close_held_entries(run.held);
+    run.failed = code != exit_success;
     bool unfinished = report_summary(run);
     if (!finish_output())
         return exit_failure;

@@ -56,7 +56,7 @@ bool read_held_state(const std::string& name, const FileFolder& folder, const st
     if (!read_sync_state_with(name, folder, shown, settings, exists, take, &held.file))
         return false;
     held.entries.shrink_to_fit();
-    open_scratch_file(held.scratch);
+    open_scratch_file(held.scratch, folder);
     return true;
 }
 

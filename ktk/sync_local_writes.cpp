@@ -231,6 +231,7 @@ bool save_state(SyncRun& run)
     FileLock lock;
     if (!lock_database(lock, run.file))
         return false;
+    remove_copies_left(run.file);
     bool changed = false;
     if (!take_state_of_others(run, changed))
         return false;

@@ -1,4 +1,5 @@
 // ---- Deciding what to do with each record and card ------------------------------------------
+#include "ktk/hash_index.h"
 #include "ktk/sync_matching.h"
 #include "ktk/sync_run.h"
 
@@ -162,6 +163,48 @@ void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::v
     }
 }
 
+// The cards that the server lists under a second href: a card whose UID and
+// values are those of a card paired already, or of a new card listed before
+// it, is that card again and is paired once (never appended a second time).
+// For each of `cards` (places in run.cards), the href of the card it
+// copies, or empty.
+std::vector<std::string> find_copies(SyncRun& run, const std::vector<long>& cards)
+{
+    std::vector<std::string> copy_of(cards.size());
+    if (cards.empty())
+        return copy_of;
+    HashIndex paired;
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e)
+        if (!run.entry_gone[e])
+            add_to_index(paired, run.held.entries[e].card_hash, e);
+    sort_index(paired);
+    HashIndex by_values;  // the new cards by their values, in the listing's order
+    by_values.pairs.reserve(cards.size());
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        add_to_index(by_values, run.cards[static_cast<std::size_t>(cards[i])].values_hash, i);
+    sort_index(by_values);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const ServerCard& card = run.cards[static_cast<std::size_t>(cards[i])];
+        if (!card.fetched || card.unreadable)
+            continue;
+        std::string uid = card_details(run, cards[i]).projection.uid;
+        if (uid.empty())
+            continue;
+        long e = find_in_index(paired, card.values_hash,
+                               [&](std::uint64_t entry) { return entry_at(run, static_cast<long>(entry)).uid == uid; });
+        if (e >= 0) {
+            copy_of[i] = entry_at(run, e).href;
+            continue;
+        }
+        long j = find_in_index(by_values, card.values_hash, [&](std::uint64_t before) {
+            return before < i && card_details(run, cards[before]).projection.uid == uid;
+        });
+        if (j >= 0)
+            copy_of[i] = card_details(run, cards[static_cast<std::size_t>(j)]).href;
+    }
+    return copy_of;
+}
+
 }  // namespace
 
 void plan_sync(SyncRun& run)
@@ -194,8 +237,12 @@ void plan_sync(SyncRun& run)
             new_records.push_back(static_cast<long>(r));
             record_hashes.push_back(run.snapshot.hashes[r]);
         }
-    for (long c : run.new_cards) {
+    std::vector<std::string> copy_of = find_copies(run, run.new_cards);
+    for (std::size_t i = 0; i < run.new_cards.size(); ++i) {
+        long c = run.new_cards[i];
         std::string reason = reason_to_leave(run, c);
+        if (reason.empty() && !copy_of[i].empty())
+            reason = "the same card (UID and values) as " + copy_of[i] + ", which is paired already: left alone";
         if (!reason.empty()) {
             run.plan.push_back(skipped(run, -1, -1, c, reason));
             continue;

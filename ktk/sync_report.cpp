@@ -1,4 +1,5 @@
 // ---- What ktk sync tells: a line per change, and a summary ------------------------------------
+#include <algorithm>
 #include <cstdio>
 
 #include "book_files/field_table.h"
@@ -51,6 +52,68 @@ std::string conflicts_text(SyncRun& run, const PlannedChange& change)
 void tell(const SyncRun& run, const std::string& line)
 {
     print_text((run.dry_run ? "dry run: " : "") + line + "\n");
+}
+
+// What a change not told would have done, in the words of a stopped run's
+// summary; null for one that changes nothing.
+const char* pending_text(SyncAction action)
+{
+    switch (action) {
+    case SyncAction::upload:
+    case SyncAction::upload_again:
+        return "to upload";
+    case SyncAction::update_there:
+        return "to update there";
+    case SyncAction::update_here:
+    case SyncAction::update_both:
+        return "to update here";
+    case SyncAction::append:
+    case SyncAction::append_here:
+        return "new to append here";
+    case SyncAction::delete_there:
+        return "to delete there";
+    case SyncAction::delete_here:
+        return "to delete here";
+    case SyncAction::mark_deleted_there:
+    case SyncAction::report_deleted_here:
+        return "deleted on one side to note";
+    default:
+        return nullptr;
+    }
+}
+
+// "998 to upload, 2 to update here": what a stopped run did not do.
+std::string pending_summary(const SyncRun& run)
+{
+    std::vector<std::pair<const char*, std::uint64_t>> counts;
+    for (const PlannedChange& change : run.plan) {
+        const char* what = change.reported ? nullptr : pending_text(change.decision.action);
+        if (what == nullptr)
+            continue;
+        auto place = std::find_if(counts.begin(), counts.end(), [what](const auto& c) { return c.first == what; });
+        if (place == counts.end())
+            counts.emplace_back(what, 1);
+        else
+            ++place->second;
+    }
+    std::string out;
+    for (const auto& [what, count] : counts)
+        out += (out.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    return out;
+}
+
+// The hrefs of the server's listing that are no cards of the book, named once.
+void tell_outside(const SyncRun& run)
+{
+    if (run.outside_count == 0)
+        return;
+    std::string names;
+    for (const std::string& shown : run.outside_shown)
+        names += (names.empty() ? "" : ", ") + shown;
+    if (run.outside_count > run.outside_shown.size())
+        names += " and " + std::to_string(run.outside_count - run.outside_shown.size()) + " more";
+    tell(run, "skipped: " + std::to_string(run.outside_count) + (run.outside_count == 1 ? " href" : " hrefs") +
+                  " of the server's listing outside the address book " + run.book + ", left alone: " + names);
 }
 
 }  // namespace
@@ -163,13 +226,26 @@ bool report_summary(const SyncRun& run)
         {t.marked_deleted, "deleted on one side only"},
         {t.adopted, "paired"},
         {t.conflicts, t.conflicts == 1 ? "conflict" : "conflicts"},
-        {t.skipped, "skipped"},
+        {t.skipped + run.outside_count, "skipped"},
     };
+    tell_outside(run);
     std::string told;
     for (const auto& [count, what] : counts)
         if (count > 0)
             told += (told.empty() ? "" : ", ") + std::to_string(count) + " " + what;
-    print_text("ktk sync: " + run.file.shown + ": " + (told.empty() ? "in step, nothing to do" : told) +
+    std::string line;
+    if (run.failed) {
+        // A run that stopped tells what it did and what it left, never "in step".
+        std::string pending = pending_summary(run);
+        line = told.empty() && pending.empty() ? "stopped before anything was changed"
+                                               : "stopped: " + (told.empty() ? "nothing done" : told);
+        if (!pending.empty())
+            line += "; not done: " + pending;
+        line += told.empty() && pending.empty() ? "" : "; the next sync goes on from here";
+    } else {
+        line = told.empty() ? "in step, nothing to do" : told;
+    }
+    print_text("ktk sync: " + run.file.shown + ": " + line +
                (run.dry_run ? " (dry run: nothing was changed)\n" : "\n"));
-    return t.conflicts > 0 || t.skipped > 0;
+    return t.conflicts > 0 || t.skipped > 0 || run.outside_count > 0;
 }

@@ -87,6 +87,10 @@ struct SyncRun {
     std::vector<long> entry_card;   // each entry's card in `cards`, or -1
     std::vector<char> entry_gone;   // each entry's card is no longer on the server
     std::vector<long> new_cards;    // cards the state does not know
+    // Hrefs the server listed that are no cards of the book, left alone:
+    // how many (each counted once), and the first few as shown.
+    std::uint64_t outside_count = 0;
+    std::vector<std::string> outside_shown;
     std::string new_token;
     std::uint64_t cards_on_server = 0;
     std::vector<PlannedChange> plan;
@@ -95,6 +99,9 @@ struct SyncRun {
     SyncTally tally;
     bool failed = false;  // a request or a write failed; what was done is kept
 };
+
+// How many hrefs outside the book a summary names.
+constexpr std::size_t most_outside_shown = 5;
 
 // A card known by its href and ETag, not yet fetched: its details kept in
 // the scratch file (where they begin), then added to the run's cards (its
@@ -165,7 +172,9 @@ bool save_state(SyncRun& run);
 void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as);
 void report_change(SyncRun& run, PlannedChange& change);
 
-// The summary line; true when the run finished with conflicts or skipped cards.
+// The summary line (for a run that `failed`, what it did and what it left
+// undone), after the hrefs outside the book; true when the run finished
+// with conflicts or skipped cards.
 bool report_summary(const SyncRun& run);
 
 // A progress line on standard error, redrawn in place, while `done` of

@@ -1,6 +1,7 @@
 // ---- What the server holds now: changes since the token, and the cards fetched ---------------
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ktk/card_requests.h"
 #include "ktk/hash_index.h"
@@ -23,6 +24,42 @@ std::uint64_t hash_of_key(const std::string& key)
     return std::hash<std::string>{}(key);
 }
 
+// One href is one card, however often a listing names it: of the versions
+// of one href the last stands (its ETag is the newest the server told).
+void keep_last_of_each_href(SyncRun& run, std::vector<std::uint64_t>& versions)
+{
+    HashIndex by_key;
+    by_key.pairs.reserve(versions.size());
+    std::string href, etag;
+    for (std::size_t i = 0; i < versions.size() && listed_version(run, versions[i], href, etag); ++i)
+        add_to_index(by_key, hash_of_key(card_key(run.book, href)), i);
+    sort_index(by_key);
+    std::vector<char> dropped(versions.size(), 0);
+    bool any = false;
+    const auto& pairs = by_key.pairs;
+    for (std::size_t start = 0, end = 0; start < pairs.size(); start = end) {
+        for (end = start + 1; end < pairs.size() && pairs[end].first == pairs[start].first;)
+            ++end;
+        // Hashes shared: the keys themselves decide (a later one equal drops an earlier).
+        for (std::size_t a = start; end - start > 1 && a + 1 < end; ++a) {
+            listed_version(run, versions[pairs[a].second], href, etag);
+            std::string key = card_key(run.book, href);
+            for (std::size_t b = a + 1; b < end && !dropped[pairs[a].second]; ++b) {
+                listed_version(run, versions[pairs[b].second], href, etag);
+                dropped[pairs[a].second] = card_key(run.book, href) == key ? 1 : 0;
+            }
+            any = any || dropped[pairs[a].second];
+        }
+    }
+    if (!any)
+        return;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < versions.size(); ++i)
+        if (!dropped[i])
+            versions[next++] = versions[i];
+    versions.resize(next);
+}
+
 // The changes since the token; the whole book (with a first token) when
 // there is none or the server refuses it; a plain listing of ETags when the
 // server has no sync-collection at all.
@@ -32,21 +69,35 @@ int list_changes(SyncRun& run, Listing& listing)
         listing.versions.push_back(keep_listed_card(run, version.href, version.etag));
     };
     auto removed = [&listing](const std::string& href) { listing.removed.push_back(href); };
+    std::unordered_set<std::uint64_t> outside_seen;
+    auto outside = [&](const std::string& shown) {
+        if (!outside_seen.insert(hash_of_key(shown)).second)
+            return;
+        ++run.outside_count;
+        if (run.outside_shown.size() < most_outside_shown)
+            run.outside_shown.push_back(shown);
+    };
+    auto start_again = [&] {
+        listing = Listing{};
+        outside_seen.clear();
+        run.outside_count = 0;
+        run.outside_shown.clear();
+    };
     if (!run.state.token.empty()) {
-        int result = read_changes(run.client, run.book, run.state.token, changed, removed, run.new_token);
+        int result = read_changes(run.client, run.book, run.state.token, changed, removed, run.new_token, outside);
         if (result != dav_status)
             return result;
         // The token expired, or the server forgot it: start from the whole book.
-        listing = Listing{};
+        start_again();
     }
     listing.full = true;
-    int result = read_changes(run.client, run.book, "", changed, removed, run.new_token);
+    int result = read_changes(run.client, run.book, "", changed, removed, run.new_token, outside);
     if (result != dav_status)
         return result;
-    listing = Listing{};
+    start_again();
     listing.full = true;
     run.new_token.clear();
-    return list_cards(run.client, run.book, changed);
+    return list_cards(run.client, run.book, changed, outside);
 }
 
 void note_fetched(SyncRun& run, long c, const FetchedCard& fetched)
@@ -106,7 +157,7 @@ int see_server(SyncRun& run)
     run.new_cards.clear();
     run.entry_card.assign(entries.size(), -1);
     run.entry_gone.assign(entries.size(), 0);
-    open_scratch_file(run.scratch);
+    open_scratch_file(run.scratch, run.file.folder);
     // The entries by the hash of their card's key; a hit is compared in full.
     HashIndex entry_by_key;
     entry_by_key.pairs.reserve(entries.size());
@@ -121,9 +172,12 @@ int see_server(SyncRun& run)
     };
 
     Listing listing;
+    run.outside_count = 0;
+    run.outside_shown.clear();
     int result = list_changes(run, listing);
     if (result != dav_ok)
         return result;
+    keep_last_of_each_href(run, listing.versions);
 
     // A card is fetched when its version is new to us, and also when the
     // state knows that it differs from what was agreed (a conflict left

@@ -26,6 +26,13 @@ std::string new_uuid()
     return text;
 }
 
+// The href of a new card: the book's path and a name of its own.
+std::string new_card_href(const SyncRun& run)
+{
+    UrlParts parts;
+    return (split_url(run.book, parts) ? parts.path : std::string()) + new_uuid() + ".vcf";
+}
+
 void skip(SyncRun& run, PlannedChange& change, const std::string& reason)
 {
     change.decision.action = SyncAction::skip;
@@ -38,10 +45,6 @@ void skip(SyncRun& run, PlannedChange& change, const std::string& reason)
 bool record_uploads(SyncRun& run)
 {
     bool any = false;
-    std::string book_path;
-    UrlParts parts;
-    if (split_url(run.book, parts))
-        book_path = parts.path;
     for (PlannedChange& change : run.plan) {
         SyncAction action = change.decision.action;
         if (action != SyncAction::upload && action != SyncAction::upload_again)
@@ -49,9 +52,8 @@ bool record_uploads(SyncRun& run)
         any = true;
         SyncEntry entry;
         if (change.entry < 0) {
-            std::string uuid = new_uuid();
-            entry.uid = "urn:uuid:" + uuid;
-            entry.href = book_path + uuid + ".vcf";
+            entry.href = new_card_href(run);
+            entry.uid = "urn:uuid:" + entry.href.substr(entry.href.rfind('/') + 1, 36);
             change.entry = static_cast<std::int32_t>(add_entry(run, entry));
         }
         entry = entry_at(run, change.entry);
@@ -103,35 +105,103 @@ bool went_through(SyncRun& run, PlannedChange& change, int result)
         skip(run, change, "the server refused it: " + run.client.error);
         return false;
     }
+    if (result == dav_outside) {
+        skip(run, change, run.client.error);
+        return false;
+    }
     report_error(run.book, run.client.error);
     run.failed = true;
     return false;
 }
 
+bool update_card(SyncRun& run, PlannedChange& change);
+
+// After a 412 on a new card's PUT: the card at that href, fetched now. It is
+// this record's own (its UID: an earlier PUT of it arrived) or holds the
+// same values: paired, or merged as the pair's decision says. Another card
+// there keeps its place, and the record goes to a new href. False with
+// `again` unset after a failure that stops the run.
+bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry, const StoredRecord& values,
+                           bool& again)
+{
+    again = false;
+    long c = add_listed_card(run, keep_listed_card(run, entry.href, ""));
+    run.cards[static_cast<std::size_t>(c)].keep_text = true;
+    if (!went_through(run, change, fetch_server_cards(run, {c})) || !held_sound(run))
+        return !run.failed && held_sound(run);
+    CardDetails card = card_details(run, c);
+    if (!card.unreadable.empty()) {
+        change.look_again = true;
+        skip(run, change,
+             "the server refused it as a card already at its place (412), but gives none there: " + card.unreadable);
+        return true;
+    }
+    if (card.projection.uid != entry.uid && card.projection.values != values) {
+        entry.href = new_card_href(run);
+        keep_entry(run, change.entry, entry);
+        again = true;
+        return held_sound(run) && save_state(run);
+    }
+    change.card = static_cast<std::int32_t>(c);
+    PairFacts facts;
+    facts.base = unpacked_values(entry.base);
+    facts.record = values;
+    facts.here = values == facts.base ? Here::unchanged : Here::changed;
+    facts.card = card.projection.values;
+    facts.there = !card.projection.problem.empty() ? There::unreadable
+                  : facts.card == facts.base       ? There::unchanged
+                                                   : There::changed;
+    PairDecision decision = decide_pair(facts, run.options);
+    change.decision.action = decision.action;
+    change.decision.conflicts = conflict_bits(decision.conflicts);
+    if (!decision.reason.empty())
+        give_reason(run, change, decision.reason);
+    change.values_elsewhere = false;
+    change.values_at = static_cast<std::int32_t>(run.decided.size());
+    run.decided.push_back(decision.values != StoredRecord{} ? decision.values : values);
+    if (decision.action == SyncAction::nothing) {
+        ++run.tally.adopted;
+        change.reported = true;
+    }
+    if (decision.action == SyncAction::update_there || decision.action == SyncAction::update_both)
+        return update_card(run, change);
+    change.done = decision.action != SyncAction::skip && decision.action != SyncAction::conflict;
+    return true;
+}
+
 bool upload(SyncRun& run, PlannedChange& change)
 {
     SyncEntry entry = entry_at(run, change.entry);
-    WriteOutcome outcome = WriteOutcome::done;
-    std::string etag;
     StoredRecord values = planned_values(run, change);
     if (!held_sound(run)) {
         run.failed = true;
         return false;
     }
-    int result = put_card(run.client, run.book, entry.href, new_card_text(values, entry.uid), "", outcome, etag);
-    if (!went_through(run, change, result))
-        return !run.failed;
-    if (outcome == WriteOutcome::precondition_failed) {
-        change.look_again = true;
-        skip(run, change, "a card is at its place on the server already; the next sync pairs them");
-        return true;
+    // A place found taken by another card is left to it once; the record
+    // goes to a new one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        WriteOutcome outcome = WriteOutcome::done;
+        std::string etag;
+        int result = put_card(run.client, run.book, entry.href, new_card_text(values, entry.uid), "", outcome, etag);
+        if (!went_through(run, change, result))
+            return !run.failed;
+        if (outcome == WriteOutcome::done) {
+            entry.state = EntryState::agreed;
+            entry.etag = etag;
+            entry.card_hash = hash_of_values(values);
+            keep_entry(run, change.entry, entry);
+            change.done = true;
+            report_change(run, change);
+            return true;
+        }
+        bool again = false;
+        if (!take_card_found_there(run, change, entry, values, again))
+            return false;
+        if (!again)
+            return true;
     }
-    entry.state = EntryState::agreed;
-    entry.etag = etag;
-    entry.card_hash = hash_of_values(values);
-    keep_entry(run, change.entry, entry);
-    change.done = true;
-    report_change(run, change);
+    change.look_again = true;
+    skip(run, change, "its place on the server was taken twice by another card; the next sync tries again");
     return true;
 }
 

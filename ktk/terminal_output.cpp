@@ -38,7 +38,7 @@ bool printing_to_terminal()
     return output_is_terminal();
 }
 
-void print_visible(std::string_view utf8)
+std::string visible_export_text(std::string_view utf8)
 {
     std::string shown;
     shown.reserve(utf8.size());
@@ -50,7 +50,12 @@ void print_visible(std::string_view utf8)
         else
             shown.push_back(utf8[i]);
     }
-    print_bytes(shown);
+    return shown;
+}
+
+void print_visible(std::string_view utf8)
+{
+    print_bytes(visible_export_text(utf8));
 }
 
 bool finish_output()

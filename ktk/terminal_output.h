@@ -17,9 +17,12 @@ void print_bytes(std::string_view bytes);
 // True when standard output is a terminal.
 bool printing_to_terminal();
 
-// Prints an export's UTF-8 to a terminal: its line ends as they are, every
-// other control character as the picture that the PC's text screen shows for
-// it, so that nothing in a field can steer the terminal.
+// An export's UTF-8 as a terminal is to show it: its line ends as they are,
+// every other control character as the picture that the PC's text screen
+// shows for it, so that nothing in a field can steer the terminal.
+std::string visible_export_text(std::string_view utf8);
+
+// Prints an export's UTF-8 to a terminal, as visible_export_text gives it.
 void print_visible(std::string_view utf8);
 
 // Writes out what is printed; false after reporting a write that failed.

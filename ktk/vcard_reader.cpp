@@ -57,6 +57,7 @@ bool fail(VcardReader& reader, std::uint64_t line, const std::string& why)
 }
 
 const char too_long[] = "a line of more than 1 MiB, more than any contact holds";
+const char too_large_value[] = "a value of more than 64 MiB (a picture?), more than any contact holds";
 
 // ---- Physical lines ----
 
@@ -70,12 +71,14 @@ bool take_physical_line(VcardReader& reader, std::string& line, bool& cut)
         cut = reader.next_cut;
         return true;
     }
+    reader.next_from = input_bytes_taken(reader.input);
     if (!next_input_line(reader.input, line))
         return false;
     cut = reader.input.cut;
     return true;
 }
 
+// Puts back the physical line just taken.
 void put_back(VcardReader& reader, std::string line, bool cut)
 {
     reader.next = std::move(line);
@@ -83,12 +86,20 @@ void put_back(VcardReader& reader, std::string line, bool cut)
     reader.has_next = true;
 }
 
+// How many bytes of the input the lines taken so far span (a line put back
+// not among them), for the bounds on what a line may run over.
+std::uint64_t bytes_taken(const VcardReader& reader)
+{
+    return reader.has_next ? reader.next_from : input_bytes_taken(reader.input);
+}
+
 bool names_binary_property(const std::string& line);
 
 // A logical line: the physical line with the folded lines after it. Past
-// `longest_line` the rest is dropped when the line holds a binary value;
-// any other line that long stops the reading at once (false, the reader's
-// error set).
+// `longest_line` bytes read (kept or not: folded lines may add nothing) the
+// rest is dropped when the line holds a binary value, up to
+// `longest_skipped_line`; any other line that long stops the reading at
+// once (false, the reader's error set).
 bool take_unfolded_line(VcardReader& reader, std::string& line, std::uint64_t& number)
 {
     bool cut = false;
@@ -97,6 +108,7 @@ bool take_unfolded_line(VcardReader& reader, std::string& line, std::uint64_t& n
     number = reader.input.line_number;
     if (cut && !names_binary_property(line))
         return fail(reader, number, too_long);
+    std::uint64_t from = bytes_taken(reader);
     std::string more;
     bool more_cut = false;
     while (take_physical_line(reader, more, more_cut)) {
@@ -104,17 +116,38 @@ bool take_unfolded_line(VcardReader& reader, std::string& line, std::uint64_t& n
             put_back(reader, std::move(more), more_cut);
             break;
         }
-        if (cut)
+        std::uint64_t read = bytes_taken(reader) - from;
+        if (cut) {
+            if (read > longest_skipped_line)
+                return fail(reader, number, too_large_value);
             continue;
+        }
         std::size_t room = longest_line - std::min(line.size(), longest_line);
         line.append(more, 1, room);
-        if (more.size() - 1 > room || more_cut) {
+        if (more.size() - 1 > room || more_cut || read > longest_line) {
             cut = true;
             if (!names_binary_property(line))
                 return fail(reader, number, too_long);
         }
     }
-    return true;
+    // A line past every bound fails the input itself.
+    return !reader.input.failed;
+}
+
+// The next logical line that is not blank; false as take_unfolded_line, or
+// with the reader's error set past `longest_line` bytes of blank lines (an
+// endless input of them ends there).
+bool take_filled_line(VcardReader& reader, std::string& line, std::uint64_t& number)
+{
+    std::uint64_t from = bytes_taken(reader);
+    for (;;) {
+        if (!take_unfolded_line(reader, line, number))
+            return false;
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            return true;
+        if (bytes_taken(reader) - from > longest_line)
+            return fail(reader, number, "more than 1 MiB of blank lines");
+    }
 }
 
 // ---- A content line ----
@@ -272,20 +305,21 @@ bool read_property(VcardReader& reader, const std::string& version, VcardPropert
 {
     std::string line;
     std::uint64_t number = 0;
-    do {
-        if (!take_unfolded_line(reader, line, number))
-            return false;
-    } while (line.find_first_not_of(" \t") == std::string::npos);
+    if (!take_filled_line(reader, line, number))
+        return false;
     std::string why;
     if (!parse_content_line(line, number, property, why))
         return fail(reader, number, why);
     std::string more;
     bool cut = false;
+    // Bounded by what is read, not by what is kept: a soft line break alone
+    // on its line adds nothing to the value.
+    std::uint64_t from = bytes_taken(reader);
     if (is_quoted_printable(property)) {
         while (!property.value.empty() && property.value.back() == '=' && take_physical_line(reader, more, cut)) {
             property.value.pop_back();
             property.value += more;
-            if (cut || property.value.size() > longest_line)
+            if (cut || property.value.size() > longest_line || bytes_taken(reader) - from > longest_line)
                 return fail(reader, number, property.name + ": " + too_long);
         }
     } else if (version == "2.1" && is_base64(property)) {
@@ -296,8 +330,12 @@ bool read_property(VcardReader& reader, const std::string& version, VcardPropert
                 put_back(reader, std::move(more), cut);
                 break;
             }
+            if (bytes_taken(reader) - from > longest_skipped_line)
+                return fail(reader, number, too_large_value);
         }
     }
+    if (reader.input.failed)
+        return false;
     if (is_binary(property))
         property.value.clear();
     return true;
@@ -328,21 +366,16 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
     std::string line;
     std::uint64_t number = 0;
     // Blank lines between cards are allowed; anything else must begin one.
-    for (;;) {
-        if (!take_unfolded_line(reader, line, number)) {
-            if (!reader.error.empty())
-                return VcardRead::failed;
-            if (reader.input.failed)
-                return fail(reader, reader.input.line_number, input_failure_text(reader.input)), VcardRead::failed;
-            return VcardRead::end;
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
-        if (!is_line(line, "BEGIN:VCARD")) {
-            fail(reader, number, "not a vCard (\"BEGIN:VCARD\" is expected)");
+    if (!take_filled_line(reader, line, number)) {
+        if (!reader.error.empty())
             return VcardRead::failed;
-        }
-        break;
+        if (reader.input.failed)
+            return fail(reader, reader.input.line_number, input_failure_text(reader.input)), VcardRead::failed;
+        return VcardRead::end;
+    }
+    if (!is_line(line, "BEGIN:VCARD")) {
+        fail(reader, number, "not a vCard (\"BEGIN:VCARD\" is expected)");
+        return VcardRead::failed;
     }
     card.begin_line = number;
     card.version = "3.0";

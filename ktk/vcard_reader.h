@@ -32,7 +32,8 @@ struct VcardReader {
     std::string next;       // a line read ahead
     bool next_cut = false;  // it was longer than any line kept
     bool has_next = false;
-    std::string error;  // why reading stopped, when it failed
+    std::uint64_t next_from = 0;  // where it begins among the bytes read
+    std::string error;            // why reading stopped, when it failed
     std::uint64_t error_line = 0;
 };
 

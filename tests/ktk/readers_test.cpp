@@ -219,7 +219,7 @@ const BadCase bad_cases[] = {
     {"CsvQuoteNeverClosed", "csv", "Meno\r\n\"" + times(std::string(999, 'z') + "\r\n", 1100),
      "ktk: in:2: the quoted field begun on this line runs on for more than 1 MiB; is its closing quote missing?"},
     {"CsvLineOfMoreThanAMebibyte", "csv", "Meno\r\n" + std::string(1100000, 'm') + "\r\n",
-     "ktk: in:2: a line longer than any contact list holds"},
+     "ktk: in:2: a line of more than 1 MiB, longer than any contact list holds"},
     {"CsvRowOfTooManyValues", "csv", "Meno\r\n" + std::string(300, ','), "ktk: in:2: more than 256 values in a row"},
     // Forms of text the reader does not take, named for what they are.
     {"CsvWithCarriageReturnsOnly", "csv", "Meno\rJan\r",

@@ -20,7 +20,7 @@ namespace {
 TEST(ScratchFile, PiecesComeBackFromTheirPlaceInAnyOrder)
 {
     ScratchFile scratch;
-    ASSERT_TRUE(open_scratch_file(scratch));
+    ASSERT_TRUE(open_scratch_file(scratch, FileFolder{}));
     const std::vector<std::vector<std::string>> sets = {
         {"", ""},
         {std::string("A\0B", 3), std::string(70000, 'x'), "\r\n"},

@@ -8,6 +8,7 @@ one through dav_probe.
 Usage: test_requests.py --probe PATH [unittest arguments]
 """
 import argparse
+import http.client
 import http.server
 import json
 import os
@@ -67,6 +68,52 @@ class Redirector:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join(timeout=10)
+
+
+class MovedBook:
+    """A plain HTTP proxy on 127.0.0.1 in front of a server that answers a
+    request for /moved/PATH with a redirect to /PATH on itself (the same
+    origin), and forwards every other request to the server."""
+
+    def __init__(self, server_port, status):
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def answer(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                if self.path.startswith("/moved/"):
+                    self.send_response(status)
+                    self.send_header("Location", self.path[len("/moved"):])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+                connection = http.client.HTTPConnection("127.0.0.1", server_port, timeout=60)
+                connection.request(self.command, self.path, body=body, headers=headers)
+                reply = connection.getresponse()
+                data = reply.read()
+                connection.close()
+                self.send_response(reply.status)
+                for name, value in reply.getheaders():
+                    if name.lower() not in ("transfer-encoding", "connection", "content-length", "server", "date"):
+                        self.send_header(name, value)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_PROPFIND = do_REPORT = do_GET = do_PUT = answer
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    __enter__ = Redirector.__enter__
+    __exit__ = Redirector.__exit__
 
 
 class ServerCase:
@@ -269,29 +316,39 @@ class RadicaleRequests(ServerCase, unittest.TestCase):
         answer = self.probe("--password-file", os.path.join(self.folder, "nikde"), "list", book, expect_ok=False)
         self.assertIn("cannot be read", answer["error"])
 
-    def test_the_password_goes_only_to_the_host_named(self):
+    def test_the_password_goes_only_to_the_origin_named(self):
         book = self.new_book()
         path = book[len(self.server.url):]
-        # Redirected to the same host (another port): the password goes along.
-        with Redirector(self.server.url) as same_host:
-            self.assertEqual(self.probe("list", same_host.url + path)["cards"], [])
-            self.assertEqual(same_host.authorised, [True])
-        # Redirected to another host name: it does not, and the server says no.
-        with Redirector(self.server.url.replace("127.0.0.1", "localhost")) as other_host:
-            answer = self.probe("list", other_host.url + path, expect_ok=False)
-            self.assertEqual(answer["result"], 2, answer)
-            self.assertEqual(answer["requests"], 2)
+        # Another port of the same host, and another host name: other
+        # origins. Looking for the book follows there without the password
+        # (and the server says no, naming the URL to give); a request of the
+        # book itself is not sent there at all.
+        for target in (self.server.url, self.server.url.replace("127.0.0.1", "localhost")):
+            # The URL given sends ktk on to another port (which notes
+            # whether the password came along), and that one to the server.
+            with self.subTest(target), Redirector(target) as elsewhere, Redirector(elsewhere.url) as given:
+                answer = self.probe("discover", given.url + path, expect_ok=False)
+                self.assertEqual((answer["result"], answer["requests"]), (2, 3), answer)
+                self.assertIn("--url " + target, answer["error"])
+                self.assertEqual((given.authorised, elsewhere.authorised), ([True], [False]))
+                answer = self.probe("list", given.url + path, expect_ok=False)
+                self.assertEqual((answer["result"], answer["requests"]), (3, 1), answer)
+                self.assertIn("another server", answer["error"])
+                self.assertEqual(elsewhere.authorised, [False])
 
     def test_redirects_keep_the_method_and_the_body(self):
         # A 301 (as /.well-known/carddav answers) and a 308 both keep the
-        # REPORT and its body: the changes come back.
+        # REPORT and its body: the server answers the sync-collection with
+        # its token. (The cards' hrefs lie beside the URL that was asked, in
+        # the book's new place, so none of them is taken.)
         book = self.new_book()
         self.put(book, "r1", "Jan Novak")
         path = book[len(self.server.url):]
         for status in (301, 302, 308):
-            with Redirector(self.server.url, status) as redirector:
-                answer = self.probe("changes", redirector.url + path, "")
-                self.assertEqual(len(answer["cards"]), 1, (status, answer))
+            with MovedBook(self.server.port, status) as proxy:
+                answer = self.probe("changes", proxy.url + "moved/" + path, "")
+                self.assertTrue(answer["token"], (status, answer))
+                self.assertEqual(answer["cards"], [], (status, answer))
 
     def test_plain_http_is_refused_beyond_this_machine(self):
         answer = self.probe("list", "http://kontakty.example.invalid/anna/", expect_ok=False)

@@ -7,6 +7,7 @@ After each scenario khard shows what the database holds.
 Usage: test_sync.py --ktk PATH [unittest arguments]
 """
 import os
+import subprocess
 import sys
 import unittest
 
@@ -355,6 +356,26 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         code, _, err = self.ktk("export", self.database, "--to", "vcard")
         self.assertEqual(code, 2, err)
         self.assertIn("ADRESY.ktk.sync", err)
+
+    def test_a_copy_of_the_state_that_a_killed_run_left_goes_with_the_next_run(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:2])
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        stray = self.folder / (".ADRESY.ktk.sync.%d-1-2a-0.tmp" % ended.pid)
+        # (what the proxy lets through, the exit code): a run whose upload
+        # fails, then one that finishes.
+        runs = [(lambda method, path, headers: method != "PUT", 2), (lambda method, path, headers: True, 0)]
+        for let_through, code in runs:
+            stray.write_bytes(b"half a state")
+            self.write_records(PEOPLE[:3])
+            proxy.before = let_through
+            _, err = self.sync(expect=code)
+            self.assertIn("removed 1 copy of its sync state ADRESY.ktk.sync", err)
+            self.assertFalse(stray.exists())
+        self.assert_phone_holds_the_records()
 
     def test_a_no_change_sync_sends_one_request(self):
         self.start_in_step()

@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 import unittest
+import unittest.mock
 import urllib.request
 
 import dav_servers
@@ -243,6 +244,11 @@ class Faults(SyncTest, unittest.TestCase):
         disk = self.folder / "disk"
         disk.mkdir()
         tiny_disk.mount_tiny_disk(self, str(disk), size_kib=64)
+        # The sync's scratch files outside the full disk, so that the
+        # rewrite itself meets it.
+        scratch = self.folder / "scratch"
+        scratch.mkdir()
+        self.enterContext(unittest.mock.patch.dict(os.environ, TMPDIR=str(scratch)))
         self.database = disk / "ADRESY.ktk"
         self.state_file = disk / "ADRESY.ktk.sync"
         people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(12)]
