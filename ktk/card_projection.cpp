@@ -72,20 +72,3 @@ std::string new_card_text(const StoredRecord& values, const std::string& uid)
     append_vcard(card, values, form);
     return card;
 }
-
-std::uint64_t hash_of_values(const StoredRecord& values)
-{
-    // FNV-1a, 64 bits, over each value's length and bytes.
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    };
-    for (const std::string& value : values) {
-        for (int shift = 0; shift < 32; shift += 8)
-            mix(static_cast<unsigned char>(value.size() >> shift));
-        for (char c : value)
-            mix(static_cast<unsigned char>(c));
-    }
-    return hash;
-}

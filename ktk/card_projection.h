@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 
 struct CardProjection {
     StoredRecord values;    // as import stores them (code page 852, a to z upper-cased)
@@ -24,6 +24,3 @@ bool project_card(const std::string& text, CardProjection& projection, std::stri
 
 // The record as a new card: a vCard 4.0 as export writes it, with its UID.
 std::string new_card_text(const StoredRecord& values, const std::string& uid);
-
-// A hash of the 11 values, for telling whether a record or a card changed.
-std::uint64_t hash_of_values(const StoredRecord& values);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 
 // The card `text` changed so that it projects onto `wanted`. False, with
 // `why`, when it cannot be read, or when no such change of its properties

@@ -5,10 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "book_files/field_table.h"
 #include "ktk/contacts.h"
-
-using StoredRecord = std::array<std::string, field_count>;
 
 // The file to read contacts from.
 struct ContactInput {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 
 struct ContactStore {
     std::FILE* file = nullptr;

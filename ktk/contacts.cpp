@@ -321,27 +321,7 @@ Contact contact_from_vcard(const Vcard& card)
     return contact;
 }
 
-std::string stored_value(const std::string& utf8, std::string& stored)
-{
-    char32_t missing = 0;
-    if (!cp852_from_utf8(utf8, stored, missing))
-        return missing == 0xFFFD ? std::string("the value is not UTF-8 (--encoding names the file's character set)")
-                                 : describe_character(missing) + " is not in code page 852";
-    if (stored.size() > longest_stored_value)
-        return std::to_string(stored.size()) + " characters; the address book takes at most 126";
-    // A line that begins with "-" closes a record for search, and a control
-    // character is nothing search can be given to find.
-    if (!stored.empty() && stored[0] == '-')
-        return "the value begins with \"-\", so the address book would take it for a separator line";
-    for (char c : stored)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return "the value holds the control character " + describe_character(static_cast<unsigned char>(c)) +
-                   ", which the address book cannot show or find";
-    upper_case_stored(stored);
-    return {};
-}
-
-bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field, std::string& why)
+bool stored_values(const Contact& contact, StoredRecord& stored, int& field, std::string& why)
 {
     for (field = 0; field < field_count; ++field) {
         why = stored_value(contact.values[field], stored[field]);
@@ -351,7 +331,7 @@ bool stored_values(const Contact& contact, std::array<std::string, field_count>&
     return true;
 }
 
-bool store_contact(const Contact& contact, const std::string& shown, std::array<std::string, field_count>& stored)
+bool store_contact(const Contact& contact, const std::string& shown, StoredRecord& stored)
 {
     int field = 0;
     std::string why;

@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "book_files/field_table.h"
+#include "ktk/database/stored_record.h"
 #include "ktk/vcard_reader.h"
-
-// The longest value that the entry screen takes.
-constexpr std::size_t longest_stored_value = 126;
 
 // A property or column of the input that no field holds: its name as the
 // import's summary counts it ("EMAIL", "TEL;CELL", "E-mail 1 - Value"), why
@@ -50,12 +48,8 @@ std::string one_line(const std::string& value);
 // for a value that cannot be (a character that code page 852 lacks, more
 // than 126 characters, a "-" first, which search takes for a separator, a
 // control character, which nobody can type into search).
-bool stored_values(const Contact& contact, std::array<std::string, field_count>& stored, int& field, std::string& why);
+bool stored_values(const Contact& contact, StoredRecord& stored, int& field, std::string& why);
 
 // As stored_values, but false after reporting the value that cannot be
 // stored, naming `shown`, its line and its field.
-bool store_contact(const Contact& contact, const std::string& shown, std::array<std::string, field_count>& stored);
-
-// Why one value cannot be stored as it is, or empty when it can; `stored`
-// gets its stored form.
-std::string stored_value(const std::string& utf8, std::string& stored);
+bool store_contact(const Contact& contact, const std::string& shown, StoredRecord& stored);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "book_files/database_format.h"
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 #include "ktk/layer_files.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_lock.h"

@@ -3,7 +3,6 @@
 
 #include "book_files/database_format.h"
 #include "book_files/record_framing.h"
-#include "ktk/card_projection.h"
 #include "ktk/database_check.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
@@ -14,15 +13,12 @@ namespace {
 constexpr std::size_t longest_line_read = 255;
 
 struct Fingerprint {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+    std::uint64_t hash = fnv1a_start;
     std::uint64_t length = 0;
 
     void add(std::string_view bytes)
     {
-        for (char c : bytes) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
+        hash = add_to_fnv1a(hash, bytes);
         length += bytes.size();
     }
 };

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"
 

@@ -5,7 +5,6 @@
 
 #include "book_files/counter_text.h"
 #include "ktk/brief_lines.h"
-#include "ktk/card_projection.h"
 #include "ktk/commands.h"
 #include "ktk/konfig_file.h"
 #include "ktk/messages.h"

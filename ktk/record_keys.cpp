@@ -32,16 +32,7 @@ void make_room(RecordKeys& keys)
 
 std::uint64_t key_of(const StoredRecord& values)
 {
-    std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a
-    for (const std::string& value : values) {
-        for (char c : value) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ULL;
-        }
-        // Each value ends with a byte that no stored value holds.
-        hash ^= '\n';
-        hash *= 1099511628211ULL;
-    }
+    std::uint64_t hash = hash_of_values(values);
     return hash == 0 ? 1 : hash;  // 0 marks a free slot
 }
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 
-// A 64-bit hash of the values. Two different records share a key with a
+// A 64-bit hash of the values (hash_of_values). Two different records share a key with a
 // chance of about n * n / 2^65 for n records: one in ten thousand million
 // for the 130,000 records of a full database and a full import. The keys
 // are held in a flat table of 8 bytes a slot, so that an import of 65,535

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 
 // The record against the base.
 enum class Here { unchanged, changed, gone };

@@ -3,7 +3,7 @@
 
 #include <unordered_map>
 
-#include "ktk/card_projection.h"
+#include "ktk/database/stored_record.h"
 #include "ktk/sync_state_sharing.h"
 
 namespace {

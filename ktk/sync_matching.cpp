@@ -1,7 +1,7 @@
 // ---- Pairing records with the state's cards --------------------------------------------------
 #include "ktk/sync_matching.h"
 
-#include "ktk/card_projection.h"
+#include "ktk/database/stored_record.h"
 #include "ktk/hash_index.h"
 
 namespace {

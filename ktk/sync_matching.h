@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 #include "ktk/database_rewriting.h"
 #include "ktk/sync_held_entries.h"
 #include "ktk/sync_state.h"

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ktk/contact_files.h"
+#include "ktk/database/stored_record.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"
 
@@ -48,14 +48,6 @@ struct SyncEntry {
     // packed: a book of thousands holds each entry's values in one string.
     std::string base;
 };
-
-// The 11 values in one string (each value's length in two bytes, then its
-// bytes), and back.
-std::string packed_values(const StoredRecord& values);
-StoredRecord unpacked_values(const std::string& packed);
-
-// The packed value at `at`, moving `at` past it; empty at the end.
-std::string_view next_packed_value(const std::string& packed, std::size_t& at);
 
 struct SyncState {
     std::string url;

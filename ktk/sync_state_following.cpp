@@ -1,7 +1,7 @@
 // ---- The sync state kept in step with ktk edit and delete --------------------------------------
 #include "ktk/sync_state_following.h"
 
-#include "ktk/card_projection.h"
+#include "ktk/database/stored_record.h"
 #include "ktk/messages.h"
 #include "ktk/sync_matching.h"
 

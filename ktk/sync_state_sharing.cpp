@@ -5,11 +5,9 @@
 
 std::uint64_t add_line_to_fingerprint(std::uint64_t fingerprint, std::string_view line)
 {
-    // FNV-1a, 64 bits, over the line's bytes and a line feed for its end:
-    // the same whether taken from the text written or the lines read back.
-    for (char c : line)
-        fingerprint = (fingerprint ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return (fingerprint ^ '\n') * 1099511628211ull;
+    // The line's bytes and a line feed for its end: the same whether taken
+    // from the text written or the lines read back.
+    return add_to_fnv1a(add_to_fnv1a(fingerprint, line), "\n");
 }
 
 std::uint64_t add_text_to_fingerprint(std::uint64_t fingerprint, std::string_view text)

@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "ktk/database/stored_record.h"
 #include "ktk/sync_state.h"
 
 // The fingerprint of a file with no lines yet.
-constexpr std::uint64_t state_fingerprint_start = 14695981039346656037ull;
+constexpr std::uint64_t state_fingerprint_start = fnv1a_start;
 
 // The fingerprint after one more line (its bytes without the line end).
 std::uint64_t add_line_to_fingerprint(std::uint64_t fingerprint, std::string_view line);
