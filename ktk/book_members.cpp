@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 #include "platform/http/urls.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "ktk/accent_folding.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/accent_folding.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

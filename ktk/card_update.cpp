@@ -8,7 +8,7 @@
 
 #include "ktk/card_projection.h"
 #include "ktk/contacts.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 #include "ktk/vcard_reader.h"
 #include "ktk/vcard_writer.h"
 

@@ -6,9 +6,9 @@
 #include "ktk/commands.h"
 #include "ktk/database_check.h"
 #include "ktk/konfig_file.h"
-#include "ktk/messages.h"
 #include "ktk/sync_state.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 #include "platform/dos_files/temporary_copies.h"
 
 namespace {

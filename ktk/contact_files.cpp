@@ -6,7 +6,7 @@
 #include "ktk/contacts.h"
 #include "ktk/csv_columns.h"
 #include "ktk/csv_reader.h"
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 #include "ktk/vcard_reader.h"
 
 bool read_vcard_contacts(const ContactInput& input, const ContactTake& take)

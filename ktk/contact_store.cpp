@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 
 namespace {
 const char store_name[] = "the temporary store of the contacts";

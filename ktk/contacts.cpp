@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "book_files/database_format.h"
-#include "ktk/accent_folding.h"
-#include "ktk/messages.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/accent_folding.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // ---- ktk create: a new, empty database, and konfig.dtb naming it -------------------------------
 #include "ktk/commands.h"
 #include "ktk/database_creating.h"
-#include "ktk/messages.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 
 int run_create(const CommandLine& line)
 {

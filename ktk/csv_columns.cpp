@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "ktk/accent_folding.h"
-#include "ktk/messages.h"
+#include "ktk/text/accent_folding.h"
+#include "ktk/text/messages.h"
 
 namespace {
 

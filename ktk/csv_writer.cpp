@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "ktk/byte_forms.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/byte_forms.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "ktk/database_appending.h"
 
 #include "book_files/database_format.h"
-#include "ktk/messages.h"
 #include "ktk/sync_state.h"
+#include "ktk/text/messages.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/temporary_copies.h"
 

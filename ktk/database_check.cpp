@@ -9,9 +9,9 @@
 #include "book_files/record_framing.h"
 #include "ktk/database_appending.h"
 #include "ktk/konfig_file.h"
-#include "ktk/messages.h"
-#include "ktk/terminal_output.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
+#include "ktk/text/text_codes.h"
 #include "platform/dos_files/line_survey.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "book_files/config_format.h"
 #include "book_files/database_format.h"
 #include "ktk/konfig_file.h"
-#include "ktk/messages.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/text_codes.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/file_facts.h"
 

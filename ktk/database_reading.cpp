@@ -1,7 +1,7 @@
 // ---- Reading a database record by record ---------------------------------------------
 #include "ktk/database_reading.h"
 
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 
 bool open_database_for_reading(DatabaseReader& reader, std::string_view given)
 {

@@ -7,9 +7,9 @@
 #include "ktk/brief_lines.h"
 #include "ktk/commands.h"
 #include "ktk/konfig_file.h"
-#include "ktk/messages.h"
 #include "ktk/record_changing.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 
 namespace {
 

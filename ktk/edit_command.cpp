@@ -1,13 +1,13 @@
 // ---- ktk edit: fields of one record changed, the file rewritten whole ---------------------------
 #include <cctype>
 
-#include "ktk/accent_folding.h"
 #include "ktk/commands.h"
 #include "ktk/contacts.h"
-#include "ktk/messages.h"
 #include "ktk/record_blocks.h"
 #include "ktk/record_changing.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/accent_folding.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "ktk/contact_formats.h"
 #include "ktk/database_reading.h"
 #include "ktk/export_output.h"
-#include "ktk/messages.h"
 #include "ktk/record_identity.h"
+#include "ktk/text/messages.h"
 #include "ktk/vdir_export.h"
 
 int run_export(const CommandLine& line)

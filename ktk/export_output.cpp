@@ -1,8 +1,8 @@
 // ---- The output of an export -------------------------------------------------------------
 #include "ktk/export_output.h"
 
-#include "ktk/messages.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/output_files.h"
 

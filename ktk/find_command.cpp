@@ -1,12 +1,12 @@
 // ---- ktk find: the records in which every word is found, case and accents aside -----------
 #include <vector>
 
-#include "ktk/accent_folding.h"
 #include "ktk/commands.h"
 #include "ktk/database_reading.h"
-#include "ktk/messages.h"
 #include "ktk/record_blocks.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/accent_folding.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "ktk/database_creating.h"
 #include "ktk/import_preparing.h"
 #include "ktk/layer_files.h"
-#include "ktk/messages.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 
 namespace {
 

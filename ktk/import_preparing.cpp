@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "ktk/messages.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/text_codes.h"
 #include "ktk/value_fitting.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // ---- The summary of an import ------------------------------------------------------------
 #include "ktk/import_summary.h"
 
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

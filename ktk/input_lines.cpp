@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ktk/byte_forms.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/byte_forms.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "book_files/config_format.h"
 #include "book_files/counter_text.h"
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 #include "platform/dos_files/dos_files.h"
 
 bool read_konfig(const std::string& given, KonfigLines& konfig)

@@ -1,7 +1,7 @@
 // ---- Naming files for the file layer ---------------------------------------------------
 #include "ktk/layer_files.h"
 
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 #include "platform/dos_files/file_facts.h"
 
 bool layer_file_from_argument(std::string_view given, LayerFile& file)

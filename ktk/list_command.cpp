@@ -4,9 +4,9 @@
 #include "ktk/brief_lines.h"
 #include "ktk/commands.h"
 #include "ktk/database_reading.h"
-#include "ktk/messages.h"
 #include "ktk/record_blocks.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 
 int run_list(const CommandLine& line)
 {

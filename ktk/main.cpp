@@ -10,8 +10,8 @@
 #include "ktk/commands.h"
 #include "ktk/contact_formats.h"
 #include "ktk/layer_files.h"
-#include "ktk/messages.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 #include "platform/dos_files/temporary_copies.h"
 #include "platform/terminal_guard/terminal_guard.h"
 #ifdef KTK_SYNC_HELPER

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "ktk/database_appending.h"
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 
 bool open_record_change(RecordChange& change, const std::string& given)
 {

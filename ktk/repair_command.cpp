@@ -5,8 +5,8 @@
 #include "ktk/database_appending.h"
 #include "ktk/database_check.h"
 #include "ktk/konfig_file.h"
-#include "ktk/messages.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/line_survey.h"
 

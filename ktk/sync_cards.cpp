@@ -1,6 +1,6 @@
 // ---- The run's cards: fixed-size facts in memory, their details on disk ----------------------
-#include "ktk/messages.h"
 #include "ktk/sync_run.h"
+#include "ktk/text/messages.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "ktk/carddav_discovery.h"
 #include "ktk/commands.h"
-#include "ktk/messages.h"
 #include "ktk/password_source.h"
 #include "ktk/sync_run.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 #include "platform/http/urls.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // ---- The database's part and the new state, under the database's lock -------------------------
 #include "ktk/database_appending.h"
 #include "ktk/konfig_file.h"
-#include "ktk/messages.h"
 #include "ktk/sync_run.h"
 #include "ktk/sync_state_sharing.h"
-#include "ktk/terminal_output.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
 #include "platform/dos_files/file_lock.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "book_files/field_table.h"
 #include "ktk/sync_run.h"
-#include "ktk/terminal_output.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/terminal_output.h"
+#include "ktk/text/text_codes.h"
 #include "platform/terminal_width/terminal_width.h"
 
 namespace {

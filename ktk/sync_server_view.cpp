@@ -5,9 +5,9 @@
 
 #include "ktk/card_requests.h"
 #include "ktk/hash_index.h"
-#include "ktk/messages.h"
 #include "ktk/sync_matching.h"
 #include "ktk/sync_run.h"
+#include "ktk/text/messages.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "ktk/card_requests.h"
 #include "ktk/card_update.h"
-#include "ktk/messages.h"
 #include "ktk/sync_run.h"
+#include "ktk/text/messages.h"
 #include "platform/http/urls.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "ktk/messages.h"
 #include "ktk/sync_state_sharing.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/text_codes.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/line_survey.h"

@@ -2,8 +2,8 @@
 #include "ktk/sync_state_following.h"
 
 #include "ktk/database/stored_record.h"
-#include "ktk/messages.h"
 #include "ktk/sync_matching.h"
+#include "ktk/text/messages.h"
 
 bool read_state_to_follow(const LayerFile& database, FollowedState& followed)
 {

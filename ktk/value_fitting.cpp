@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "book_files/database_format.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 #include "platform/codepage/charset_stream.h"
 #include "platform/codepage/cp852.h"
 

@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ktk/messages.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/text_codes.h"
 #include "platform/codepage/charsets.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "ktk/birth_number.h"
-#include "ktk/byte_forms.h"
 #include "ktk/phone_numbers.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/byte_forms.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ktk/layer_files.h"
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 #include "ktk/vcard_writer.h"
 #include "platform/dos_files/folder_entries.h"
 

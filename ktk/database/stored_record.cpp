@@ -2,7 +2,7 @@
 #include "ktk/database/stored_record.h"
 
 #include "book_files/database_format.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 #include "ktk/vcard_writer.h"
 #include "tests/fuzz/stored_records.h"
 

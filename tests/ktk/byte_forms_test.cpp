@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ktk/byte_forms.h"
+#include "ktk/text/byte_forms.h"
 
 namespace {
 

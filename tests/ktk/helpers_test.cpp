@@ -7,11 +7,11 @@
 #include <string>
 
 #include "book_files/record_framing.h"
-#include "ktk/accent_folding.h"
 #include "ktk/birth_number.h"
 #include "ktk/csv_reader.h"
 #include "ktk/phone_numbers.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/accent_folding.h"
+#include "ktk/text/text_codes.h"
 #include "ktk/value_fitting.h"
 #include "ktk/vcard_writer.h"
 

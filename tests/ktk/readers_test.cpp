@@ -10,7 +10,7 @@
 #include "ktk/contact_formats.h"
 #include "ktk/contacts.h"
 #include "ktk/csv_reader.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 #include "ktk/vcard_reader.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"

@@ -13,7 +13,7 @@
 #include "ktk/card_projection.h"
 #include "ktk/card_update.h"
 #include "ktk/sync_state.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

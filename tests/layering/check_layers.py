@@ -14,7 +14,7 @@ import sys
 
 # What each unit may include of the project, beside its own headers: a folder
 # ("console/") for any of its headers, or one header ("console/pc.h"). A unit
-# is a folder under platform/, or a program's folder. Entries keyed by a file
+# is a folder under platform/ or ktk/, or a program's folder. Entries keyed by a file
 # hold for that file on top of its unit's.
 ALLOWED = {
     # Shared by both sides' terminal devices.
@@ -43,6 +43,10 @@ ALLOWED = {
     # HTTP (libcurl) and XML (libxml2) for ktk's sync with a CardDAV server.
     "platform/http": [],
     "platform/xml": [],
+    # ktk's texts: code page 852 and UTF-8, its messages and its printing.
+    "ktk/text": ["platform/dos_files/dos_files.h", "platform/dos_files/file_copies.h",
+                 "platform/dos_files/file_lock.h", "platform/codepage/cp852.h", "platform/codepage/charsets.h",
+                 "platform/terminal_width/terminal_width.h"],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",
@@ -89,7 +93,7 @@ SOURCES = ("*.h", "*.cpp")
 
 def unit_of(relative):
     parts = relative.parts
-    if parts[0] == "platform" and len(parts) > 2:
+    if parts[0] in ("platform", "ktk") and len(parts) > 2:
         return "/".join(parts[:2])
     return parts[0]
 

@@ -1,5 +1,5 @@
 // ---- Text in the locale's character set ------------------------------------------------
-#include "ktk/locale_text.h"
+#include "ktk/text/locale_text.h"
 
 #include "platform/codepage/charsets.h"
 

@@ -1,10 +1,10 @@
 // ---- Messages on standard error --------------------------------------------------------
-#include "ktk/messages.h"
+#include "ktk/text/messages.h"
 
 #include <cstdio>
 
-#include "ktk/locale_text.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/locale_text.h"
+#include "ktk/text/text_codes.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/file_lock.h"

@@ -1,12 +1,12 @@
 // ---- Code page 852 and UTF-8 ------------------------------------------------------------
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "ktk/byte_forms.h"
+#include "ktk/text/byte_forms.h"
 #include "platform/codepage/cp852.h"
 
 namespace {

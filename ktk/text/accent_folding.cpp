@@ -1,9 +1,9 @@
 // ---- Folding case and accents ---------------------------------------------------------
-#include "ktk/accent_folding.h"
+#include "ktk/text/accent_folding.h"
 
 #include <array>
 
-#include "ktk/text_codes.h"
+#include "ktk/text/text_codes.h"
 #include "platform/codepage/cp852.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // ---- Texts written through a table of their bytes' forms ------------------------------
-#include "ktk/byte_forms.h"
+#include "ktk/text/byte_forms.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 // ---- Standard output in the locale's character set ------------------------------------
-#include "ktk/terminal_output.h"
+#include "ktk/text/terminal_output.h"
 
 #include <cstdio>
 
-#include "ktk/locale_text.h"
-#include "ktk/messages.h"
-#include "ktk/text_codes.h"
+#include "ktk/text/locale_text.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/text_codes.h"
 #include "platform/terminal_width/terminal_width.h"
 
 namespace {
