@@ -1,6 +1,6 @@
 // ---- ktk create: a new, empty database, and konfig.dtb naming it -------------------------------
 #include "ktk/commands.h"
-#include "ktk/database_creating.h"
+#include "ktk/database/database_creating.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 

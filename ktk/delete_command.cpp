@@ -6,7 +6,7 @@
 #include "book_files/counter_text.h"
 #include "ktk/brief_lines.h"
 #include "ktk/commands.h"
-#include "ktk/konfig_file.h"
+#include "ktk/database/konfig_file.h"
 #include "ktk/record_changing.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 #include "platform/dos_files/dos_files.h"
 
 struct ExportOutput {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "ktk/commands.h"
-#include "ktk/database_reading.h"
+#include "ktk/database/database_reading.h"
 #include "ktk/record_blocks.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ktk/contacts.h"
+#include "ktk/database/record_keys.h"
 #include "ktk/import_summary.h"
-#include "ktk/record_keys.h"
 
 struct ImportOptions {
     bool fit = false;

@@ -3,7 +3,7 @@
 
 #include "ktk/brief_lines.h"
 #include "ktk/commands.h"
-#include "ktk/database_reading.h"
+#include "ktk/database/database_reading.h"
 #include "ktk/record_blocks.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

@@ -9,7 +9,7 @@
 
 #include "ktk/commands.h"
 #include "ktk/contact_formats.h"
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 #include "platform/dos_files/temporary_copies.h"

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-#include "ktk/database_appending.h"
+#include "ktk/database/companion_files.h"
+#include "ktk/database/database_appending.h"
 #include "ktk/text/messages.h"
 
 bool open_record_change(RecordChange& change, const std::string& given)

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/database_rewriting.h"
-#include "ktk/layer_files.h"
+#include "ktk/database/database_rewriting.h"
+#include "ktk/database/layer_files.h"
 #include "ktk/sync_state_following.h"
 #include "platform/dos_files/file_lock.h"
 

@@ -8,7 +8,7 @@
 
 #include <uuid/uuid.h>
 
-#include "ktk/database_rewriting.h"
+#include "ktk/database/database_rewriting.h"
 #include "ktk/sync_matching.h"
 #include "ktk/sync_state.h"
 

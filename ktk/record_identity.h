@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "book_files/record_framing.h"
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 
 struct RecordIdentities {
     // How many records with the same 11 values came before, by a hash of

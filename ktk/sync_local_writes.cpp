@@ -1,6 +1,7 @@
 // ---- The database's part and the new state, under the database's lock -------------------------
-#include "ktk/database_appending.h"
-#include "ktk/konfig_file.h"
+#include "ktk/database/companion_files.h"
+#include "ktk/database/database_appending.h"
+#include "ktk/database/konfig_file.h"
 #include "ktk/sync_run.h"
 #include "ktk/sync_state_sharing.h"
 #include "ktk/text/messages.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "ktk/database/database_rewriting.h"
 #include "ktk/database/stored_record.h"
-#include "ktk/database_rewriting.h"
 #include "ktk/sync_held_entries.h"
 #include "ktk/sync_state.h"
 

@@ -262,12 +262,6 @@ bool take_state_line(const std::string& line, std::uint64_t number, SyncState& s
 
 }  // namespace
 
-std::string sync_state_name(const std::string& database_name)
-{
-    std::string name = database_name + ".sync";
-    return name.size() > dos_name_length ? std::string() : name;
-}
-
 std::string sync_state_text(const SyncState& state)
 {
     std::string out = settings_text(state);

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ktk/database/companion_files.h"
 #include "ktk/database/stored_record.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"
@@ -61,10 +62,6 @@ struct SyncState {
     // see that before it writes its own.
     std::uint64_t fingerprint = 0;
 };
-
-// The state file's name beside the database `database_name`; empty when it
-// would be longer than the file layer takes.
-std::string sync_state_name(const std::string& database_name);
 
 // Reads the state file `name` in `folder` (`shown` in messages). A missing
 // file gives an empty state with `exists` false. False after reporting a

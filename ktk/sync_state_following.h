@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "ktk/database_rewriting.h"
-#include "ktk/layer_files.h"
+#include "ktk/database/database_rewriting.h"
+#include "ktk/database/layer_files.h"
 #include "ktk/sync_state.h"
 
 struct FollowedState {

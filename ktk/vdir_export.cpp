@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 #include "ktk/text/messages.h"
 #include "ktk/vcard_writer.h"
 #include "platform/dos_files/folder_entries.h"

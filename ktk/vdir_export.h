@@ -8,7 +8,7 @@
 
 #include "ktk/commands.h"
 #include "ktk/contact_formats.h"
-#include "ktk/database_reading.h"
+#include "ktk/database/database_reading.h"
 #include "ktk/record_identity.h"
 
 // Writes every record of `reader` into the folder line.output (made when it

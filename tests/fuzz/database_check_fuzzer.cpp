@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/database_check.h"
+#include "ktk/database/database_check.h"
 #include "ktk/text/messages.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"

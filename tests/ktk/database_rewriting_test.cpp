@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/database_rewriting.h"
+#include "ktk/database/database_rewriting.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

@@ -47,6 +47,12 @@ ALLOWED = {
     "ktk/text": ["platform/dos_files/dos_files.h", "platform/dos_files/file_copies.h",
                  "platform/dos_files/file_lock.h", "platform/codepage/cp852.h", "platform/codepage/charsets.h",
                  "platform/terminal_width/terminal_width.h"],
+    # ktk's database: records as stored, the database read and written whole
+    # through the file layer, konfig.dtb.
+    "ktk/database": ["ktk/text/", "book_files/", "platform/dos_files/dos_files.h",
+                     "platform/dos_files/line_survey.h", "platform/dos_files/file_lock.h",
+                     "platform/dos_files/file_copies.h", "platform/dos_files/file_facts.h",
+                     "platform/dos_files/temporary_copies.h"],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "book_files/record_framing.h"
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 #include "platform/dos_files/dos_files.h"
 
 struct DatabaseReader {

@@ -1,9 +1,8 @@
 // ---- Rewriting a database whole: records changed, removed, appended ---------------------------
-#include "ktk/database_rewriting.h"
+#include "ktk/database/database_rewriting.h"
 
 #include "book_files/database_format.h"
 #include "book_files/record_framing.h"
-#include "ktk/database_check.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/line_survey.h"
@@ -136,6 +135,77 @@ std::int16_t number_of(const std::string& separator)
 {
     std::int16_t number = 0;
     return record_number_from_separator(separator, number) ? static_cast<std::int16_t>(number + 1) : std::int16_t{0};
+}
+
+// Puts the new file `text`, written beside the database, in the database's
+// place when `written` is 0 (the old file's bytes kept first under a backup
+// name of their own, never a second name of the same file); else, or when
+// the backup fails, the new file goes and the database stays as it was.
+// Gives 0 with `backup`, or the code of the failure.
+int put_in_place(TextFile& text, int written, const std::string& name, const FileFolder& folder, std::string& backup)
+{
+    if (written == dos_ok)
+        written = keep_under_backup_name(
+            name,
+            [&folder](std::string_view from, std::string_view to) {
+                return copy_file_without_replacing(from, to, folder);
+            },
+            backup);
+    if (written != dos_ok) {
+        abandon_text_file(text);
+        return written;
+    }
+    return close_text_file(text);
+}
+
+std::string_view line_end_bytes(LineEnd end)
+{
+    switch (end) {
+    case LineEnd::cr_lf:
+        return "\r\n";
+    case LineEnd::cr:
+        return "\r";
+    default:
+        return "";
+    }
+}
+
+// Writes the renumbered database beside the old one (see renumber_database).
+int write_renumbered(const std::string& name, const FileFolder& folder, const Renumbering& renumbering, TextFile& text)
+{
+    LineSurvey survey;
+    int result = open_line_survey(survey, name, folder);
+    if (result != dos_ok)
+        return result;
+    assign_text_file(text, name, folder);
+    // Never over the database itself, which is being read: a folder that
+    // takes no new file gets no repair at all.
+    result = create_text_file_beside(text);
+    SurveyedLine line;
+    std::uint64_t number = 0;
+    LineEnd last_end = LineEnd::cr_lf;
+    while (result == dos_ok && survey_next_line(survey, line)) {
+        ++number;
+        if ((number - 1) % (field_count + 1) == 0)
+            write_file_text(text, separator_line(last_number_in_sequence((number - 1) / (field_count + 1))));
+        else
+            write_file_text(text, line.bytes);
+        write_file_text(text, line_end_bytes(line.end));
+        last_end = line.end;
+    }
+    if (renumbering.add_last_separator) {
+        if (last_end != LineEnd::cr_lf && last_end != LineEnd::cr)
+            write_file_text(text, "\r\n");
+        write_file_line(text, separator_line(last_number_in_sequence(renumbering.records)));
+    }
+    std::string piece;
+    if (!renumbering.cut_end_mark)
+        while (survey_rest(survey, piece))
+            write_file_text(text, piece);
+    if (survey.failure != 0 && result == dos_ok)
+        result = survey.failure;
+    close_line_survey(survey);
+    return result != dos_ok ? result : text.failure;
 }
 
 }  // namespace
@@ -273,17 +343,13 @@ int rewrite_database(const std::string& name, const FileFolder& folder, const Da
         write_file_line(text, separator_line(last));
     }
     result.last_number = last;
-    int outcome = whole ? text.failure : dos_disk_read_error;
-    if (outcome == dos_ok)
-        outcome = keep_under_backup_name(
-            name,
-            [&folder](std::string_view from, std::string_view to) {
-                return copy_file_without_replacing(from, to, folder);
-            },
-            result.backup);
-    if (outcome != dos_ok) {
-        abandon_text_file(text);
-        return outcome;
-    }
-    return close_text_file(text);
+    return put_in_place(text, whole ? text.failure : dos_disk_read_error, name, folder, result.backup);
+}
+
+int renumber_database(const std::string& name, const FileFolder& folder, const Renumbering& renumbering,
+                      std::string& backup)
+{
+    TextFile text;
+    int written = write_renumbered(name, folder, renumbering, text);
+    return put_in_place(text, written, name, folder, backup);
 }

@@ -1,5 +1,5 @@
 // ---- Reading and writing "konfig.dtb" ---------------------------------------------------
-#include "ktk/konfig_file.h"
+#include "ktk/database/konfig_file.h"
 
 #include "book_files/config_format.h"
 #include "book_files/counter_text.h"

@@ -1,5 +1,5 @@
 // ---- Naming files for the file layer ---------------------------------------------------
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 
 #include "ktk/text/messages.h"
 #include "platform/dos_files/file_facts.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 
 // One thing found: its line (0 for the file as a whole), what it is, and
 // whether repair mends it.
@@ -40,7 +40,3 @@ bool take_check_arguments(const std::string& database, const std::string& konfig
 
 // "FILE:LINE: TEXT" on standard output, without LINE when it is 0.
 void print_finding(const std::string& shown, std::uint64_t line, const std::string& text);
-
-// The separator numbers a database of `records` records has when it is in
-// sequence: its last is records + 1, in 16-bit arithmetic.
-std::int16_t last_number_in_sequence(std::uint64_t records);

@@ -1,12 +1,12 @@
-// Whole-file changes of a database, for the commands that change records
-// other than by appending (sync; edit and delete): the records read with a
+// Whole-file changes of a database, for the commands that change it other
+// than by appending (sync; edit and delete; repair): the records read with a
 // fingerprint of the bytes they came from, and a new file written from them
 // with records rewritten at their place (keeping their separator), records
-// removed (the separators renumbered in sequence, as repair numbers them)
-// and records appended, which replaces the database atomically with the old
-// file kept under a backup name, as repair keeps it. The database itself is
-// never written in place. The caller holds the database's lock while it
-// checks the fingerprint and rewrites.
+// removed (the separators renumbered in sequence) and records appended; or
+// every line kept as it was, the separators alone renumbered (repair). The
+// new file replaces the database atomically, with the old file kept under a
+// backup name. The database itself is never written in place. The caller
+// holds the database's lock while it checks the fingerprint and rewrites.
 #pragma once
 
 #include <cstdint>
@@ -80,3 +80,19 @@ struct RewriteResult {
 // no new file among them).
 int rewrite_database(const std::string& name, const FileFolder& folder, const DatabaseSnapshot& snapshot,
                      const RecordChanges& changes, RewriteResult& result);
+
+// What renumbering mends besides the separators: a database whose records
+// are all framed (11 lines between separators), however its lines end.
+struct Renumbering {
+    std::uint64_t records = 0;        // the records it holds
+    bool add_last_separator = false;  // the last record's 11 lines lack their closing separator
+    bool cut_end_mark = false;        // a byte 26 among the last 128 bytes, cut as appending cuts it
+};
+
+// Writes the database with every line as it was, except that separators
+// (line 1 and every 12th after it) carry their numbers in sequence, a
+// missing last separator is added and a byte 26 is cut off with what follows
+// it, as `renumbering` says. Gives 0 with the backup's name, or the code of
+// the failure, after which the database is as it was.
+int renumber_database(const std::string& name, const FileFolder& folder, const Renumbering& renumbering,
+                      std::string& backup);

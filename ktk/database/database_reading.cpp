@@ -1,5 +1,5 @@
 // ---- Reading a database record by record ---------------------------------------------
-#include "ktk/database_reading.h"
+#include "ktk/database/database_reading.h"
 
 #include "ktk/text/messages.h"
 

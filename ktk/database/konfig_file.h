@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 
 struct KonfigLines {
     LayerFile file;

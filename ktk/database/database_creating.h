@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/layer_files.h"
+#include "ktk/database/layer_files.h"
 
 // Makes the new, empty database `file`: the one line "--1" with its CR LF,
 // as creation writes it. Its name must end in ".ktk", as every database that

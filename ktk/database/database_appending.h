@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "book_files/database_format.h"
+#include "ktk/database/layer_files.h"
 #include "ktk/database/stored_record.h"
-#include "ktk/layer_files.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_lock.h"
 
@@ -45,8 +45,3 @@ void report_lock_failure(const LayerFile& file, int result);
 // Takes the database's lock, waiting as long as record entry may hold it;
 // false after reporting why it could not be had.
 bool lock_database(FileLock& lock, const LayerFile& file);
-
-// Removes, with a warning, the copies of the database and of its sync state
-// that a program stopped before its end (killed, or the machine switched
-// off) left beside it. For a program that holds the database's lock.
-void remove_copies_left(const LayerFile& file);

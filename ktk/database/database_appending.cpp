@@ -1,11 +1,10 @@
 // ---- Appending records all or nothing --------------------------------------------------------
-#include "ktk/database_appending.h"
+#include "ktk/database/database_appending.h"
 
 #include "book_files/database_format.h"
-#include "ktk/sync_state.h"
+#include "ktk/database/companion_files.h"
 #include "ktk/text/messages.h"
 #include "platform/dos_files/file_copies.h"
-#include "platform/dos_files/temporary_copies.h"
 
 namespace {
 
@@ -53,21 +52,6 @@ bool lock_database(FileLock& lock, const LayerFile& file)
         return false;
     }
     return true;
-}
-
-void remove_copies_left(const LayerFile& file)
-{
-    int removed = 0;
-    if (remove_abandoned_copies(file.folder, file.name, removed) == dos_ok && removed > 0)
-        report_warning(file.shown, "removed " + std::to_string(removed) + (removed == 1 ? " copy" : " copies") +
-                                       " of it that a program stopped before its end had left beside it");
-    // The sync state is written under the same lock, by ktk sync, edit and
-    // delete, so its copies are as safe to remove here.
-    std::string state = sync_state_name(file.name);
-    if (!state.empty() && remove_abandoned_copies(file.folder, state, removed) == dos_ok && removed > 0)
-        report_warning(file.shown, "removed " + std::to_string(removed) + (removed == 1 ? " copy" : " copies") +
-                                       " of its sync state " + state +
-                                       " that a program stopped before its end had left beside it");
 }
 
 bool open_database_for_appending(DatabaseAppend& append, std::string_view given, std::uint64_t records_to_add)

@@ -1,12 +1,12 @@
 // ---- New databases, and konfig.dtb pointing at one -----------------------------------------------
-#include "ktk/database_creating.h"
+#include "ktk/database/database_creating.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "book_files/config_format.h"
 #include "book_files/database_format.h"
-#include "ktk/konfig_file.h"
+#include "ktk/database/konfig_file.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/text_codes.h"
 #include "platform/dos_files/file_copies.h"

@@ -1,5 +1,5 @@
 // ---- Checking a database line by line and record by record --------------------------------
-#include "ktk/database_check.h"
+#include "ktk/database/database_check.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,8 +7,8 @@
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
 #include "book_files/record_framing.h"
-#include "ktk/database_appending.h"
-#include "ktk/konfig_file.h"
+#include "ktk/database/database_appending.h"
+#include "ktk/database/konfig_file.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 #include "ktk/text/text_codes.h"
@@ -163,11 +163,6 @@ bool take_check_arguments(const std::string& database, const std::string& konfig
 void print_finding(const std::string& shown, std::uint64_t line, const std::string& text)
 {
     print_text(shown + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text + "\n");
-}
-
-std::int16_t last_number_in_sequence(std::uint64_t records)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(records + 1));
 }
 
 bool check_database(const LayerFile& file, const ProblemReport& report, CheckResult& result)

@@ -1,7 +1,7 @@
 // ---- Keys of records ---------------------------------------------------------------------
-#include "ktk/record_keys.h"
+#include "ktk/database/record_keys.h"
 
-#include "ktk/database_reading.h"
+#include "ktk/database/database_reading.h"
 
 namespace {
 
