@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "book_files/database_format.h"
-#include "ktk/contacts.h"
-#include "ktk/vcard_reader.h"
-#include "ktk/vcard_writer.h"
+#include "ktk/formats/contacts.h"
+#include "ktk/formats/vcard_reader.h"
+#include "ktk/formats/vcard_writer.h"
 #include "platform/codepage/charsets.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ktk/card_projection.h"
-#include "ktk/contacts.h"
+#include "ktk/formats/contacts.h"
+#include "ktk/formats/vcard_reader.h"
+#include "ktk/formats/vcard_writer.h"
 #include "ktk/text/text_codes.h"
-#include "ktk/vcard_reader.h"
-#include "ktk/vcard_writer.h"
 
 namespace {
 

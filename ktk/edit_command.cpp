@@ -2,7 +2,7 @@
 #include <cctype>
 
 #include "ktk/commands.h"
-#include "ktk/contacts.h"
+#include "ktk/formats/contacts.h"
 #include "ktk/record_blocks.h"
 #include "ktk/record_changing.h"
 #include "ktk/text/accent_folding.h"

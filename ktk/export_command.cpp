@@ -1,8 +1,8 @@
 // ---- ktk export: every record in one of the formats of the table --------------------------
 #include "ktk/commands.h"
-#include "ktk/contact_formats.h"
 #include "ktk/database/database_reading.h"
 #include "ktk/export_output.h"
+#include "ktk/formats/contact_formats.h"
 #include "ktk/record_identity.h"
 #include "ktk/text/messages.h"
 #include "ktk/vdir_export.h"

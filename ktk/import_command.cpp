@@ -2,12 +2,12 @@
 #include <cstdio>
 
 #include "ktk/commands.h"
-#include "ktk/contact_files.h"
-#include "ktk/contact_formats.h"
 #include "ktk/contact_store.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/database_creating.h"
 #include "ktk/database/layer_files.h"
+#include "ktk/formats/contact_files.h"
+#include "ktk/formats/contact_formats.h"
 #include "ktk/import_preparing.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

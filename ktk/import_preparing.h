@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ktk/contacts.h"
 #include "ktk/database/record_keys.h"
+#include "ktk/formats/contacts.h"
 #include "ktk/import_summary.h"
 
 struct ImportOptions {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ktk/contacts.h"
+#include "ktk/formats/contacts.h"
 
 struct ImportSummary {
     std::uint64_t imported = 0;

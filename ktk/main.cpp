@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ktk/commands.h"
-#include "ktk/contact_formats.h"
 #include "ktk/database/layer_files.h"
+#include "ktk/formats/contact_formats.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 #include "platform/dos_files/temporary_copies.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ktk/database/layer_files.h"
+#include "ktk/formats/vcard_writer.h"
 #include "ktk/text/messages.h"
-#include "ktk/vcard_writer.h"
 #include "platform/dos_files/folder_entries.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "ktk/commands.h"
-#include "ktk/contact_formats.h"
 #include "ktk/database/database_reading.h"
+#include "ktk/formats/contact_formats.h"
 #include "ktk/record_identity.h"
 
 // Writes every record of `reader` into the folder line.output (made when it

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/csv_writer.h"
+#include "ktk/formats/csv_writer.h"
 #include "ktk/text/messages.h"
 #include "tests/fuzz/stored_records.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "book_files/record_framing.h"
-#include "ktk/birth_number.h"
-#include "ktk/csv_reader.h"
-#include "ktk/phone_numbers.h"
+#include "ktk/formats/birth_number.h"
+#include "ktk/formats/csv_reader.h"
+#include "ktk/formats/phone_numbers.h"
+#include "ktk/formats/vcard_writer.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/text_codes.h"
 #include "ktk/value_fitting.h"
-#include "ktk/vcard_writer.h"
 
 namespace {
 

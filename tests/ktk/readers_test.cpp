@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ktk/contact_files.h"
-#include "ktk/contact_formats.h"
-#include "ktk/contacts.h"
-#include "ktk/csv_reader.h"
+#include "ktk/formats/contact_files.h"
+#include "ktk/formats/contact_formats.h"
+#include "ktk/formats/contacts.h"
+#include "ktk/formats/csv_reader.h"
+#include "ktk/formats/vcard_reader.h"
 #include "ktk/text/text_codes.h"
-#include "ktk/vcard_reader.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 

@@ -53,6 +53,9 @@ ALLOWED = {
                      "platform/dos_files/line_survey.h", "platform/dos_files/file_lock.h",
                      "platform/dos_files/file_copies.h", "platform/dos_files/file_facts.h",
                      "platform/dos_files/temporary_copies.h"],
+    # ktk's formats: vCard, CSV and JSON, the contacts they hold.
+    "ktk/formats": ["ktk/text/", "ktk/database/stored_record.h", "book_files/", "platform/codepage/charsets.h",
+                    "platform/codepage/charset_stream.h"],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",

@@ -1,5 +1,5 @@
 // ---- The columns of CSV files, ours and other programs' ------------------------------
-#include "ktk/csv_columns.h"
+#include "ktk/formats/csv_columns.h"
 
 #include <algorithm>
 #include <cctype>

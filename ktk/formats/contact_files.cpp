@@ -1,13 +1,13 @@
 // ---- Contacts from vCard and CSV files ---------------------------------------------------
-#include "ktk/contact_files.h"
+#include "ktk/formats/contact_files.h"
 
 #include <vector>
 
-#include "ktk/contacts.h"
-#include "ktk/csv_columns.h"
-#include "ktk/csv_reader.h"
+#include "ktk/formats/contacts.h"
+#include "ktk/formats/csv_columns.h"
+#include "ktk/formats/csv_reader.h"
+#include "ktk/formats/vcard_reader.h"
 #include "ktk/text/messages.h"
-#include "ktk/vcard_reader.h"
 
 bool read_vcard_contacts(const ContactInput& input, const ContactTake& take)
 {

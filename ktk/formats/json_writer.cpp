@@ -1,5 +1,5 @@
 // ---- Writing JSON -------------------------------------------------------------------------
-#include "ktk/json_writer.h"
+#include "ktk/formats/json_writer.h"
 
 #include <array>
 #include <charconv>

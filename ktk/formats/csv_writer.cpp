@@ -1,5 +1,5 @@
 // ---- Writing CSV ------------------------------------------------------------------------
-#include "ktk/csv_writer.h"
+#include "ktk/formats/csv_writer.h"
 
 #include <array>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "book_files/record_framing.h"
-#include "ktk/contact_files.h"
+#include "ktk/formats/contact_files.h"
 
 // A record as an export writes it.
 struct ExportedRecord {

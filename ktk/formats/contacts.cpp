@@ -1,5 +1,5 @@
 // ---- Contacts: from vCards, into stored values ------------------------------------------
-#include "ktk/contacts.h"
+#include "ktk/formats/contacts.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ktk/input_lines.h"
+#include "ktk/formats/input_lines.h"
 
 struct VcardProperty {
     std::string name;   // upper case, without its group

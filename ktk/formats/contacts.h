@@ -9,7 +9,7 @@
 
 #include "book_files/field_table.h"
 #include "ktk/database/stored_record.h"
-#include "ktk/vcard_reader.h"
+#include "ktk/formats/vcard_reader.h"
 
 // A property or column of the input that no field holds: its name as the
 // import's summary counts it ("EMAIL", "TEL;CELL", "E-mail 1 - Value"), why

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/contacts.h"
+#include "ktk/formats/contacts.h"
 
 enum class ColumnKind {
     field,         // fills `field`; of several, the lowest `rank` with a value wins

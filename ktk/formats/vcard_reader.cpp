@@ -17,7 +17,7 @@
 // value in BASE64 goes on over the lines after it that hold no ":", up to an
 // empty line. CHARSET names the value's character set; without it a value is
 // UTF-8. Text escapes: \\ \n \N \, \; \:.
-#include "ktk/vcard_reader.h"
+#include "ktk/formats/vcard_reader.h"
 
 #include <algorithm>
 #include <cctype>

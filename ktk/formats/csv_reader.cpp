@@ -1,5 +1,5 @@
 // ---- Reading CSV -------------------------------------------------------------------------
-#include "ktk/csv_reader.h"
+#include "ktk/formats/csv_reader.h"
 
 namespace {
 

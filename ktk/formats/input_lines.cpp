@@ -1,5 +1,5 @@
 // ---- Lines of a file to import -------------------------------------------------------------
-#include "ktk/input_lines.h"
+#include "ktk/formats/input_lines.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // ---- Mobile numbers ------------------------------------------------------------------
-#include "ktk/phone_numbers.h"
+#include "ktk/formats/phone_numbers.h"
 
 #include <string>
 

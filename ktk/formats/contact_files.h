@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "ktk/contacts.h"
+#include "ktk/formats/contacts.h"
 
 // The file to read contacts from.
 struct ContactInput {

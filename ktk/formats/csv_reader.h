@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/input_lines.h"
+#include "ktk/formats/input_lines.h"
 
 struct CsvReader {
     InputLines input;

@@ -1,11 +1,11 @@
 // ---- Writing vCards ------------------------------------------------------------------------
-#include "ktk/vcard_writer.h"
+#include "ktk/formats/vcard_writer.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "ktk/birth_number.h"
-#include "ktk/phone_numbers.h"
+#include "ktk/formats/birth_number.h"
+#include "ktk/formats/phone_numbers.h"
 #include "ktk/text/byte_forms.h"
 #include "ktk/text/text_codes.h"
 

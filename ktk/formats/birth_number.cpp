@@ -1,5 +1,5 @@
 // ---- Birth dates from birth numbers ------------------------------------------------------
-#include "ktk/birth_number.h"
+#include "ktk/formats/birth_number.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // ---- The table of formats ----------------------------------------------------------------
-#include "ktk/contact_formats.h"
+#include "ktk/formats/contact_formats.h"
 
-#include "ktk/contact_files.h"
-#include "ktk/csv_writer.h"
-#include "ktk/json_writer.h"
-#include "ktk/vcard_writer.h"
+#include "ktk/formats/contact_files.h"
+#include "ktk/formats/csv_writer.h"
+#include "ktk/formats/json_writer.h"
+#include "ktk/formats/vcard_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // ---- The values of vCard properties: types, escapes, components, quoted-printable ---------
 #include <cctype>
 
-#include "ktk/vcard_reader.h"
+#include "ktk/formats/vcard_reader.h"
 
 namespace {
 
