@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ktk/carddav_discovery.h"
+#include "ktk/carddav/carddav_discovery.h"
+#include "ktk/carddav/password_source.h"
 #include "ktk/commands.h"
-#include "ktk/password_source.h"
 #include "ktk/sync_run.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ktk/card_projection.h"
+#include "ktk/carddav/dav_client.h"
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/layer_files.h"
-#include "ktk/dav_client.h"
 #include "ktk/scratch_file.h"
 #include "ktk/sync_decisions.h"
 #include "ktk/sync_held_entries.h"

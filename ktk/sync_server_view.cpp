@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "ktk/card_requests.h"
+#include "ktk/carddav/card_requests.h"
 #include "ktk/hash_index.h"
 #include "ktk/sync_matching.h"
 #include "ktk/sync_run.h"

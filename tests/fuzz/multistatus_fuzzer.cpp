@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ktk/book_members.h"
-#include "ktk/multistatus_reader.h"
+#include "ktk/carddav/book_members.h"
+#include "ktk/carddav/multistatus_reader.h"
 #include "platform/http/urls.h"
 #include "tests/fuzz/fuzz_support.h"
 

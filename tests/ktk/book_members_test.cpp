@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ktk/book_members.h"
+#include "ktk/carddav/book_members.h"
 
 namespace {
 

@@ -56,6 +56,9 @@ ALLOWED = {
     # ktk's formats: vCard, CSV and JSON, the contacts they hold.
     "ktk/formats": ["ktk/text/", "ktk/database/stored_record.h", "book_files/", "platform/codepage/charsets.h",
                     "platform/codepage/charset_stream.h"],
+    # ktk's CardDAV client: the only part of ktk that speaks HTTP and XML.
+    "ktk/carddav": ["ktk/text/", "platform/http/http_client.h", "platform/http/urls.h",
+                    "platform/xml/xml_reader.h", "platform/xml/xml_writer.h"],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",

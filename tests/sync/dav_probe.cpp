@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "ktk/card_requests.h"
-#include "ktk/carddav_discovery.h"
-#include "ktk/password_source.h"
+#include "ktk/carddav/card_requests.h"
+#include "ktk/carddav/carddav_discovery.h"
+#include "ktk/carddav/password_source.h"
 
 namespace {
 

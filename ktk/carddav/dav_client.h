@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/multistatus_reader.h"
+#include "ktk/carddav/multistatus_reader.h"
 #include "platform/http/http_client.h"
 
 struct DavClient {

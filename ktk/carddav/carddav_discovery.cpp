@@ -1,7 +1,7 @@
 // ---- Discovering the address books ---------------------------------------------------------
-#include "ktk/carddav_discovery.h"
+#include "ktk/carddav/carddav_discovery.h"
 
-#include "ktk/dav_bodies.h"
+#include "ktk/carddav/dav_bodies.h"
 #include "platform/http/urls.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // ---- Listing, fetching and writing the cards of one address book -----------------------------
-#include "ktk/card_requests.h"
+#include "ktk/carddav/card_requests.h"
 
 #include <unordered_set>
 
-#include "ktk/book_members.h"
-#include "ktk/dav_bodies.h"
+#include "ktk/carddav/book_members.h"
+#include "ktk/carddav/dav_bodies.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //
 // The open elements are a stack of roles; an element that is no part of this
 // grammar (another namespace, an extension) is skipped with all it holds.
-#include "ktk/multistatus_reader.h"
+#include "ktk/carddav/multistatus_reader.h"
 
 #include <cctype>
 

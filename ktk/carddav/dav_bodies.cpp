@@ -1,7 +1,7 @@
 // ---- Request bodies for a CardDAV server ---------------------------------------------------
-#include "ktk/dav_bodies.h"
+#include "ktk/carddav/dav_bodies.h"
 
-#include "ktk/multistatus_reader.h"
+#include "ktk/carddav/multistatus_reader.h"
 #include "platform/xml/xml_writer.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // ---- The password for a server ----------------------------------------------------------
-#include "ktk/password_source.h"
+#include "ktk/carddav/password_source.h"
 
 #include <cerrno>
 #include <cstdlib>

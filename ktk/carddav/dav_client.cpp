@@ -1,5 +1,5 @@
 // ---- Requests to a CardDAV server ----------------------------------------------------------
-#include "ktk/dav_client.h"
+#include "ktk/carddav/dav_client.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // ---- The cards of an address book among a server's hrefs ---------------------------------------
-#include "ktk/book_members.h"
+#include "ktk/carddav/book_members.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/dav_client.h"
+#include "ktk/carddav/dav_client.h"
 
 struct AddressBook {
     std::string url;   // absolute, ending with "/"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/dav_client.h"
+#include "ktk/carddav/dav_client.h"
 
 // The most cards one addressbook-multiget asks for.
 constexpr std::size_t multiget_batch = 100;
