@@ -6,7 +6,7 @@
 #include "ktk/commands.h"
 #include "ktk/database/database_check.h"
 #include "ktk/database/konfig_file.h"
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/sync_state.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 #include "platform/dos_files/temporary_copies.h"

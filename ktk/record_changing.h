@@ -9,7 +9,7 @@
 
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/layer_files.h"
-#include "ktk/sync_state_following.h"
+#include "ktk/sync_state/sync_state_following.h"
 #include "platform/dos_files/file_lock.h"
 
 struct RecordChange {

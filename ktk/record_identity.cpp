@@ -9,8 +9,8 @@
 #include <uuid/uuid.h>
 
 #include "ktk/database/database_rewriting.h"
-#include "ktk/sync_matching.h"
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/sync_matching.h"
+#include "ktk/sync_state/sync_state.h"
 
 namespace {
 

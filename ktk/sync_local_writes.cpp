@@ -3,7 +3,7 @@
 #include "ktk/database/database_appending.h"
 #include "ktk/database/konfig_file.h"
 #include "ktk/sync_run.h"
-#include "ktk/sync_state_sharing.h"
+#include "ktk/sync_state/state_fingerprint.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 #include "platform/dos_files/file_lock.h"

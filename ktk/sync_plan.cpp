@@ -1,7 +1,7 @@
 // ---- Deciding what to do with each record and card ------------------------------------------
-#include "ktk/hash_index.h"
-#include "ktk/sync_matching.h"
 #include "ktk/sync_run.h"
+#include "ktk/sync_state/hash_index.h"
+#include "ktk/sync_state/sync_matching.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "ktk/carddav/dav_client.h"
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/layer_files.h"
-#include "ktk/scratch_file.h"
 #include "ktk/sync_decisions.h"
-#include "ktk/sync_held_entries.h"
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/scratch_file.h"
+#include "ktk/sync_state/sync_held_entries.h"
+#include "ktk/sync_state/sync_state.h"
 
 // A card of the server as this run sees it: its href, ETag, text and
 // projection, kept in the run's scratch file and read again when needed.

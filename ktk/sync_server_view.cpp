@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "ktk/carddav/card_requests.h"
-#include "ktk/hash_index.h"
-#include "ktk/sync_matching.h"
 #include "ktk/sync_run.h"
+#include "ktk/sync_state/hash_index.h"
+#include "ktk/sync_state/sync_matching.h"
 #include "ktk/text/messages.h"
 
 namespace {

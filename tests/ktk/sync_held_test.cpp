@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ktk/card_projection.h"
-#include "ktk/scratch_file.h"
-#include "ktk/sync_held_entries.h"
-#include "ktk/sync_matching.h"
+#include "ktk/sync_state/scratch_file.h"
+#include "ktk/sync_state/sync_held_entries.h"
+#include "ktk/sync_state/sync_matching.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

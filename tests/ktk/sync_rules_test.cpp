@@ -8,7 +8,7 @@
 
 #include "ktk/card_projection.h"
 #include "ktk/sync_decisions.h"
-#include "ktk/sync_matching.h"
+#include "ktk/sync_state/sync_matching.h"
 
 namespace {
 

@@ -59,6 +59,11 @@ ALLOWED = {
     # ktk's CardDAV client: the only part of ktk that speaks HTTP and XML.
     "ktk/carddav": ["ktk/text/", "platform/http/http_client.h", "platform/http/urls.h",
                     "platform/xml/xml_reader.h", "platform/xml/xml_writer.h"],
+    # ktk's sync state: the file that pairs records with cards, shared by
+    # sync with export, edit and delete.
+    "ktk/sync_state": ["ktk/text/", "ktk/database/", "platform/dos_files/dos_files.h",
+                       "platform/dos_files/line_survey.h", "platform/dos_files/file_copies.h",
+                       "platform/dos_files/nameless_files.h"],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",

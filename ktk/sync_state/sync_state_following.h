@@ -10,7 +10,7 @@
 
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/layer_files.h"
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/sync_state.h"
 
 struct FollowedState {
     bool exists = false;  // the database has a sync state

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ktk/scratch_file.h"
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/scratch_file.h"
+#include "ktk/sync_state/sync_state.h"
 #include "platform/dos_files/line_survey.h"
 
 // 40 bytes an entry.
@@ -51,8 +51,9 @@ int write_held_state(const std::string& name, const FileFolder& folder, SyncStat
 
 // Takes in what another program wrote into the state file `theirs` (read
 // whole: it is read only when edit or delete replaced it during the run),
-// for each card both know, as take_change_of_other says. Entries stay in
-// their order: a run's plan refers to them by place.
+// for each card both know: its record's place and hash, and the mark of a
+// record removed here. Entries stay in their order: a run's plan refers to
+// them by place.
 void take_changes_into_held(HeldEntries& ours, const SyncState& theirs);
 
 void close_held_entries(HeldEntries& held);

@@ -1,9 +1,9 @@
 // ---- The state file of ktk sync ---------------------------------------------------------
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/sync_state.h"
 
 #include <cstdio>
 
-#include "ktk/sync_state_sharing.h"
+#include "ktk/sync_state/state_fingerprint.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/text_codes.h"
 #include "platform/dos_files/dos_files.h"
@@ -371,7 +371,7 @@ int write_sync_state(const std::string& name, const FileFolder& folder, const Sy
 }
 
 int write_sync_state_with(const std::string& name, const FileFolder& folder, const SyncState& state,
-                          std::size_t entries, const EntryGiver& entry_at, std::uint64_t* fingerprint)
+                          std::size_t entries, const EntryGiver& give_entry, std::uint64_t* fingerprint)
 {
     TextFile file;
     assign_text_file(file, name, folder);
@@ -388,7 +388,7 @@ int write_sync_state_with(const std::string& name, const FileFolder& folder, con
         result = write(settings_text(state));
     SyncEntry entry;
     for (std::size_t e = 0; result == dos_ok && e < entries; ++e)
-        result = entry_at(e, entry) ? write(entry_text(entry)) : dos_disk_read_error;
+        result = give_entry(e, entry) ? write(entry_text(entry)) : dos_disk_read_error;
     if (result != dos_ok) {
         abandon_text_file(file);
         return result;

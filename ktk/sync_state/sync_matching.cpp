@@ -1,8 +1,8 @@
 // ---- Pairing records with the state's cards --------------------------------------------------
-#include "ktk/sync_matching.h"
+#include "ktk/sync_state/sync_matching.h"
 
 #include "ktk/database/stored_record.h"
-#include "ktk/hash_index.h"
+#include "ktk/sync_state/hash_index.h"
 
 namespace {
 

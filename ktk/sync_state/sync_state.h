@@ -81,12 +81,12 @@ using EntryTaker = std::function<void(SyncEntry& entry, std::uint64_t line_at)>;
 bool read_sync_state_with(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
                           bool& exists, const EntryTaker& take_entry, LineSurvey* held);
 
-// The same, with the `entries` cards given one by one by `entry_at` (false
+// The same, with the `entries` cards given one by one by `give_entry` (false
 // when it cannot give one: nothing is written then) instead of those of
 // `state`.
 using EntryGiver = std::function<bool(std::size_t e, SyncEntry& entry)>;
 int write_sync_state_with(const std::string& name, const FileFolder& folder, const SyncState& state,
-                          std::size_t entries, const EntryGiver& entry_at, std::uint64_t* fingerprint);
+                          std::size_t entries, const EntryGiver& give_entry, std::uint64_t* fingerprint);
 
 // A card line of the file read again.
 bool sync_entry_from_line(const std::string& line, SyncEntry& entry, std::string& why);

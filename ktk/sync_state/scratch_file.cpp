@@ -1,5 +1,5 @@
 // ---- Pieces of text kept in a temporary file, read again by their place ----------------------
-#include "ktk/scratch_file.h"
+#include "ktk/sync_state/scratch_file.h"
 
 #include <cstdlib>
 

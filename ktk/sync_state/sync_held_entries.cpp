@@ -1,10 +1,9 @@
 // ---- The sync state's entries, their strings on disk --------------------------------------------
-#include "ktk/sync_held_entries.h"
+#include "ktk/sync_state/sync_held_entries.h"
 
 #include <unordered_map>
 
 #include "ktk/database/stored_record.h"
-#include "ktk/sync_state_sharing.h"
 
 namespace {
 
@@ -38,6 +37,20 @@ bool read_strings(HeldEntries& held, std::size_t e, SyncEntry& entry)
     entry.card_hash = facts.card_hash;
     entry.state = facts.state;
     return true;
+}
+
+// What one entry of ours takes of the same card's entry in the file
+// another program wrote since ours was read: the record's place and hash,
+// and the mark of a record removed here. What the sync learnt from the
+// server (the ETag, the card's hash, the agreed values) stays its own.
+void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs)
+{
+    ours.position = theirs.position;
+    ours.record_hash = theirs.record_hash;
+    // A removed record's card is deleted there, not paired again; a card
+    // whose upload is under way keeps that mark, as edit and delete leave it.
+    if (theirs.state == EntryState::deleted_here && ours.state == EntryState::agreed)
+        ours.state = EntryState::deleted_here;
 }
 
 }  // namespace

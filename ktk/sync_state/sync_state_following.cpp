@@ -1,8 +1,8 @@
 // ---- The sync state kept in step with ktk edit and delete --------------------------------------
-#include "ktk/sync_state_following.h"
+#include "ktk/sync_state/sync_state_following.h"
 
 #include "ktk/database/stored_record.h"
-#include "ktk/sync_matching.h"
+#include "ktk/sync_state/sync_matching.h"
 #include "ktk/text/messages.h"
 
 bool read_state_to_follow(const LayerFile& database, FollowedState& followed)

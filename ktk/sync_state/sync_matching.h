@@ -14,8 +14,8 @@
 
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/stored_record.h"
-#include "ktk/sync_held_entries.h"
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/sync_held_entries.h"
+#include "ktk/sync_state/sync_state.h"
 
 // For each record (in file order, the first at place 1), the index of its
 // entry in `entries`, or -1 for a record the state does not know.

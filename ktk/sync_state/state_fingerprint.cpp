@@ -1,5 +1,5 @@
-// ---- The sync state shared with ktk edit and delete ---------------------------------------------
-#include "ktk/sync_state_sharing.h"
+// ---- The fingerprint of the sync state file -------------------------------------------------------
+#include "ktk/sync_state/state_fingerprint.h"
 
 #include "platform/dos_files/line_survey.h"
 
@@ -35,14 +35,4 @@ int read_state_fingerprint(const std::string& name, const FileFolder& folder, st
     int failure = survey.failure;
     close_line_survey(survey);
     return failure;
-}
-
-void take_change_of_other(SyncEntry& ours, const SyncEntry& theirs)
-{
-    ours.position = theirs.position;
-    ours.record_hash = theirs.record_hash;
-    // A removed record's card is deleted there, not paired again; a card
-    // whose upload is under way keeps that mark, as edit and delete leave it.
-    if (theirs.state == EntryState::deleted_here && ours.state == EntryState::agreed)
-        ours.state = EntryState::deleted_here;
 }
