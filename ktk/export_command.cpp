@@ -1,11 +1,11 @@
 // ---- ktk export: every record in one of the formats of the table --------------------------
 #include "ktk/commands.h"
 #include "ktk/database/database_reading.h"
-#include "ktk/export_output.h"
+#include "ktk/export/export_output.h"
+#include "ktk/export/record_identity.h"
+#include "ktk/export/vdir_export.h"
 #include "ktk/formats/contact_formats.h"
-#include "ktk/record_identity.h"
 #include "ktk/text/messages.h"
-#include "ktk/vdir_export.h"
 
 int run_export(const CommandLine& line)
 {
@@ -27,7 +27,7 @@ int run_export(const CommandLine& line)
         return exit_failure;
     }
     if (format->one_file_per_record) {
-        bool written = export_to_vdir(reader, identities, *format, line);
+        bool written = export_to_vdir(reader, identities, *format, line.output, line.vcard_version);
         bool read_whole = close_database_reader(reader);
         return read_whole && written ? exit_success : exit_failure;
     }

@@ -2,13 +2,13 @@
 #include <cstdio>
 
 #include "ktk/commands.h"
-#include "ktk/contact_store.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/database_creating.h"
 #include "ktk/database/layer_files.h"
 #include "ktk/formats/contact_files.h"
 #include "ktk/formats/contact_formats.h"
-#include "ktk/import_preparing.h"
+#include "ktk/import/contact_store.h"
+#include "ktk/import/import_preparing.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 

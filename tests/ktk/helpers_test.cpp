@@ -11,9 +11,9 @@
 #include "ktk/formats/csv_reader.h"
 #include "ktk/formats/phone_numbers.h"
 #include "ktk/formats/vcard_writer.h"
+#include "ktk/import/value_fitting.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/text_codes.h"
-#include "ktk/value_fitting.h"
 
 namespace {
 

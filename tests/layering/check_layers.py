@@ -64,6 +64,12 @@ ALLOWED = {
     "ktk/sync_state": ["ktk/text/", "ktk/database/", "platform/dos_files/dos_files.h",
                        "platform/dos_files/line_survey.h", "platform/dos_files/file_copies.h",
                        "platform/dos_files/nameless_files.h"],
+    # ktk's import and export beyond the formats.
+    "ktk/import": ["ktk/text/", "ktk/database/", "ktk/formats/", "book_files/", "platform/codepage/cp852.h",
+                   "platform/codepage/charset_stream.h"],
+    "ktk/export": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/sync_state/", "book_files/",
+                   "platform/dos_files/dos_files.h", "platform/dos_files/file_copies.h",
+                   "platform/dos_files/folder_entries.h", "platform/dos_files/output_files.h"],
     "ktk": ["book_files/", "platform/dos_files/dos_files.h", "platform/dos_files/line_survey.h",
             "platform/dos_files/file_lock.h", "platform/dos_files/file_copies.h",
             "platform/dos_files/file_facts.h", "platform/dos_files/temporary_copies.h",

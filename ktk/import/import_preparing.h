@@ -8,7 +8,7 @@
 
 #include "ktk/database/record_keys.h"
 #include "ktk/formats/contacts.h"
-#include "ktk/import_summary.h"
+#include "ktk/import/import_summary.h"
 
 struct ImportOptions {
     bool fit = false;

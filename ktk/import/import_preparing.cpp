@@ -1,11 +1,11 @@
 // ---- Contacts made ready to store --------------------------------------------------------
-#include "ktk/import_preparing.h"
+#include "ktk/import/import_preparing.h"
 
 #include <algorithm>
 
+#include "ktk/import/value_fitting.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/text_codes.h"
-#include "ktk/value_fitting.h"
 
 namespace {
 

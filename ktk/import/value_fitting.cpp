@@ -1,5 +1,5 @@
 // ---- Fitting values into what the address book stores --------------------------------
-#include "ktk/value_fitting.h"
+#include "ktk/import/value_fitting.h"
 
 #include <algorithm>
 

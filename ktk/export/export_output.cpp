@@ -1,5 +1,5 @@
 // ---- The output of an export -------------------------------------------------------------
-#include "ktk/export_output.h"
+#include "ktk/export/export_output.h"
 
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

@@ -1,5 +1,5 @@
 // ---- UIDs of records --------------------------------------------------------------------
-#include "ktk/record_identity.h"
+#include "ktk/export/record_identity.h"
 
 #include <cctype>
 #include <charconv>

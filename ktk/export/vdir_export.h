@@ -6,12 +6,13 @@
 // write are never touched.
 #pragma once
 
-#include "ktk/commands.h"
-#include "ktk/database/database_reading.h"
-#include "ktk/formats/contact_formats.h"
-#include "ktk/record_identity.h"
+#include <string>
 
-// Writes every record of `reader` into the folder line.output (made when it
-// is missing); false after reporting.
+#include "ktk/database/database_reading.h"
+#include "ktk/export/record_identity.h"
+#include "ktk/formats/contact_formats.h"
+
+// Writes every record of `reader` into the folder `output` (made when it
+// is missing), the vCards in `vcard_version`; false after reporting.
 bool export_to_vdir(DatabaseReader& reader, RecordIdentities& identities, const ContactFormat& format,
-                    const CommandLine& line);
+                    const std::string& output, const std::string& vcard_version);

@@ -1,5 +1,5 @@
 // ---- The contacts of an import, stored between reading and appending --------------------
-#include "ktk/contact_store.h"
+#include "ktk/import/contact_store.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // ---- The summary of an import ------------------------------------------------------------
-#include "ktk/import_summary.h"
+#include "ktk/import/import_summary.h"
 
 #include "ktk/text/text_codes.h"
 

@@ -1,5 +1,5 @@
 // ---- Exporting into a folder of vCards ---------------------------------------------------
-#include "ktk/vdir_export.h"
+#include "ktk/export/vdir_export.h"
 
 #include <set>
 #include <string>
@@ -86,21 +86,21 @@ bool remove_stale_cards(const LayerFile& folder, const std::set<std::string>& wr
 }  // namespace
 
 bool export_to_vdir(DatabaseReader& reader, RecordIdentities& identities, const ContactFormat& format,
-                    const CommandLine& line)
+                    const std::string& output, const std::string& vcard_version)
 {
-    std::string path = line.output;
+    std::string path = output;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     int result = make_folder(path);
     if (result != dos_ok) {
-        report_error(line.output, "cannot be made a folder: " + dos_error_text(result));
+        report_error(output, "cannot be made a folder: " + dos_error_text(result));
         return false;
     }
     LayerFile folder;
-    folder.shown = line.output;
+    folder.shown = output;
     result = open_file_folder(folder.folder, path);
     if (result != dos_ok) {
-        report_error(line.output, "cannot be opened: " + dos_error_text(result));
+        report_error(output, "cannot be opened: " + dos_error_text(result));
         return false;
     }
     VdirCounts counts;
@@ -111,7 +111,7 @@ bool export_to_vdir(DatabaseReader& reader, RecordIdentities& identities, const 
         std::string uid = record_uid(identities, record);
         std::string name = file_name_of_uid(uid) + card_ending;
         std::string text;
-        format.record(text, {record, uid, ++position, line.vcard_version}, written.empty());
+        format.record(text, {record, uid, ++position, vcard_version}, written.empty());
         if (!write_card(folder, name, text, counts))
             return false;
         written.insert(name);
@@ -120,7 +120,7 @@ bool export_to_vdir(DatabaseReader& reader, RecordIdentities& identities, const 
         return false;  // a database read short removes nothing
     if (!remove_stale_cards(folder, written, counts))
         return false;
-    report_note(line.output + ": " + counted(counts.written, "card", "cards") + " written, " +
+    report_note(output + ": " + counted(counts.written, "card", "cards") + " written, " +
                 std::to_string(counts.unchanged) + " unchanged, " + std::to_string(counts.removed) +
                 " removed (their records are no longer in the database)");
     return true;
