@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ktk/record_blocks.h"
+#include "ktk/commands/record_blocks.h"
 #include "tests/support/case_name.h"
 
 namespace {

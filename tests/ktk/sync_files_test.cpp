@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "book_files/database_format.h"
-#include "ktk/card_projection.h"
-#include "ktk/card_update.h"
+#include "ktk/sync/card_projection.h"
+#include "ktk/sync/card_update.h"
 #include "ktk/sync_state/sync_state.h"
 #include "ktk/text/text_codes.h"
 #include "tests/support/scratch_folder.h"

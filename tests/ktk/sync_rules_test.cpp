@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ktk/card_projection.h"
-#include "ktk/sync_decisions.h"
+#include "ktk/sync/card_projection.h"
+#include "ktk/sync/sync_decisions.h"
 #include "ktk/sync_state/sync_matching.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ktk/card_projection.h"
 #include "ktk/carddav/dav_client.h"
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/layer_files.h"
-#include "ktk/sync_decisions.h"
+#include "ktk/sync/card_projection.h"
+#include "ktk/sync/sync_decisions.h"
 #include "ktk/sync_state/scratch_file.h"
 #include "ktk/sync_state/sync_held_entries.h"
 #include "ktk/sync_state/sync_state.h"

@@ -6,8 +6,8 @@
 
 #include "ktk/carddav/carddav_discovery.h"
 #include "ktk/carddav/password_source.h"
-#include "ktk/commands.h"
-#include "ktk/sync_run.h"
+#include "ktk/commands/commands.h"
+#include "ktk/sync/sync_run.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 #include "platform/http/urls.h"

@@ -1,7 +1,7 @@
 // ---- ktk konfig: which database konfig.dtb names, or a konfig.dtb naming one ------------------
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/database_creating.h"
 #include "ktk/database/konfig_file.h"

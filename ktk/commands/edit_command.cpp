@@ -1,10 +1,10 @@
 // ---- ktk edit: fields of one record changed, the file rewritten whole ---------------------------
 #include <cctype>
 
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
+#include "ktk/commands/record_blocks.h"
+#include "ktk/commands/record_changing.h"
 #include "ktk/formats/contacts.h"
-#include "ktk/record_blocks.h"
-#include "ktk/record_changing.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

@@ -1,5 +1,5 @@
 // ---- Records as blocks of labelled lines -------------------------------------------------
-#include "ktk/record_blocks.h"
+#include "ktk/commands/record_blocks.h"
 
 #include <algorithm>
 #include <array>

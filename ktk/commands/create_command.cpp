@@ -1,5 +1,5 @@
 // ---- ktk create: a new, empty database, and konfig.dtb naming it -------------------------------
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
 #include "ktk/database/database_creating.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
 #include "ktk/database/layer_files.h"
 #include "ktk/formats/contact_formats.h"
 #include "ktk/text/messages.h"

@@ -1,5 +1,5 @@
 // ---- Deciding what to do with each record and card ------------------------------------------
-#include "ktk/sync_run.h"
+#include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/hash_index.h"
 #include "ktk/sync_state/sync_matching.h"
 

@@ -1,7 +1,7 @@
 // ---- ktk repair: separators renumbered in sequence, the old file kept as a backup -------------
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
 #include "ktk/database/companion_files.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/database_check.h"

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "ktk/carddav/card_requests.h"
-#include "ktk/sync_run.h"
+#include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/hash_index.h"
 #include "ktk/sync_state/sync_matching.h"
 #include "ktk/text/messages.h"

@@ -1,5 +1,5 @@
 // ---- ktk export: every record in one of the formats of the table --------------------------
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
 #include "ktk/database/database_reading.h"
 #include "ktk/export/export_output.h"
 #include "ktk/export/record_identity.h"

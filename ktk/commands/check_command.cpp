@@ -3,7 +3,7 @@
 
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
 #include "ktk/database/database_check.h"
 #include "ktk/database/konfig_file.h"
 #include "ktk/sync_state/sync_state.h"

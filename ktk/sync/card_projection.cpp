@@ -1,5 +1,5 @@
 // ---- A server's card as a record, and a record as a new card ---------------------------------
-#include "ktk/card_projection.h"
+#include "ktk/sync/card_projection.h"
 
 #include <cctype>
 

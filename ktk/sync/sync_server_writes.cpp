@@ -2,9 +2,9 @@
 #include <random>
 #include <unordered_map>
 
-#include "ktk/card_update.h"
 #include "ktk/carddav/card_requests.h"
-#include "ktk/sync_run.h"
+#include "ktk/sync/card_update.h"
+#include "ktk/sync/sync_run.h"
 #include "ktk/text/messages.h"
 #include "platform/http/urls.h"
 

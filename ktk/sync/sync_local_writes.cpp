@@ -2,7 +2,7 @@
 #include "ktk/database/companion_files.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/konfig_file.h"
-#include "ktk/sync_run.h"
+#include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/state_fingerprint.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

@@ -1,10 +1,10 @@
 // ---- ktk list: every record, under its number ---------------------------------------------
 #include <vector>
 
-#include "ktk/brief_lines.h"
-#include "ktk/commands.h"
+#include "ktk/commands/brief_lines.h"
+#include "ktk/commands/commands.h"
+#include "ktk/commands/record_blocks.h"
 #include "ktk/database/database_reading.h"
-#include "ktk/record_blocks.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 

@@ -1,15 +1,15 @@
 // ---- A server's card brought to a record's values, all else kept -----------------------------
-#include "ktk/card_update.h"
+#include "ktk/sync/card_update.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <vector>
 
-#include "ktk/card_projection.h"
 #include "ktk/formats/contacts.h"
 #include "ktk/formats/vcard_reader.h"
 #include "ktk/formats/vcard_writer.h"
+#include "ktk/sync/card_projection.h"
 #include "ktk/text/text_codes.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // ---- Records changed in place or removed, under the lock -----------------------------------------
-#include "ktk/record_changing.h"
+#include "ktk/commands/record_changing.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // ---- The decisions of ktk sync -------------------------------------------------------------
-#include "ktk/sync_decisions.h"
+#include "ktk/sync/sync_decisions.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // ---- The run's cards: fixed-size facts in memory, their details on disk ----------------------
-#include "ktk/sync_run.h"
+#include "ktk/sync/sync_run.h"
 #include "ktk/text/messages.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // ---- ktk import: the contacts of a vCard or CSV file appended, all or nothing ----------------
 #include <cstdio>
 
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/database_creating.h"
 #include "ktk/database/layer_files.h"

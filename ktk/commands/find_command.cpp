@@ -1,9 +1,9 @@
 // ---- ktk find: the records in which every word is found, case and accents aside -----------
 #include <vector>
 
-#include "ktk/commands.h"
+#include "ktk/commands/commands.h"
+#include "ktk/commands/record_blocks.h"
 #include "ktk/database/database_reading.h"
-#include "ktk/record_blocks.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"

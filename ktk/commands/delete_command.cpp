@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "book_files/counter_text.h"
-#include "ktk/brief_lines.h"
-#include "ktk/commands.h"
+#include "ktk/commands/brief_lines.h"
+#include "ktk/commands/commands.h"
+#include "ktk/commands/record_changing.h"
 #include "ktk/database/konfig_file.h"
-#include "ktk/record_changing.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "book_files/field_table.h"
-#include "ktk/sync_run.h"
+#include "ktk/sync/sync_run.h"
 #include "ktk/text/terminal_output.h"
 #include "ktk/text/text_codes.h"
 #include "platform/terminal_width/terminal_width.h"

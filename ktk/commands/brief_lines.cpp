@@ -1,5 +1,5 @@
 // ---- Records one line each -------------------------------------------------------------
-#include "ktk/brief_lines.h"
+#include "ktk/commands/brief_lines.h"
 
 #include <algorithm>
 #include <tuple>
