@@ -5,6 +5,7 @@
 
 #include "ktk/carddav/book_members.h"
 #include "ktk/carddav/dav_bodies.h"
+#include "platform/http/urls.h"
 
 namespace {
 
@@ -90,6 +91,12 @@ std::string card_key(const std::string& book_url, const std::string& href)
     BookHref place = place_of_href(book_url, href);
     // No path begins with a blank: an href outside never meets a card's key.
     return place.place == HrefPlace::outside ? " " + href : place.key;
+}
+
+std::string card_href_in_book(const std::string& book_url, const std::string& name)
+{
+    UrlParts parts;
+    return (split_url(book_url, parts) ? parts.path : std::string()) + name;
 }
 
 int list_cards(DavClient& client, const std::string& book_url, const std::function<void(const CardVersion&)>& take,

@@ -45,6 +45,10 @@ struct FetchedCard {
 // two forms of the same href give the same key (see book_members.h).
 std::string card_key(const std::string& book_url, const std::string& href);
 
+// The href of a new card named `name` ("UID.vcf") right inside the book:
+// the book's path and the name.
+std::string card_href_in_book(const std::string& book_url, const std::string& name);
+
 // Every card of the book with its ETag (PROPFIND of depth 1); each href that
 // is no card of the book goes to `outside`, when given.
 int list_cards(DavClient& client, const std::string& book_url, const std::function<void(const CardVersion&)>& take,

@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "ktk/carddav/carddav_discovery.h"
+#include "ktk/carddav/given_urls.h"
 #include "ktk/carddav/password_source.h"
 #include "ktk/commands/commands.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
-#include "platform/http/urls.h"
 
 namespace {
 
@@ -50,53 +50,18 @@ bool find_ca_file(const std::string& given, const std::string& remembered, std::
     return true;
 }
 
-// The URL without its user information: a user name in it is the user (as
-// --user names one), a password in it is refused, so that it is never sent,
-// stored or shown. False with `why`.
-bool take_user_from_url(const std::string& given, std::string& url, std::string& user, std::string& why)
-{
-    UrlParts parts;
-    url = given;
-    if (!split_url(given, parts)) {
-        if (given.find('@') == std::string::npos)
-            return true;  // refused with its reason when it is used
-        why = "the URL given is no http or https URL (not shown here: it may hold a password); nothing was sent";
-        return false;
-    }
-    if (parts.has_password) {
-        why = "the URL holds a password; ktk takes the password from --password-file, KTK_PASSWORD or ~/.netrc "
-              "only, and nothing was stored or sent";
-        return false;
-    }
-    if (!parts.user.empty() && !user.empty() && user != parts.user) {
-        why = "the URL names the user \"" + parts.user + "\" and --user \"" + user + "\"; give one of them";
-        return false;
-    }
-    if (!parts.user.empty())
-        user = parts.user;
-    url_without_user(given, url);
-    return true;
-}
-
 // The URLs a state of an earlier version may hold with user information,
 // taken without it (a password in them is dropped, never used).
 void clean_state_urls(SyncState& state)
 {
-    for (std::string* url : {&state.url, &state.book}) {
-        UrlParts parts;
-        if (!split_url(*url, parts) || (parts.user.empty() && !parts.has_password))
-            continue;
-        if (state.user.empty())
-            state.user = parts.user;
-        std::string given = *url;
-        url_without_user(given, *url);
-    }
+    drop_user_from_url(state.url, state.user);
+    drop_user_from_url(state.book, state.user);
 }
 
 // The book on the origin of the URL given, which alone is told the password.
 bool on_same_server(const std::string& book, const std::string& url, const std::string& shown)
 {
-    if (origin_of(book) == origin_of(url))
+    if (same_origin(book, url))
         return true;
     report_error(shown, "the address book " + book + " lies on another server than " + url +
                             ", and ktk sends the password only to the server given (sync with --url " + book +

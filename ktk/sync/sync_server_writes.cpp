@@ -6,7 +6,6 @@
 #include "ktk/sync/card_update.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/text/messages.h"
-#include "platform/http/urls.h"
 
 namespace {
 
@@ -24,13 +23,6 @@ std::string new_uuid()
                   (unsigned long long)((high >> 16) & 0xFFFF), (unsigned long long)(high & 0xFFFF),
                   (unsigned long long)(low >> 48), (unsigned long long)(low & 0xFFFFFFFFFFFFull));
     return text;
-}
-
-// The href of a new card: the book's path and a name of its own.
-std::string new_card_href(const SyncRun& run)
-{
-    UrlParts parts;
-    return (split_url(run.book, parts) ? parts.path : std::string()) + new_uuid() + ".vcf";
 }
 
 void skip(SyncRun& run, PlannedChange& change, const std::string& reason)
@@ -52,7 +44,7 @@ bool record_uploads(SyncRun& run)
         any = true;
         SyncEntry entry;
         if (change.entry < 0) {
-            entry.href = new_card_href(run);
+            entry.href = card_href_in_book(run.book, new_uuid() + ".vcf");
             entry.uid = "urn:uuid:" + entry.href.substr(entry.href.rfind('/') + 1, 36);
             change.entry = static_cast<std::int32_t>(add_entry(run, entry));
         }
@@ -137,7 +129,7 @@ bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry
         return true;
     }
     if (card.projection.uid != entry.uid && card.projection.values != values) {
-        entry.href = new_card_href(run);
+        entry.href = card_href_in_book(run.book, new_uuid() + ".vcf");
         keep_entry(run, change.entry, entry);
         again = true;
         return held_sound(run) && save_state(run);
