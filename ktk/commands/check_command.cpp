@@ -1,8 +1,11 @@
 // ---- ktk check: what is wrong in a database, line by line ---------------------------------
+#include <memory>
 #include <vector>
 
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
+#include "ktk/commands/check_arguments.h"
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/database/database_check.h"
 #include "ktk/database/konfig_file.h"
@@ -12,6 +15,12 @@
 #include "platform/dos_files/temporary_copies.h"
 
 namespace {
+
+// What ktk check is given.
+struct CheckLine {
+    std::string database;
+    std::string konfig;  // --konfig; empty without
+};
 
 std::string counted(std::uint64_t count, const char* one, const char* many)
 {
@@ -48,7 +57,7 @@ void name_copies_beside(const LayerFile& file)
 
 }  // namespace
 
-int run_check(const CommandLine& line)
+int run_check(const CheckLine& line)
 {
     KonfigLines konfig;
     LayerFile file;
@@ -79,4 +88,12 @@ int run_check(const CommandLine& line)
     if (!finish_output())
         return exit_failure;
     return problems == 0 ? exit_success : exit_problems;
+}
+
+CommandRun add_check_options(CLI::App& command)
+{
+    auto line = std::make_shared<CheckLine>();
+    add_database_option(command, line->database);
+    add_text_option(command, "--konfig", line->konfig, "also check the counter of this konfig.dtb");
+    return [line] { return run_check(*line); };
 }

@@ -1,10 +1,12 @@
 // ---- ktk delete: records removed, the separators after them renumbered ---------------------------
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "book_files/counter_text.h"
 #include "ktk/commands/brief_lines.h"
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/commands/record_changing.h"
 #include "ktk/database/konfig_file.h"
@@ -12,6 +14,15 @@
 #include "ktk/text/terminal_output.h"
 
 namespace {
+
+// What ktk delete is given.
+struct DeleteLine {
+    std::string database;
+    std::vector<std::string> record_numbers;  // N ...
+    bool remove_empty = false;                // --empty
+    bool remove_duplicates = false;           // --duplicates
+    std::string konfig;                       // --konfig; empty without
+};
 
 // Blank values are as good as none: a record of them shows nothing and
 // search finds nothing in it.
@@ -25,7 +36,7 @@ bool is_empty(const StoredRecord& record)
 
 // The places of the records to remove: those numbered, the empty ones, and
 // every record that equals one before it. False after reporting.
-bool places_to_remove(const CommandLine& line, RecordChange& change, std::set<std::uint64_t>& removed)
+bool places_to_remove(const DeleteLine& line, RecordChange& change, std::set<std::uint64_t>& removed)
 {
     for (const std::string& given : line.record_numbers) {
         std::uint64_t place = 0;
@@ -60,7 +71,7 @@ bool places_to_remove(const CommandLine& line, RecordChange& change, std::set<st
 
 }  // namespace
 
-int run_delete(const CommandLine& line)
+int run_delete(const DeleteLine& line)
 {
     if (line.record_numbers.empty() && !line.remove_empty && !line.remove_duplicates) {
         report_error(line.database, "nothing to remove: give record numbers, --empty or --duplicates");
@@ -116,4 +127,17 @@ int run_delete(const CommandLine& line)
     if (counter_written)
         report_note(line.konfig + ": the counter is now " + text_from_count(result.last_number));
     return finish_output() ? exit_success : exit_failure;
+}
+
+CommandRun add_delete_options(CLI::App& command)
+{
+    auto line = std::make_shared<DeleteLine>();
+    add_database_option(command, line->database);
+    add_texts_option(command, "N", line->record_numbers, "the number of a record to remove, as list shows it");
+    add_flag_option(command, "--empty", line->remove_empty,
+                    "also remove every record whose fields are all empty or blank");
+    add_flag_option(command, "--duplicates", line->remove_duplicates,
+                    "also remove every record whose 11 values equal a record before it");
+    add_text_option(command, "--konfig", line->konfig, "also write the new counter into this konfig.dtb");
+    return [line] { return run_delete(*line); };
 }

@@ -1,6 +1,8 @@
 // ---- ktk edit: fields of one record changed, the file rewritten whole ---------------------------
 #include <cctype>
+#include <memory>
 
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/commands/record_blocks.h"
 #include "ktk/commands/record_changing.h"
@@ -10,6 +12,14 @@
 #include "ktk/text/terminal_output.h"
 
 namespace {
+
+// What ktk edit is given.
+struct EditLine {
+    std::string database;
+    std::string record_number;             // N
+    std::vector<std::string> assignments;  // FIELD=VALUE ...
+    std::vector<std::string> settings;     // --set FIELD=VALUE
+};
 
 // Lower case, accents folded: "psc", "PSČ" and "Psc" name one field.
 std::string folded_field_name(const std::string& utf8)
@@ -72,7 +82,7 @@ bool apply_assignments(const std::string& shown, const std::string& number, cons
 
 }  // namespace
 
-int run_edit(const CommandLine& line)
+int run_edit(const EditLine& line)
 {
     std::vector<std::string> given = line.assignments;
     given.insert(given.end(), line.settings.begin(), line.settings.end());
@@ -118,4 +128,17 @@ int run_edit(const CommandLine& line)
     report_note(change.file.shown + ": record " + line.record_number + " changed; the old file is kept as " +
                 result.backup);
     return finish_output() ? exit_success : exit_failure;
+}
+
+CommandRun add_edit_options(CLI::App& command)
+{
+    auto line = std::make_shared<EditLine>();
+    add_database_option(command, line->database);
+    add_text_option(command, "N", line->record_number, "the record's number, as list and kartoteka's search show it",
+                    Need::required);
+    add_texts_option(command, "FIELD=VALUE", line->assignments,
+                     "a field by its name as in the CSV header (Meno, Priezvisko, ..., Poznamky; case and accents "
+                     "aside) and its new value, stored as import stores it");
+    add_repeated_option(command, "--set", line->settings, "FIELD=VALUE, the same");
+    return [line] { return run_edit(*line); };
 }

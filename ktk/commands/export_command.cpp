@@ -1,4 +1,8 @@
 // ---- ktk export: every record in one of the formats of the table --------------------------
+#include <memory>
+#include <string>
+
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/database/database_reading.h"
 #include "ktk/export/export_output.h"
@@ -7,7 +11,19 @@
 #include "ktk/formats/contact_formats.h"
 #include "ktk/text/messages.h"
 
-int run_export(const CommandLine& line)
+namespace {
+
+// What ktk export is given.
+struct ExportLine {
+    std::string database;
+    std::string format;                 // --to
+    std::string output;                 // -o; empty for standard output
+    std::string vcard_version = "4.0";  // --vcard-version
+};
+
+}  // namespace
+
+int run_export(const ExportLine& line)
 {
     const ContactFormat* format = find_contact_format(line.format);
     if (format == nullptr || format->record == nullptr) {
@@ -53,4 +69,16 @@ int run_export(const CommandLine& line)
     bool read_whole = close_database_reader(reader);
     bool written = close_export_output(output, read_whole);
     return read_whole && written ? exit_success : exit_failure;
+}
+
+CommandRun add_export_options(CLI::App& command)
+{
+    auto line = std::make_shared<ExportLine>();
+    add_database_option(command, line->database);
+    add_choice_option(command, "--to", line->format, format_help(true), contact_format_names(true), Need::required);
+    add_text_option(command, "-o,--output", line->output,
+                    "the file to write (replaced whole), or the folder for vdir; standard output without");
+    add_choice_option(command, "--vcard-version", line->vcard_version, "4.0 (without the option) or 3.0",
+                      {"4.0", "3.0"});
+    return [line] { return run_export(*line); };
 }

@@ -1,6 +1,8 @@
 // ---- ktk find: the records in which every word is found, case and accents aside -----------
+#include <memory>
 #include <vector>
 
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/commands/record_blocks.h"
 #include "ktk/database/database_reading.h"
@@ -9,6 +11,12 @@
 #include "ktk/text/terminal_output.h"
 
 namespace {
+
+// What ktk find is given.
+struct FindLine {
+    std::string database;
+    std::vector<std::string> words;
+};
 
 // True when every word is part of some field.
 bool holds_every_word(const FramedRecord& record, const std::vector<std::string>& words)
@@ -32,7 +40,7 @@ bool holds_every_word(const FramedRecord& record, const std::vector<std::string>
 
 }  // namespace
 
-int run_find(const CommandLine& line)
+int run_find(const FindLine& line)
 {
     // A word with a character that code page 852 lacks can be in no field.
     std::vector<std::string> words;
@@ -63,4 +71,12 @@ int run_find(const CommandLine& line)
     if (!found)
         report_error(reader.file.shown, "no record holds every word");
     return found ? exit_success : exit_problems;
+}
+
+CommandRun add_find_options(CLI::App& command)
+{
+    auto line = std::make_shared<FindLine>();
+    add_database_option(command, line->database);
+    add_texts_option(command, "WORD", line->words, "a piece of any field", Need::required);
+    return [line] { return run_find(*line); };
 }

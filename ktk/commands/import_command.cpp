@@ -1,6 +1,8 @@
 // ---- ktk import: the contacts of a vCard or CSV file appended, all or nothing ----------------
 #include <cstdio>
+#include <memory>
 
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/database_creating.h"
@@ -14,9 +16,21 @@
 
 namespace {
 
+// What ktk import is given.
+struct ImportLine {
+    std::string database;
+    std::string format;               // --from
+    std::string input;                // INPUT; "-" for standard input
+    std::string encoding;             // --encoding: the input's character set; empty for UTF-8
+    bool fit = false;                 // --fit
+    bool notes_get_the_rest = false;  // --notes-get-the-rest
+    bool keep_duplicates = false;     // --keep-duplicates
+    bool create = false;              // --create
+};
+
 // Reads every contact of the input once, each checked as it is to be stored,
 // into the store; false after reporting.
-bool read_contacts(const CommandLine& line, ImportPreparing& preparing, ContactStore& store)
+bool read_contacts(const ImportLine& line, ImportPreparing& preparing, ContactStore& store)
 {
     const ContactFormat* format = find_contact_format(line.format);
     if (format == nullptr || format->read == nullptr) {
@@ -40,7 +54,7 @@ bool read_contacts(const CommandLine& line, ImportPreparing& preparing, ContactS
 
 }  // namespace
 
-int run_import(const CommandLine& line)
+int run_import(const ImportLine& line)
 {
     // The whole input is read and checked before the database is touched.
     ImportPreparing preparing;
@@ -50,7 +64,7 @@ int run_import(const CommandLine& line)
     // input has been read whole, so that a broken input leaves no new file.
     LayerFile created;
     bool create = false;
-    if (line.create_database) {
+    if (line.create) {
         if (!layer_file_from_argument(line.database, created))
             return exit_failure;
         create = is_missing(created);
@@ -99,4 +113,23 @@ int run_import(const CommandLine& line)
                                                  static_cast<std::int16_t>(append.next_number - 2)))
         report_note(text);
     return finish_output() ? exit_success : exit_failure;
+}
+
+CommandRun add_import_options(CLI::App& command)
+{
+    auto line = std::make_shared<ImportLine>();
+    add_database_option(command, line->database);
+    add_choice_option(command, "--from", line->format, format_help(false), contact_format_names(false), Need::required);
+    add_text_option(command, "INPUT", line->input, "the file of contacts; - for standard input", Need::required);
+    add_text_option(command, "--encoding", line->encoding,
+                    "the input's character set (iconv's names: CP1250, UTF-16, ...); UTF-8 without");
+    add_flag_option(command, "--fit", line->fit,
+                    "make every value storable instead of stopping (transliterated, cut), each change listed");
+    add_flag_option(command, "--notes-get-the-rest", line->notes_get_the_rest,
+                    "append what no field holds to Poznamky where it has room, e-mails first");
+    add_flag_option(command, "--keep-duplicates", line->keep_duplicates,
+                    "store a contact that equals a record already there, instead of skipping it");
+    add_flag_option(command, "--create", line->create,
+                    "create the database first when there is none (as ktk create does)");
+    return [line] { return run_import(*line); };
 }

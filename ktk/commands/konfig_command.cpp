@@ -1,6 +1,10 @@
 // ---- ktk konfig: which database konfig.dtb names, or a konfig.dtb naming one ------------------
+#include <memory>
+#include <string>
+
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/database_creating.h"
@@ -12,6 +16,12 @@
 #include "platform/dos_files/file_lock.h"
 
 namespace {
+
+// What ktk konfig is given.
+struct KonfigLine {
+    std::string folder;        // FOLDER: where konfig.dtb lies; empty for the current one
+    std::string set_database;  // --set FILE.ktk; empty to show what it names
+};
 
 // The database as kartoteka started in the konfig's folder reaches it: the
 // folder line taken from that folder (a DOS path: "\" separates, "C:" is the
@@ -35,7 +45,7 @@ bool database_path(const LayerFile& konfig, const KonfigLines& lines, std::strin
     return true;
 }
 
-int show_konfig(const CommandLine& line)
+int show_konfig(const KonfigLine& line)
 {
     LayerFile given;
     FileFacts facts;
@@ -81,7 +91,7 @@ int show_konfig(const CommandLine& line)
     return finish_output() ? exit_success : exit_failure;
 }
 
-int set_konfig(const CommandLine& line)
+int set_konfig(const KonfigLine& line)
 {
     LayerFile database;
     if (!layer_file_from_argument(line.set_database, database) || !is_plain_file(database))
@@ -112,7 +122,17 @@ int set_konfig(const CommandLine& line)
 
 }  // namespace
 
-int run_konfig(const CommandLine& line)
+int run_konfig(const KonfigLine& line)
 {
     return line.set_database.empty() ? show_konfig(line) : set_konfig(line);
+}
+
+CommandRun add_konfig_options(CLI::App& command)
+{
+    auto line = std::make_shared<KonfigLine>();
+    add_text_option(command, "FOLDER", line->folder,
+                    "where konfig.dtb lies: the current folder without; with --set, the database's folder");
+    add_text_option(command, "--set", line->set_database,
+                    "the database for kartoteka to open, with the counter from its last separator");
+    return [line] { return run_konfig(*line); };
 }

@@ -1,14 +1,27 @@
 // ---- ktk list: every record, under its number ---------------------------------------------
+#include <memory>
 #include <vector>
 
 #include "ktk/commands/brief_lines.h"
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/commands/record_blocks.h"
 #include "ktk/database/database_reading.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 
-int run_list(const CommandLine& line)
+namespace {
+
+// What ktk list is given.
+struct ListLine {
+    std::string database;
+    bool brief = false;  // --brief
+    std::string sort;    // --sort name|town|number; empty for the file's order
+};
+
+}  // namespace
+
+int run_list(const ListLine& line)
 {
     DatabaseReader reader;
     if (!open_database_for_reading(reader, line.database))
@@ -53,4 +66,14 @@ int run_list(const CommandLine& line)
     bool read_whole = close_database_reader(reader);
     bool printed = finish_output();
     return read_whole && printed ? exit_success : exit_failure;
+}
+
+CommandRun add_list_options(CLI::App& command)
+{
+    auto line = std::make_shared<ListLine>();
+    add_database_option(command, line->database);
+    add_flag_option(command, "--brief", line->brief, "one line per record: number, name, town, telephones");
+    add_choice_option(command, "--sort", line->sort, "name, town or number; the file's order without",
+                      {"name", "town", "number"});
+    return [line] { return run_list(*line); };
 }

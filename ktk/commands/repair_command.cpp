@@ -1,6 +1,11 @@
 // ---- ktk repair: separators renumbered in sequence, the old file kept as a backup -------------
+#include <memory>
+#include <string>
+
 #include "book_files/counter_text.h"
 #include "book_files/database_format.h"
+#include "ktk/commands/check_arguments.h"
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/database/companion_files.h"
 #include "ktk/database/database_appending.h"
@@ -12,6 +17,12 @@
 
 namespace {
 
+// What ktk repair is given.
+struct RepairLine {
+    std::string database;
+    std::string konfig;  // --konfig; empty without
+};
+
 struct Found {
     std::uint64_t line;
     std::string text;
@@ -20,7 +31,7 @@ struct Found {
 
 }  // namespace
 
-int run_repair(const CommandLine& line)
+int run_repair(const RepairLine& line)
 {
     KonfigLines konfig;
     LayerFile file;
@@ -77,4 +88,12 @@ int run_repair(const CommandLine& line)
     if (!finish_output())
         return exit_failure;
     return left == 0 ? exit_success : exit_problems;
+}
+
+CommandRun add_repair_options(CLI::App& command)
+{
+    auto line = std::make_shared<RepairLine>();
+    add_database_option(command, line->database);
+    add_text_option(command, "--konfig", line->konfig, "also write the matching counter into this konfig.dtb");
+    return [line] { return run_repair(*line); };
 }

@@ -10,7 +10,6 @@
 #include "ktk/database/database_appending.h"
 #include "ktk/database/konfig_file.h"
 #include "ktk/text/messages.h"
-#include "ktk/text/terminal_output.h"
 #include "ktk/text/text_codes.h"
 #include "platform/dos_files/line_survey.h"
 
@@ -150,19 +149,6 @@ std::string counter_problem(const KonfigLines& konfig, const CheckResult& result
     if (result.last_separator_line > 0)
         text += " (line " + std::to_string(result.last_separator_line) + ")";
     return text;
-}
-
-bool take_check_arguments(const std::string& database, const std::string& konfig_given, LayerFile& file,
-                          KonfigLines& konfig)
-{
-    if (!konfig_given.empty() && !read_konfig(konfig_given, konfig))
-        return false;
-    return layer_file_from_argument(database, file) && is_plain_file(file);
-}
-
-void print_finding(const std::string& shown, std::uint64_t line, const std::string& text)
-{
-    print_text(shown + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text + "\n");
 }
 
 bool check_database(const LayerFile& file, const ProblemReport& report, CheckResult& result)

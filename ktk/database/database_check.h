@@ -32,11 +32,3 @@ bool check_database(const LayerFile& file, const ProblemReport& report, CheckRes
 // "the counter "7" does not match the last separator --9 (line 97)"
 struct KonfigLines;
 std::string counter_problem(const KonfigLines& konfig, const CheckResult& result);
-
-// What check and repair start from: "konfig.dtb" read when one is given, and
-// the database found to be a plain file. False after reporting.
-bool take_check_arguments(const std::string& database, const std::string& konfig_given, LayerFile& file,
-                          KonfigLines& konfig);
-
-// "FILE:LINE: TEXT" on standard output, without LINE when it is 0.
-void print_finding(const std::string& shown, std::uint64_t line, const std::string& text);

@@ -33,7 +33,7 @@ CASES = [
     ("platform/dos_files/deep/inner.h", '#include "platform/console/console.h"', "platform/dos_files may not"),
     ("platform/emulated_pc/ports.cpp", '#include "platform/console/console.h"', "platform/emulated_pc may not"),
     ("ktk/commands/list_command.cpp", '#include "book_files/field_table.h"', None),
-    ("ktk/commands/list_command.cpp", '#include "platform/dos_files/line_survey.h"', None),
+    ("ktk/commands/list_command.cpp", '#include "platform/dos_files/file_lock.h"', None),
     ("ktk/commands/list_command.cpp", '#include "platform/dos_files/dos_files_internal.h"',
      "ktk/commands may not include"),
     ("ktk/commands/list_command.cpp", '#include "platform/terminal/ncurses_terminal.h"',

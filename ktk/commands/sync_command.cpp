@@ -3,10 +3,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "ktk/carddav/carddav_discovery.h"
 #include "ktk/carddav/given_urls.h"
 #include "ktk/carddav/password_source.h"
+#include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/text/messages.h"
@@ -14,12 +17,29 @@
 
 namespace {
 
+// What ktk sync is given.
+struct SyncLine {
+    std::string database;
+    std::string url;            // --url: the server, or its address book
+    std::string user;           // --user
+    std::string book;           // --book: a book's name or path
+    std::string password_file;  // --password-file
+    std::string ca_file;        // --ca-file: certificates trusted beside the system's
+    std::string prefer;         // --prefer here|there; empty without
+    std::string konfig;         // --konfig; empty without
+    bool dry_run = false;
+    bool insecure_http = false;
+    long timeout_seconds = 300;  // --timeout: the most one request may take
+    bool apply_deletions = false;
+    bool force_delete = false;
+};
+
 // How often a run starts again when the database changed under it (records
 // entered in the address book while the server was being asked).
 constexpr int most_attempts = 3;
 constexpr int exit_unfinished = 3;  // finished with conflicts or skipped cards
 
-bool take_options(const CommandLine& line, SyncRun& run)
+bool take_options(const SyncLine& line, SyncRun& run)
 {
     run.dry_run = line.dry_run;
     run.konfig = line.konfig;
@@ -71,7 +91,7 @@ bool on_same_server(const std::string& book, const std::string& url, const std::
 
 // The server and book: those given, else those the state remembers. A state
 // that pairs the database with another book is not mixed with this one.
-bool choose_book(const CommandLine& line, SyncRun& run)
+bool choose_book(const SyncLine& line, SyncRun& run)
 {
     SyncState& state = run.state;
     clean_state_urls(state);
@@ -186,7 +206,7 @@ int attempt_sync(SyncRun& run, bool& again)
 
 }  // namespace
 
-int run_sync(const CommandLine& line)
+int run_sync(const SyncLine& line)
 {
     SyncRun run;
     if (!layer_file_from_argument(line.database, run.file) || !is_plain_file(run.file) || !take_options(line, run))
@@ -223,4 +243,30 @@ int run_sync(const CommandLine& line)
     if (!finish_output())
         return exit_failure;
     return code != exit_success ? code : unfinished ? exit_unfinished : exit_success;
+}
+
+CommandRun add_sync_options(CLI::App& command)
+{
+    auto line = std::make_shared<SyncLine>();
+    add_database_option(command, line->database);
+    add_text_option(command, "--url", line->url,
+                    "the server (https://host/ or a path on it); remembered for later runs");
+    add_text_option(command, "--user", line->user, "the user name on the server; remembered");
+    add_text_option(command, "--book", line->book, "the address book, by its name or path, when the user has several");
+    add_text_option(command, "--password-file", line->password_file,
+                    "a file whose first line is the password (else KTK_PASSWORD, else ~/.netrc)");
+    add_flag_option(command, "--dry-run", line->dry_run, "tell what would be done, and change nothing");
+    add_flag_option(command, "--apply-deletions", line->apply_deletions,
+                    "delete here what was deleted on the server, and there what was deleted here");
+    add_flag_option(command, "--force-delete", line->force_delete,
+                    "delete even when the server's book is empty or more than a tenth would go");
+    add_choice_option(command, "--prefer", line->prefer, "which side wins a field changed on both", {"here", "there"});
+    add_text_option(command, "--ca-file", line->ca_file,
+                    "trust the certificates of this PEM file too (a server's own CA); remembered");
+    add_flag_option(command, "--insecure-http", line->insecure_http,
+                    "allow plain http to a server other than this machine");
+    add_number_option(command, "--timeout", line->timeout_seconds,
+                      "the most seconds one request may take, its whole answer read (default 300)", 1, 86400);
+    add_text_option(command, "--konfig", line->konfig, "keep the counter of this konfig.dtb in step with the file");
+    return [line] { return run_sync(*line); };
 }
