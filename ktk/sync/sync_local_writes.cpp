@@ -1,7 +1,10 @@
 // ---- The database's part and the new state, under the database's lock -------------------------
+#include "ktk/sync/sync_local_writes.h"
+
 #include "ktk/database/companion_files.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/konfig_file.h"
+#include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/state_fingerprint.h"
 #include "ktk/text/messages.h"

@@ -1,4 +1,6 @@
 // ---- Deciding what to do with each record and card ------------------------------------------
+#include "ktk/sync/sync_plan.h"
+
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/hash_index.h"
 #include "ktk/sync_state/sync_matching.h"
@@ -268,44 +270,4 @@ void plan_sync(SyncRun& run)
         if (!card_taken[i])
             run.plan.push_back(change_of(SyncAction::append, -1, -1, new_cards[i], true));
     guard_deletions(run);
-}
-
-StoredRecord planned_values(SyncRun& run, const PlannedChange& change)
-{
-    if (change.values_at >= 0)
-        return run.decided[static_cast<std::size_t>(change.values_at)];
-    if (!change.values_elsewhere)
-        return {};
-    if (change.record >= 0)
-        return record_of(run, change.record);
-    return card_details(run, change.card).projection.values;
-}
-
-const std::string& reason_of(const SyncRun& run, const PlannedChange& change)
-{
-    static const std::string none;
-    return change.decision.reason_at < 0 ? none : run.reasons[static_cast<std::size_t>(change.decision.reason_at)];
-}
-
-void give_reason(SyncRun& run, PlannedChange& change, const std::string& reason)
-{
-    change.decision.reason_at = static_cast<std::int32_t>(run.reasons.size());
-    run.reasons.push_back(reason);
-}
-
-std::uint16_t conflict_bits(const std::vector<int>& fields)
-{
-    std::uint16_t bits = 0;
-    for (int field : fields)
-        bits = static_cast<std::uint16_t>(bits | 1u << field);
-    return bits;
-}
-
-std::vector<int> conflict_fields(std::uint16_t bits)
-{
-    std::vector<int> fields;
-    for (int field = 0; field < field_count; ++field)
-        if ((bits >> field & 1u) != 0)
-            fields.push_back(field);
-    return fields;
 }

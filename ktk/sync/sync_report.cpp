@@ -1,4 +1,6 @@
 // ---- What ktk sync tells: a line per change, and a summary ------------------------------------
+#include "ktk/sync/sync_report.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -15,6 +17,17 @@ std::string display(const std::string& cp852)
     std::string out;
     append_display_from_cp852(out, cp852);
     return out;
+}
+
+// How a record or card is named in the output: its name, or its place.
+std::string shown_name(const StoredRecord& values)
+{
+    const std::string& first = values[field_first_name];
+    const std::string& surname = values[field_surname];
+    std::string name = first.empty() || surname.empty() ? first + surname : first + " " + surname;
+    if (name.empty())
+        name = values[field_employment];
+    return name.empty() ? std::string("(no name)") : display(name);
 }
 
 // "record 12, JAN NOVAK", or the card's name when there is no record.
@@ -117,16 +130,6 @@ void tell_outside(const SyncRun& run)
 }
 
 }  // namespace
-
-std::string shown_name(const StoredRecord& values)
-{
-    const std::string& first = values[field_first_name];
-    const std::string& surname = values[field_surname];
-    std::string name = first.empty() || surname.empty() ? first + surname : first + " " + surname;
-    if (name.empty())
-        name = values[field_employment];
-    return name.empty() ? std::string("(no name)") : display(name);
-}
 
 void report_change(SyncRun& run, PlannedChange& change)
 {

@@ -1,4 +1,4 @@
-// ---- The run's cards: fixed-size facts in memory, their details on disk ----------------------
+// ---- The run: its cards, records and entries, and the values of its changes -----------------
 #include "ktk/sync/sync_run.h"
 #include "ktk/text/messages.h"
 
@@ -100,4 +100,44 @@ void keep_card_details(SyncRun& run, long c, const CardDetails& details)
     card.is_group = details.projection.is_group;
     card.fits = details.projection.problem.empty();
     card.has_text = !details.text.empty();
+}
+
+StoredRecord planned_values(SyncRun& run, const PlannedChange& change)
+{
+    if (change.values_at >= 0)
+        return run.decided[static_cast<std::size_t>(change.values_at)];
+    if (!change.values_elsewhere)
+        return {};
+    if (change.record >= 0)
+        return record_of(run, change.record);
+    return card_details(run, change.card).projection.values;
+}
+
+const std::string& reason_of(const SyncRun& run, const PlannedChange& change)
+{
+    static const std::string none;
+    return change.decision.reason_at < 0 ? none : run.reasons[static_cast<std::size_t>(change.decision.reason_at)];
+}
+
+void give_reason(SyncRun& run, PlannedChange& change, const std::string& reason)
+{
+    change.decision.reason_at = static_cast<std::int32_t>(run.reasons.size());
+    run.reasons.push_back(reason);
+}
+
+std::uint16_t conflict_bits(const std::vector<int>& fields)
+{
+    std::uint16_t bits = 0;
+    for (int field : fields)
+        bits = static_cast<std::uint16_t>(bits | 1u << field);
+    return bits;
+}
+
+std::vector<int> conflict_fields(std::uint16_t bits)
+{
+    std::vector<int> fields;
+    for (int field = 0; field < field_count; ++field)
+        if ((bits >> field & 1u) != 0)
+            fields.push_back(field);
+    return fields;
 }

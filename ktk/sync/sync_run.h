@@ -1,6 +1,11 @@
-// One run of ktk sync, in its steps: what the server holds now, what to do
-// with each record and card, the writes on the server (without the
-// database's lock), then the writes here (under it), and what is told.
+// One run of ktk sync: what it holds of the server's cards, of the records
+// and of the state's entries (fixed-size facts in memory, the rest on disk),
+// and the plan of what to do with each. The steps that fill it and act on
+// it have files of their own: what the server holds (sync_server_view),
+// what to do (sync_plan), the writes on the server without the database's
+// lock (sync_server_writes), then the writes here under it
+// (sync_local_writes), and what is told (sync_report); sync_attempts runs
+// them in order.
 #pragma once
 
 #include <cstdint>
@@ -132,56 +137,6 @@ CardDetails card_details(SyncRun& run, long c);
 // Keeps new details for card `c` (the facts in memory follow them).
 void keep_card_details(SyncRun& run, long c, const CardDetails& details);
 
-// Lists what changed on the server (sync-collection with the stored token,
-// or a listing of ETags when the server will not answer for it) and fetches
-// every card whose version is new. Gives a DavResult.
-int see_server(SyncRun& run);
-
-// Fetches the cards `wanted` (places in run.cards) in batches and reads them.
-int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted);
-
-// Pairs records with the state's cards and decides for each, with the
-// guards against mass deletion.
-void plan_sync(SyncRun& run);
-
-// The server's part of the plan: PUTs and DELETEs, each recorded in the
-// state; a new card's href is written into the state before it is sent.
-// False after reporting a failure that stopped it (what went through is kept).
-bool write_server(SyncRun& run);
-
-// After the server's part: the token of the book as it is now, when the
-// changes since the listing are exactly the writes of this run; else no
-// token, so that the next run lists the whole book (a card written and
-// deleted by others meanwhile is then not missed).
-void take_token_after_writes(SyncRun& run);
-
-enum class LocalOutcome { written, database_changed, failed };
-
-// The database's part of the plan and the new state, under the database's
-// lock: `database_changed` (nothing written here) when the file no longer
-// begins with what was read.
-LocalOutcome write_here(SyncRun& run);
-
-// Writes the state alone, under the lock; false after reporting.
-bool save_state(SyncRun& run);
-
-// One line per change on standard output ("uploaded: ..."), told as
-// `shown_as` (a merge is told once for each side).
-// Counts it in the tally. A change already told, or one with nothing to
-// tell, is passed over.
-void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as);
-void report_change(SyncRun& run, PlannedChange& change);
-
-// The summary line (for a run that `failed`, what it did and what it left
-// undone), after the hrefs outside the book; true when the run finished
-// with conflicts or skipped cards.
-bool report_summary(const SyncRun& run);
-
-// A progress line on standard error, redrawn in place, while `done` of
-// `total` requests are through; only on a terminal and for more than a few
-// hundred. `done` equal to `total` clears it.
-void show_progress(const char* what, std::uint64_t done, std::uint64_t total);
-
 // The values a change gives both sides: its decision's, or its record's or
 // card's where it takes them as they are.
 StoredRecord planned_values(SyncRun& run, const PlannedChange& change);
@@ -193,6 +148,3 @@ void give_reason(SyncRun& run, PlannedChange& change, const std::string& reason)
 // The fields of a conflict as a bit each, and back.
 std::uint16_t conflict_bits(const std::vector<int>& fields);
 std::vector<int> conflict_fields(std::uint16_t bits);
-
-// How a record or card is named in the output: its name, or its place.
-std::string shown_name(const StoredRecord& values);

@@ -1,9 +1,12 @@
 // ---- What the server holds now: changes since the token, and the cards fetched ---------------
+#include "ktk/sync/sync_server_view.h"
+
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "ktk/carddav/card_requests.h"
+#include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/hash_index.h"
 #include "ktk/sync_state/sync_matching.h"

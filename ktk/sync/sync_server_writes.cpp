@@ -1,10 +1,15 @@
 // ---- The server's part: new cards, changed cards, deleted cards -------------------------------
+#include "ktk/sync/sync_server_writes.h"
+
 #include <random>
 #include <unordered_map>
 
 #include "ktk/carddav/card_requests.h"
 #include "ktk/sync/card_update.h"
+#include "ktk/sync/sync_local_writes.h"
+#include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
+#include "ktk/sync/sync_server_view.h"
 #include "ktk/text/messages.h"
 
 namespace {
