@@ -123,6 +123,115 @@ void note_fetched(SyncRun& run, long c, const FetchedCard& fetched)
     keep_card_details(run, c, card);
 }
 
+// What see_server learns of the state's entries while it takes a listing in.
+struct EntryView {
+    HashIndex by_key;                // the entries by the hash of their card's key; a hit is compared in full
+    std::vector<char> changed_here;  // each entry's record changed here: its card may be changed there
+    std::vector<char> listed;        // the listing names each entry's card
+    std::vector<long> wanted;        // the cards to fetch, places in run.cards
+};
+
+void index_entries(SyncRun& run, EntryView& view)
+{
+    std::size_t entries = run.held.entries.size();
+    view.by_key.pairs.reserve(entries);
+    for (std::size_t e = 0; e < entries; ++e)
+        add_to_index(view.by_key, hash_of_key(card_key(run.book, entry_at(run, static_cast<long>(e)).href)), e);
+    sort_index(view.by_key);
+    view.changed_here.assign(entries, 0);
+    view.listed.assign(entries, 0);
+}
+
+// The entry of the card at `href`; -1 for a card the state does not know.
+long entry_of_href(SyncRun& run, const EntryView& view, const std::string& href)
+{
+    std::string key = card_key(run.book, href);
+    return find_in_index(view.by_key, hash_of_key(key), [&](std::uint64_t e) {
+        return card_key(run.book, entry_at(run, static_cast<long>(e)).href) == key;
+    });
+}
+
+// The entries whose record changed here: their cards may be changed there.
+void note_changed_here(SyncRun& run, EntryView& view)
+{
+    std::vector<long> record_entry = match_held_records(run.snapshot, run.held);
+    for (std::size_t r = 0; r < record_entry.size(); ++r) {
+        if (record_entry[r] < 0)
+            continue;
+        // By the hashes alone: this only says which cards' texts to keep,
+        // and an update whose card has no text fetches it again.
+        auto e = static_cast<std::size_t>(record_entry[r]);
+        view.changed_here[e] = run.snapshot.hashes[r] != run.held.entries[e].base_hash ? 1 : 0;
+    }
+}
+
+// A card to fetch, kept at `at` in the scratch file; its place in run.cards.
+long add_wanted_card(SyncRun& run, EntryView& view, std::uint64_t at)
+{
+    long c = add_listed_card(run, at);
+    view.wanted.push_back(c);
+    return c;
+}
+
+// The card of an entry is fetched when its version is new to us, and also
+// when the state knows that it differs from what was agreed (a conflict
+// left open, a merge half done): its values are needed again.
+bool differs_from_base(const HeldEntry& entry)
+{
+    return entry.card_hash != entry.base_hash || entry.state == EntryState::uploading;
+}
+
+// The cards listed: new ones, and those of entries whose version is new.
+void take_listing(SyncRun& run, const Listing& listing, EntryView& view)
+{
+    run.cards.reserve(listing.versions.size());  // room made once, not by doubling
+    for (std::uint64_t at : listing.versions) {
+        std::string href, etag;
+        if (!listed_version(run, at, href, etag))
+            break;
+        long known = entry_of_href(run, view, href);
+        if (known < 0) {
+            run.new_cards.push_back(add_wanted_card(run, view, at));
+            continue;
+        }
+        auto e = static_cast<std::size_t>(known);
+        view.listed[e] = 1;
+        if (etag != entry_at(run, known).etag || differs_from_base(run.held.entries[e])) {
+            run.entry_card[e] = add_wanted_card(run, view, at);
+            run.cards.back().keep_text = view.changed_here[e] != 0;
+        }
+    }
+    for (const std::string& href : listing.removed) {
+        long known = entry_of_href(run, view, href);
+        if (known >= 0 && !view.listed[static_cast<std::size_t>(known)])
+            run.entry_gone[static_cast<std::size_t>(known)] = 1;
+    }
+}
+
+// The entries whose cards the listing does not name: gone, or as they were,
+// or fetched again where they differ from what was agreed.
+void take_unlisted(SyncRun& run, bool full, EntryView& view)
+{
+    std::vector<HeldEntry>& entries = run.held.entries;
+    // Not among the changes: as it was, or gone before (a card marked
+    // deleted there; a new card whose PUT never arrived).
+    auto absent = [&](std::size_t e) {
+        return full || (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
+    };
+    auto unlisted = [&](std::size_t e) { return !view.listed[e] && !run.entry_gone[e]; };
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (!unlisted(e))
+            continue;
+        if (absent(e))
+            run.entry_gone[e] = 1;
+        else if (differs_from_base(entries[e])) {
+            SyncEntry entry = entry_at(run, static_cast<long>(e));
+            run.entry_card[e] = add_wanted_card(run, view, keep_listed_card(run, entry.href, entry.etag));
+            run.cards.back().keep_text = view.changed_here[e] != 0;
+        }
+    }
+}
+
 }  // namespace
 
 int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
@@ -161,19 +270,8 @@ int see_server(SyncRun& run)
     run.entry_card.assign(entries.size(), -1);
     run.entry_gone.assign(entries.size(), 0);
     open_scratch_file(run.scratch, run.file.folder);
-    // The entries by the hash of their card's key; a hit is compared in full.
-    HashIndex entry_by_key;
-    entry_by_key.pairs.reserve(entries.size());
-    for (std::size_t e = 0; e < entries.size(); ++e)
-        add_to_index(entry_by_key, hash_of_key(card_key(run.book, entry_at(run, static_cast<long>(e)).href)), e);
-    sort_index(entry_by_key);
-    auto entry_of = [&](const std::string& href) {
-        std::string key = card_key(run.book, href);
-        return find_in_index(entry_by_key, hash_of_key(key), [&](std::uint64_t e) {
-            return card_key(run.book, entry_at(run, static_cast<long>(e)).href) == key;
-        });
-    };
-
+    EntryView view;
+    index_entries(run, view);
     Listing listing;
     run.outside_count = 0;
     run.outside_shown.clear();
@@ -181,75 +279,14 @@ int see_server(SyncRun& run)
     if (result != dav_ok)
         return result;
     keep_last_of_each_href(run, listing.versions);
-
-    // A card is fetched when its version is new to us, and also when the
-    // state knows that it differs from what was agreed (a conflict left
-    // open, a merge half done): its values are needed again.
-    std::vector<long> wanted;
-    auto add_card = [&](std::uint64_t at) {
-        long c = add_listed_card(run, at);
-        wanted.push_back(c);
-        return c;
-    };
-    auto differs_from_base = [](const HeldEntry& entry) {
-        return entry.card_hash != entry.base_hash || entry.state == EntryState::uploading;
-    };
-    // The entries whose record changed here: their cards may be changed there.
-    std::vector<char> changed_here(entries.size(), 0);
-    std::vector<long> record_entry = match_held_records(run.snapshot, run.held);
-    for (std::size_t r = 0; r < record_entry.size(); ++r) {
-        if (record_entry[r] < 0)
-            continue;
-        // By the hashes alone: this only says which cards' texts to keep,
-        // and an update whose card has no text fetches it again.
-        auto e = static_cast<std::size_t>(record_entry[r]);
-        changed_here[e] = run.snapshot.hashes[r] != entries[e].base_hash ? 1 : 0;
-    }
-    std::vector<char> listed(entries.size(), 0);
-    run.cards.reserve(listing.versions.size());  // room made once, not by doubling
-    for (std::uint64_t at : listing.versions) {
-        std::string href, etag;
-        if (!listed_version(run, at, href, etag))
-            break;
-        long known = entry_of(href);
-        if (known < 0) {
-            run.new_cards.push_back(add_card(at));
-            continue;
-        }
-        auto e = static_cast<std::size_t>(known);
-        listed[e] = 1;
-        if (etag != entry_at(run, known).etag || differs_from_base(entries[e])) {
-            run.entry_card[e] = add_card(at);
-            run.cards.back().keep_text = changed_here[e] != 0;
-        }
-    }
-    for (const std::string& href : listing.removed) {
-        long known = entry_of(href);
-        if (known >= 0 && !listed[static_cast<std::size_t>(known)])
-            run.entry_gone[static_cast<std::size_t>(known)] = 1;
-    }
+    note_changed_here(run, view);
+    take_listing(run, listing, view);
     run.cards_on_server = listing.full ? listing.versions.size() : run.new_cards.size();
     // The listing is done with: its cards are the run's now.
     listing.versions = std::vector<std::uint64_t>();
-    // Not among the changes: as it was, or gone before (a card marked
-    // deleted there; a new card whose PUT never arrived).
-    auto absent = [&](std::size_t e) {
-        return listing.full || (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
-    };
-    auto unlisted = [&](std::size_t e) { return !listed[e] && !run.entry_gone[e]; };
-    for (std::size_t e = 0; e < entries.size(); ++e) {
-        if (!unlisted(e))
-            continue;
-        if (absent(e))
-            run.entry_gone[e] = 1;
-        else if (differs_from_base(entries[e])) {
-            SyncEntry entry = entry_at(run, static_cast<long>(e));
-            run.entry_card[e] = add_card(keep_listed_card(run, entry.href, entry.etag));
-            run.cards.back().keep_text = changed_here[e] != 0;
-        }
-    }
+    take_unlisted(run, listing.full, view);
     if (!listing.full)
         for (std::size_t e = 0; e < entries.size(); ++e)
             run.cards_on_server += run.entry_gone[e] ? 0 : 1;
-    return fetch_server_cards(run, wanted);
+    return fetch_server_cards(run, view.wanted);
 }
