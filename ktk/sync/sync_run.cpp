@@ -1,16 +1,33 @@
 // ---- The run: its cards, records and entries, and the values of its changes -----------------
 #include "ktk/sync/sync_run.h"
+
+#include <array>
+
 #include "ktk/text/messages.h"
 
 namespace {
 
+constexpr std::size_t card_piece_count = 7 + field_count;
+
+// The pieces that a card's details are kept as in the scratch file, in their
+// order: the one list for writing them and for reading them back. `group`
+// stands for is_group ("1", or empty). `Details` and `Text` are const for
+// writing.
+template <typename Details, typename Text> std::array<Text*, card_piece_count> card_pieces(Details& card, Text& group)
+{
+    auto& projection = card.projection;
+    std::array<Text*, card_piece_count> pieces{&card.href,      &card.etag, &card.text,         &card.unreadable,
+                                               &projection.uid, &group,     &projection.problem};
+    for (std::size_t field = 0; field < field_count; ++field)
+        pieces[7 + field] = &projection.values[field];
+    return pieces;
+}
+
 // Where the details of a card begin, written as one set of pieces.
 std::uint64_t put_details(ScratchFile& scratch, const CardDetails& card)
 {
-    const CardProjection& p = card.projection;
-    const StoredRecord& v = p.values;
-    return put_pieces(scratch, {card.href, card.etag, card.text, card.unreadable, p.uid, p.is_group ? "1" : "",
-                                p.problem, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]});
+    const std::string group = card.projection.is_group ? "1" : "";
+    return put_pieces(scratch, card_pieces(card, group));
 }
 
 }  // namespace
@@ -80,14 +97,10 @@ bool held_sound(SyncRun& run)
 CardDetails card_details(SyncRun& run, long c)
 {
     CardDetails card;
-    CardProjection& p = card.projection;
-    StoredRecord& v = p.values;
     std::string group;
-    if (!get_pieces(run.scratch, run.cards[static_cast<std::size_t>(c)].at,
-                    {&card.href, &card.etag, &card.text, &card.unreadable, &p.uid, &group, &p.problem, &v[0], &v[1],
-                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]}))
+    if (!get_pieces(run.scratch, run.cards[static_cast<std::size_t>(c)].at, card_pieces(card, group)))
         return CardDetails{};
-    p.is_group = !group.empty();
+    card.projection.is_group = !group.empty();
     return card;
 }
 

@@ -28,6 +28,31 @@ bool read_length(std::FILE* file, std::uint32_t& length)
     return true;
 }
 
+// After a read, writes go to the end again; false (with `failed` set) when
+// they cannot.
+bool start_putting(ScratchFile& scratch)
+{
+    if (scratch.failed)
+        return false;
+    if (!scratch.writing && std::fseek(scratch.file, 0, SEEK_END) != 0) {
+        scratch.failed = true;
+        return false;
+    }
+    scratch.writing = true;
+    return true;
+}
+
+bool put_piece(ScratchFile& scratch, std::string_view piece)
+{
+    if (piece.size() > longest_piece || !write_length(scratch.file, static_cast<std::uint32_t>(piece.size())) ||
+        std::fwrite(piece.data(), 1, piece.size(), scratch.file) != piece.size()) {
+        scratch.failed = true;
+        return false;
+    }
+    scratch.size += 4 + piece.size();
+    return true;
+}
+
 }  // namespace
 
 bool open_scratch_file(ScratchFile& scratch, const FileFolder& folder)
@@ -55,25 +80,29 @@ void close_scratch_file(ScratchFile& scratch)
 std::uint64_t put_pieces(ScratchFile& scratch, std::initializer_list<std::string_view> pieces)
 {
     std::uint64_t at = scratch.size;
-    if (scratch.failed)
-        return at;
-    if (!scratch.writing && std::fseek(scratch.file, 0, SEEK_END) != 0) {
-        scratch.failed = true;
-        return at;
-    }
-    scratch.writing = true;
-    for (std::string_view piece : pieces) {
-        if (piece.size() > longest_piece || !write_length(scratch.file, static_cast<std::uint32_t>(piece.size())) ||
-            std::fwrite(piece.data(), 1, piece.size(), scratch.file) != piece.size()) {
-            scratch.failed = true;
-            return at;
-        }
-        scratch.size += 4 + piece.size();
-    }
+    if (start_putting(scratch))
+        for (std::string_view piece : pieces)
+            if (!put_piece(scratch, piece))
+                break;
+    return at;
+}
+
+std::uint64_t put_pieces(ScratchFile& scratch, std::span<const std::string* const> pieces)
+{
+    std::uint64_t at = scratch.size;
+    if (start_putting(scratch))
+        for (const std::string* piece : pieces)
+            if (!put_piece(scratch, *piece))
+                break;
     return at;
 }
 
 bool get_pieces(ScratchFile& scratch, std::uint64_t at, std::initializer_list<std::string*> pieces)
+{
+    return get_pieces(scratch, at, std::span<std::string* const>(pieces.begin(), pieces.size()));
+}
+
+bool get_pieces(ScratchFile& scratch, std::uint64_t at, std::span<std::string* const> pieces)
 {
     scratch.writing = false;
     if (scratch.failed || at >= scratch.size || std::fseek(scratch.file, static_cast<long>(at), SEEK_SET) != 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,9 @@ void close_scratch_file(ScratchFile& scratch);
 
 // Appends the pieces, each as its length and its bytes; gives where they begin.
 std::uint64_t put_pieces(ScratchFile& scratch, std::initializer_list<std::string_view> pieces);
+std::uint64_t put_pieces(ScratchFile& scratch, std::span<const std::string* const> pieces);
 
 // Reads back the pieces written at `at`, as many as `pieces` names; false
 // (with `failed` set) when they cannot be read as written.
 bool get_pieces(ScratchFile& scratch, std::uint64_t at, std::initializer_list<std::string*> pieces);
+bool get_pieces(ScratchFile& scratch, std::uint64_t at, std::span<std::string* const> pieces);
