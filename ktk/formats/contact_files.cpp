@@ -6,6 +6,7 @@
 #include "ktk/formats/contacts.h"
 #include "ktk/formats/csv_columns.h"
 #include "ktk/formats/csv_reader.h"
+#include "ktk/formats/csv_rows.h"
 #include "ktk/formats/vcard_reader.h"
 #include "ktk/text/messages.h"
 

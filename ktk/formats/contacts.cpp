@@ -1,9 +1,11 @@
 // ---- Contacts: from vCards, into stored values ------------------------------------------
 #include "ktk/formats/contacts.h"
 
+#include <array>
 #include <cctype>
 
 #include "book_files/database_format.h"
+#include "ktk/formats/contact_ranks.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/text_codes.h"
@@ -203,39 +205,37 @@ void take_address(CardReading& reading)
     others_left(reading, "ADR", field_street, chosen);
 }
 
+// Telefon domov and Telefon do zamestnania: of the telephones a field takes,
+// the first of the lowest rank (contact_ranks.h); the others are left for
+// want of room in it.
 void take_telephones(CardReading& reading)
 {
     const Vcard& card = reading.card;
-    auto is = [&](const VcardProperty& p, const char* type) { return is_of_type(card, p, type); };
-    auto callable = [&](const VcardProperty& p) { return !is(p, "FAX") && !is(p, "PAGER"); };
-    auto untyped = [&](const VcardProperty& p) {
-        for (const char* type : telephone_types)
-            if (is(p, type))
-                return false;
-        return true;
-    };
-    int work = first_index(card, "TEL", [&](const VcardProperty& p) { return callable(p) && is(p, "WORK"); });
-    int home = first_index(card, "TEL",
-                           [&](const VcardProperty& p) { return callable(p) && is(p, "HOME") && !is(p, "WORK"); });
-    if (home < 0)
-        home = first_index(card, "TEL",
-                           [&](const VcardProperty& p) { return callable(p) && is(p, "CELL") && !is(p, "WORK"); });
-    if (home < 0)
-        home = first_index(card, "TEL", untyped);
-    if (home >= 0)
-        set(reading, field_home_telephone, telephone(card.properties[home]), home);
-    if (work >= 0)
-        set(reading, field_work_telephone, telephone(card.properties[work]), work);
-    std::string home_reason = home >= 0 ? "Telefon domov held " + summary_name(card, card.properties[home]) : "";
-    std::string work_reason =
-        work >= 0 ? std::string(field_name(field_work_telephone)) + " held " + summary_name(card, card.properties[work])
-                  : "";
+    std::vector<const TelephoneKind*> kinds(card.properties.size(), nullptr);
+    std::array<int, field_count> chosen;
+    chosen.fill(-1);
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const VcardProperty& p = card.properties[i];
-        if (p.name != "TEL" || reading.used[i] || !callable(p))
+        if (p.name != "TEL")
             continue;
-        reading.reasons[i] = is(p, "WORK") ? work_reason : home_reason;
+        kinds[i] = &telephone_kind([&](const char* type) { return is_of_type(card, p, type); });
+        if (kinds[i]->field == no_field)
+            continue;
+        int& best = chosen[kinds[i]->field];
+        if (best < 0 || kinds[i]->rank < kinds[best]->rank)
+            best = static_cast<int>(i);
     }
+    std::array<std::string, field_count> reasons;
+    for (int field : {field_home_telephone, field_work_telephone}) {
+        int taken = chosen[field];
+        if (taken < 0)
+            continue;
+        set(reading, field, telephone(card.properties[taken]), taken);
+        reasons[field] = std::string(field_name(field)) + " held " + summary_name(card, card.properties[taken]);
+    }
+    for (std::size_t i = 0; i < card.properties.size(); ++i)
+        if (kinds[i] != nullptr && kinds[i]->field != no_field && !reading.used[i])
+            reading.reasons[i] = reasons[kinds[i]->field];
 }
 
 void take_text(CardReading& reading, int field, std::initializer_list<const char*> names)

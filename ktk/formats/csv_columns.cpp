@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ktk/formats/contact_ranks.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 
@@ -85,20 +86,6 @@ constexpr KnownColumn known_columns[] = {
     {"note", F, field_notes, 1, -1},
 };
 
-// Lower case, accents folded, blanks around dropped.
-std::string folded_name(const std::string& name)
-{
-    std::size_t start = name.find_first_not_of(' ');
-    std::size_t end = name.find_last_not_of(' ');
-    std::string trimmed = start == std::string::npos ? std::string() : name.substr(start, end - start + 1);
-    std::string folded;
-    if (!folded_from_utf8(trimmed, folded))
-        folded = trimmed;
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 // Google's numbered columns: "phone 2 - value" gives 2 and "value".
 bool google_slot(const std::string& folded, const char* kind, int& number, std::string& part)
 {
@@ -114,17 +101,25 @@ bool google_slot(const std::string& folded, const char* kind, int& number, std::
     return true;
 }
 
+// The rank of an address of Outlook's or Thunderbird's columns of their own.
+int rank_of_address(int address)
+{
+    return address == home_address   ? home_address_rank
+           : address == work_address ? work_address_rank
+                                     : other_address_rank;
+}
+
 CsvColumn column_of(const std::string& name)
 {
     CsvColumn column;
     column.name = name;
-    std::string folded = folded_name(name);
+    std::string folded = folded_column_name(name);
     if (folded.empty()) {
         column.kind = ColumnKind::housekeeping;  // a trailing separator's column
         return column;
     }
     for (int field = 0; field < field_count; ++field) {
-        if (folded == folded_name(std::string(field_name(field)))) {
+        if (folded == folded_column_name(std::string(field_name(field)))) {
             column.kind = ColumnKind::field;
             column.field = field;
             return column;
@@ -136,6 +131,7 @@ CsvColumn column_of(const std::string& name)
             column.field = known.field;
             column.rank = known.rank;
             column.address = known.address;
+            column.address_rank = rank_of_address(known.address);
             return column;
         }
     }
@@ -177,50 +173,6 @@ CsvColumn column_of(const std::string& name)
     return column;
 }
 
-std::string trimmed(const std::string& value)
-{
-    std::size_t start = value.find_first_not_of(' ');
-    if (start == std::string::npos)
-        return {};
-    return value.substr(start, value.find_last_not_of(' ') - start + 1);
-}
-
-// What a Google label says of its telephone: the field and rank, or -1 for
-// a fax or pager, which no field takes.
-void phone_of_label(const std::string& label, int& field, int& rank)
-{
-    std::string folded = folded_name(label);
-    field = field_home_telephone;
-    rank = 3;
-    if (folded.find("fax") != std::string::npos || folded.find("pager") != std::string::npos)
-        field = -1;
-    else if (folded.find("work") != std::string::npos)
-        field = field_work_telephone, rank = 1;
-    else if (folded.find("home") != std::string::npos)
-        rank = 1;
-    else if (folded.find("mobile") != std::string::npos || folded.find("cell") != std::string::npos)
-        rank = 2;
-}
-
-int address_rank_of_label(const std::string& label)
-{
-    std::string folded = folded_name(label);
-    if (folded.find("home") != std::string::npos)
-        return 1;
-    if (folded.find("work") != std::string::npos)
-        return 2;
-    return 3;
-}
-
-struct Candidate {
-    std::size_t column;
-    std::string value;
-    int field;
-    int rank;
-    int address;
-    int address_rank;  // of its address, among the addresses of the row
-};
-
 }  // namespace
 
 bool columns_from_header(const std::vector<std::string>& header, std::uint64_t line, const std::string& shown,
@@ -231,7 +183,7 @@ bool columns_from_header(const std::vector<std::string>& header, std::uint64_t l
         CsvColumn column = column_of(name);
         if (column.kind != ColumnKind::unmapped && column.kind != ColumnKind::housekeeping) {
             for (const CsvColumn& taken : columns) {
-                if (folded_name(taken.name) == folded_name(name)) {
+                if (folded_column_name(taken.name) == folded_column_name(name)) {
                     report_error_at(shown, line, "", "the column " + quoted_input(name) + " comes twice");
                     return false;
                 }
@@ -254,118 +206,15 @@ bool columns_from_header(const std::vector<std::string>& header, std::uint64_t l
     return true;
 }
 
-void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<std::string>& row, std::uint64_t line,
-                      Contact& contact)
+std::string folded_column_name(const std::string& name)
 {
-    contact = Contact{};
-    contact.line = line;
-    contact.lines.fill(line);
-    auto value_of = [&](std::size_t i) { return i < row.size() ? one_line(row[i]) : std::string(); };
-    auto label_of = [&](int slot, bool address) {
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].kind == ColumnKind::slot_label && columns[i].slot == slot &&
-                columns[i].slot_is_address == address)
-                return value_of(i);
-        return std::string();
-    };
-    // What no field holds, in the order of the columns.
-    std::vector<std::pair<std::size_t, Leftover>> left;
-    auto leave = [&](std::size_t i, const std::string& value, const std::string& reason) {
-        left.emplace_back(i, Leftover{columns[i].name, reason, value,
-                                      folded_name(columns[i].name).find("mail") != std::string::npos});
-    };
-
-    std::vector<Candidate> candidates;
-    std::string full_name;
-    std::vector<std::string> name_parts;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const CsvColumn& column = columns[i];
-        std::string value = value_of(i);
-        if (trimmed(value).empty() || column.kind == ColumnKind::slot_label || column.kind == ColumnKind::housekeeping)
-            continue;
-        switch (column.kind) {
-        case ColumnKind::field: {
-            int address_rank =
-                column.slot_is_address ? address_rank_of_label(label_of(column.slot, true)) : column.address + 1;
-            candidates.push_back({i, value, column.field, column.rank, column.address, address_rank});
-            break;
-        }
-        case ColumnKind::phone_slot: {
-            int field = 0;
-            int rank = 0;
-            phone_of_label(label_of(column.slot, false), field, rank);
-            if (field < 0) {
-                leave(i, value, "");
-                break;
-            }
-            // Google puts several numbers of one label in one value: "a ::: b".
-            std::size_t more = value.find(" ::: ");
-            if (more != std::string::npos) {
-                leave(i, value.substr(more + 5), std::string(field_name(field)) + " held the first");
-                value.resize(more);
-            }
-            candidates.push_back({i, value, field, rank, -1, 0});
-            break;
-        }
-        case ColumnKind::name_part:
-            name_parts.push_back(value);
-            break;
-        case ColumnKind::full_name:
-            if (full_name.empty())
-                full_name = value;
-            break;
-        default:
-            leave(i, value, "");
-        }
-    }
-
-    // The address kept is the best one that has anything in it: its parts
-    // are never mixed with another address's.
-    int kept_address = -1;
-    int kept_rank = 0;
-    for (const Candidate& candidate : candidates) {
-        if (candidate.address < 0)
-            continue;
-        if (kept_address < 0 || candidate.address_rank < kept_rank) {
-            kept_address = candidate.address;
-            kept_rank = candidate.address_rank;
-        }
-    }
-    std::array<int, field_count> winner;
-    winner.fill(-1);
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const Candidate& candidate = candidates[c];
-        if (candidate.address >= 0 && candidate.address != kept_address)
-            continue;
-        int& best = winner[candidate.field];
-        if (best < 0 || candidate.rank < candidates[best].rank)
-            best = static_cast<int>(c);
-    }
-    for (int field = 0; field < field_count; ++field)
-        if (winner[field] >= 0)
-            contact.values[field] = candidates[winner[field]].value;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const Candidate& candidate = candidates[c];
-        int best = winner[candidate.field];
-        if (best == static_cast<int>(c))
-            continue;
-        std::string reason =
-            best >= 0 ? std::string(field_name(candidate.field)) + " held " + columns[candidates[best].column].name
-                      : "another address was kept";
-        leave(candidate.column, candidate.value, reason);
-    }
-    std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [column, leftover] : left)
-        contact.rest.push_back(std::move(leftover));
-    for (const std::string& part : name_parts)
-        contact.values[field_first_name] += (contact.values[field_first_name].empty() ? "" : " ") + part;
-    if (contact.values[field_first_name].empty() && contact.values[field_surname].empty() && !full_name.empty()) {
-        std::size_t blank = full_name.rfind(' ');
-        if (blank == std::string::npos) {
-            contact.values[field_surname] = full_name;
-        } else {
-            contact.values[field_first_name] = trimmed(full_name.substr(0, blank));
-            contact.values[field_surname] = full_name.substr(blank + 1);
-        }
-    }
+    std::size_t start = name.find_first_not_of(' ');
+    std::size_t end = name.find_last_not_of(' ');
+    std::string trimmed = start == std::string::npos ? std::string() : name.substr(start, end - start + 1);
+    std::string folded;
+    if (!folded_from_utf8(trimmed, folded))
+        folded = trimmed;
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
 }

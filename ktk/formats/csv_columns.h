@@ -26,7 +26,10 @@ struct CsvColumn {
     int field = -1;
     int rank = 0;
     int address = -1;  // the address whose part it is (home, work, Google's 1, 2, ...); -1 for none
-    int slot = -1;     // Google's slot number, for slots and their labels
+    // The rank of an address of its own columns (Outlook's "Home Street"):
+    // home before work before any other. Google's slots rank by their label.
+    int address_rank = 0;
+    int slot = -1;  // Google's slot number, for slots and their labels
     bool slot_is_address = false;
 };
 
@@ -35,7 +38,6 @@ struct CsvColumn {
 bool columns_from_header(const std::vector<std::string>& header, std::uint64_t line, const std::string& shown,
                          std::vector<CsvColumn>& columns);
 
-// The contact of one row: the values of its columns (fewer than the header's
-// columns leave the rest empty) in their fields, the rest in `contact.rest`.
-void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<std::string>& row, std::uint64_t line,
-                      Contact& contact);
+// A column's name (or a label) as names are compared: lower case, accents
+// folded, blanks around dropped.
+std::string folded_column_name(const std::string& name);
