@@ -24,6 +24,45 @@ bool resembles(const StoredRecord& record, const std::string& agreed)
 
 using RecordReader = std::function<bool(std::size_t record, StoredRecord& values)>;
 
+// Moved and edited (a deletion before it renumbered the file, and the state
+// was not written after): each record left takes the nearest entry left
+// that it resembles. The agreed values of the entries left are read once.
+template <typename Entry, typename BaseOf>
+void take_nearest_resembling(std::vector<long>& matched, std::vector<char>& taken, const std::vector<Entry>& entries,
+                             const RecordReader& record_at, BaseOf base_of)
+{
+    bool any_left = false;
+    for (long m : matched)
+        any_left = any_left || m < 0;
+    std::vector<std::pair<std::size_t, std::string>> left;
+    for (std::size_t e = 0; any_left && e < entries.size(); ++e)
+        if (!taken[e])
+            left.emplace_back(e, base_of(e));
+    std::size_t untaken = left.size();
+    StoredRecord record;
+    for (std::size_t r = 0; r < matched.size() && untaken > 0; ++r) {
+        if (matched[r] >= 0 || !record_at(r, record))
+            continue;
+        long best = -1;
+        std::uint64_t best_distance = 0;
+        for (const auto& [e, base] : left) {
+            if (taken[e] || !resembles(record, base))
+                continue;
+            std::uint64_t place = r + 1, at = entries[e].position;
+            std::uint64_t distance = place > at ? place - at : at - place;
+            if (best < 0 || distance < best_distance) {
+                best = static_cast<long>(e);
+                best_distance = distance;
+            }
+        }
+        if (best >= 0) {
+            matched[r] = best;
+            taken[static_cast<std::size_t>(best)] = 1;
+            --untaken;
+        }
+    }
+}
+
 // The pairing, for entries held whole or held with their strings on disk:
 // `base_of(e)` gives entry e's packed agreed values.
 template <typename Entry, typename BaseOf>
@@ -74,37 +113,7 @@ std::vector<long> match_entries(const std::vector<std::uint64_t>& hashes, const 
             resembles(record, base_of(static_cast<std::size_t>(e))))
             take(r, static_cast<std::size_t>(e));
     }
-    // Moved and edited (a deletion before it renumbered the file, and the
-    // state was not written after): the nearest entry left that it
-    // resembles. The agreed values of the entries left are read once.
-    bool any_left = false;
-    for (long m : matched)
-        any_left = any_left || m < 0;
-    std::vector<std::pair<std::size_t, std::string>> left;
-    for (std::size_t e = 0; any_left && e < entries.size(); ++e)
-        if (!taken[e])
-            left.emplace_back(e, base_of(e));
-    std::size_t untaken = left.size();
-    for (std::size_t r = 0; r < hashes.size() && untaken > 0; ++r) {
-        if (matched[r] >= 0 || !record_at(r, record))
-            continue;
-        long best = -1;
-        std::uint64_t best_distance = 0;
-        for (const auto& [e, base] : left) {
-            if (taken[e] || !resembles(record, base))
-                continue;
-            std::uint64_t place = r + 1, at = entries[e].position;
-            std::uint64_t distance = place > at ? place - at : at - place;
-            if (best < 0 || distance < best_distance) {
-                best = static_cast<long>(e);
-                best_distance = distance;
-            }
-        }
-        if (best >= 0) {
-            take(r, static_cast<std::size_t>(best));
-            --untaken;
-        }
-    }
+    take_nearest_resembling(matched, taken, entries, record_at, base_of);
     return matched;
 }
 
