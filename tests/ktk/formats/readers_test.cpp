@@ -320,4 +320,14 @@ TEST_F(ReaderTest, EmptyVcardFileHoldsNoContact)
     EXPECT_EQ(error, "");
 }
 
+TEST(CsvSeparator, TheOneTheHeaderHoldsMostOutsideQuotes)
+{
+    const std::pair<const char*, char> cases[] = {
+        {"Meno,Priezvisko", ','}, {"Meno;Priezvisko;Mesto", ';'}, {"Meno\tPriezvisko", '\t'}, {"Meno", ','},
+        {"\"a;b;c\",d", ','},     {"\"First, Name\";Last", ';'},
+    };
+    for (const auto& [header, separator] : cases)
+        EXPECT_EQ(separator_of_header(header), separator) << header;
+}
+
 }  // namespace

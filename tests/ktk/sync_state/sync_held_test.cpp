@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/sync/card_projection.h"
+#include "ktk/database/stored_record.h"
 #include "ktk/sync_state/scratch_file.h"
 #include "ktk/sync_state/sync_held_entries.h"
 #include "ktk/sync_state/sync_matching.h"
