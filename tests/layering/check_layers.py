@@ -5,7 +5,9 @@ HTTP, XML and the operating system are included only where their devices
 live.
 
 Usage: check_layers.py [--root REPO]; exit code 0 when every include is
-allowed, 1 with one line per offending include otherwise.
+allowed, 1 with one line per offending include otherwise. The table itself
+must run one way: a circle in it (units that may include each other) fails
+before any include is read.
 """
 import argparse
 import pathlib
@@ -154,6 +156,35 @@ def offending_includes(root):
                         yield f"{where}: only {', '.join(sorted(units))} may include this"
 
 
+def unit_of_entry(entry):
+    """The unit that an entry of the table names ("ktk/text/", "platform/http/urls.h")."""
+    return unit_of(pathlib.PurePosixPath(entry + "x" if entry.endswith("/") else entry))
+
+
+def circles(table):
+    """The circles of the table: units that may include each other, in a
+    loop, each as the list of units from the first back to it."""
+    edges = {}
+    for key, entries in table.items():
+        unit = key if not key.endswith(".cpp") else unit_of(pathlib.PurePosixPath(key))
+        edges.setdefault(unit, set()).update(u for u in map(unit_of_entry, entries) if u != unit)
+    found, done = [], set()
+
+    def visit(unit, path):
+        if unit in path:
+            found.append(path[path.index(unit):] + [unit])
+            return
+        if unit in done:
+            return
+        for other in sorted(edges.get(unit, ())):
+            visit(other, path + [unit])
+        done.add(unit)
+
+    for unit in sorted(edges):
+        visit(unit, [])
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", type=pathlib.Path,
@@ -162,6 +193,10 @@ def main():
     missing = [u for u in ALLOWED if not u.endswith(".cpp") and not (root / u).is_dir()]
     if missing:
         print(f"no such folder: {', '.join(missing)}")
+        return 1
+    for circle in circles(ALLOWED):
+        print(f"the table runs in a circle: {' -> '.join(circle)}")
+    if circles(ALLOWED):
         return 1
     offences = list(offending_includes(root))
     for offence in offences:

@@ -7,7 +7,7 @@ import sys
 import tempfile
 import unittest
 
-from check_layers import ALLOWED
+from check_layers import ALLOWED, circles
 
 CHECK = pathlib.Path(__file__).with_name("check_layers.py")
 
@@ -40,6 +40,16 @@ CASES = [
      "ktk/commands may not include"),
     ("ktk/commands/list_command.cpp", '#include "addressbook/book_state.h"', "ktk/commands may not include"),
     ("ktk/commands/list_command.cpp", "#include <sys/ioctl.h>", "may include this"),
+    ("ktk/formats/vcard_reader.cpp", '#include "ktk/database/stored_record.h"', None),
+    ("ktk/formats/vcard_reader.cpp", '#include "ktk/database/database_reading.h"', "ktk/formats may not include"),
+    ("ktk/formats/vcard_reader.cpp", '#include "ktk/sync/sync_run.h"', "ktk/formats may not include"),
+    ("ktk/formats/vcard_reader.cpp", '#include "platform/http/urls.h"', "ktk/formats may not include"),
+    ("ktk/database/database_appending.cpp", '#include "ktk/sync_state/sync_state.h"', "ktk/database may not"),
+    ("ktk/sync/sync_plan.cpp", '#include "ktk/carddav/card_requests.h"', None),
+    ("ktk/sync/sync_plan.cpp", '#include "platform/http/http_client.h"', "ktk/sync may not include"),
+    ("ktk/sync/sync_plan.cpp", '#include "ktk/commands/commands.h"', "ktk/sync may not include"),
+    ("ktk/commands/sync_command.cpp", '#include "ktk/sync/sync_run.h"', None),
+    ("ktk/commands/list_command.cpp", '#include "ktk/sync/sync_run.h"', "ktk/commands may not include"),
     ("ktk/carddav/dav_client.cpp", '#include "platform/http/http_client.h"', None),
     ("ktk/carddav/dav_client.cpp", "#include <curl/curl.h>", "only platform/http may include"),
     ("ktk/carddav/dav_client.cpp", "#include <libxml/parser.h>", "only platform/xml may include"),
@@ -80,6 +90,24 @@ class LayerCheckTest(unittest.TestCase):
                     self.assertEqual(code, 1, output)
                     self.assertIn(f"{path}:1:", output)
                     self.assertIn(report, output)
+
+    def test_the_table_runs_one_way(self):
+        self.assertEqual(circles(ALLOWED), [])
+        table = {"a": ["b/"], "b": ["c/x.h"], "c": ["a/"], "d": ["a/"]}
+        self.assertEqual(circles(table), [["a", "b", "c", "a"]])
+        self.assertEqual(circles({"a": ["a/"], "b": ["a/"]}), [])
+
+    def test_a_circle_in_the_table_fails(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder)
+            self.make_tree(root)
+            checker = root / "check_layers.py"
+            checker.write_text(CHECK.read_text().replace(
+                '"ktk/text": [', '"ktk/text": ["ktk/sync/", ', 1))
+            result = subprocess.run([sys.executable, str(checker), "--root", str(root)],
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stdout)
+            self.assertIn("the table runs in a circle: ktk/text -> ktk/sync -> ktk/text", result.stdout)
 
     def test_a_missing_folder_fails(self):
         with tempfile.TemporaryDirectory() as folder:
