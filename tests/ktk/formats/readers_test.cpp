@@ -12,6 +12,7 @@
 #include "ktk/formats/csv_reader.h"
 #include "ktk/formats/vcard_reader.h"
 #include "ktk/text/text_codes.h"
+#include "tests/ktk/stored_records.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
 
@@ -36,14 +37,6 @@ protected:
         return records;
     }
 };
-
-std::string cp852(const std::string& utf8)
-{
-    std::string out;
-    char32_t missing = 0;
-    EXPECT_TRUE(cp852_from_utf8(utf8, out, missing));
-    return out;
-}
 
 // ---- vCards ---------------------------------------------------------------------------
 

@@ -10,24 +10,9 @@
 #include "ktk/sync/card_projection.h"
 #include "ktk/sync/card_update.h"
 #include "ktk/text/text_codes.h"
+#include "tests/ktk/stored_records.h"
 
 namespace {
-
-std::string cp852(const std::string& utf8)
-{
-    std::string out;
-    char32_t missing = 0;
-    EXPECT_TRUE(cp852_from_utf8(utf8, out, missing)) << utf8;
-    return out;
-}
-
-StoredRecord stored(std::initializer_list<std::pair<int, std::string>> values)
-{
-    StoredRecord record;
-    for (const auto& [field, value] : values)
-        record[field] = cp852(value);
-    return record;
-}
 
 // ---- A server's card as a record ----------------------------------------------------------
 

@@ -6,19 +6,9 @@
 #include <vector>
 
 #include "ktk/sync/sync_decisions.h"
+#include "tests/ktk/stored_records.h"
 
 namespace {
-
-StoredRecord person(const std::string& first, const std::string& surname, const std::string& town = "NITRA",
-                    const std::string& phone = "037/1")
-{
-    StoredRecord record;
-    record[field_first_name] = first;
-    record[field_surname] = surname;
-    record[field_town] = town;
-    record[field_home_telephone] = phone;
-    return record;
-}
 
 const StoredRecord base = person("JAN", "NOVAK");
 const StoredRecord moved_here = person("JAN", "NOVAK", "ZILINA");               // the town changed here

@@ -7,19 +7,9 @@
 #include <vector>
 
 #include "ktk/sync_state/sync_matching.h"
+#include "tests/ktk/stored_records.h"
 
 namespace {
-
-StoredRecord person(const std::string& first, const std::string& surname, const std::string& town = "NITRA",
-                    const std::string& phone = "037/1")
-{
-    StoredRecord record;
-    record[field_first_name] = first;
-    record[field_surname] = surname;
-    record[field_town] = town;
-    record[field_home_telephone] = phone;
-    return record;
-}
 
 SyncEntry entry_for(const StoredRecord& record, std::uint64_t position)
 {

@@ -10,25 +10,10 @@
 
 #include "ktk/sync_state/sync_state.h"
 #include "ktk/text/text_codes.h"
+#include "tests/ktk/stored_records.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-std::string cp852(const std::string& utf8)
-{
-    std::string out;
-    char32_t missing = 0;
-    EXPECT_TRUE(cp852_from_utf8(utf8, out, missing)) << utf8;
-    return out;
-}
-
-StoredRecord stored(std::initializer_list<std::pair<int, std::string>> values)
-{
-    StoredRecord record;
-    for (const auto& [field, value] : values)
-        record[field] = cp852(value);
-    return record;
-}
 
 class SyncStateFile : public InScratchFolder { };
 
