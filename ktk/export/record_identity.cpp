@@ -6,6 +6,9 @@
 #include <functional>
 #include <string_view>
 
+#include <cstring>
+
+#include <nettle/sha1.h>
 #include <uuid/uuid.h>
 
 #include "ktk/database/database_rewriting.h"
@@ -30,6 +33,32 @@ void put_values(std::string& name, const FramedRecord& record)
         name.push_back(':');
         name += value;
     }
+}
+
+// The SHA-1 digest of the records' namespace and `name`, of which a
+// name-based UUID is made: by nettle, whose SHA-1 takes a fraction of the
+// time of libuuid's own (which took half of an export to vCard).
+void name_digest(const std::string& name, unsigned char (&digest)[SHA1_DIGEST_SIZE])
+{
+    sha1_ctx context;
+    sha1_init(&context);
+    sha1_update(&context, sizeof records_namespace, records_namespace);
+    sha1_update(&context, name.size(), reinterpret_cast<const std::uint8_t*>(name.data()));
+    sha1_digest(&context, SHA1_DIGEST_SIZE, digest);
+}
+
+// The UUID of version 5 (RFC 4122, 4.3) of a digest, as uuid_generate_sha1
+// makes it: its first 16 bytes, with the version in the high half of byte 6
+// and the variant in the two high bits of byte 8.
+std::string uuid_text(const unsigned char (&digest)[SHA1_DIGEST_SIZE])
+{
+    uuid_t uuid;
+    std::memcpy(uuid, digest, sizeof uuid);
+    uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0F) | 0x50);
+    uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3F) | 0x80);
+    char text[37];
+    uuid_unparse_lower(uuid, text);
+    return text;
 }
 
 }  // namespace
@@ -67,22 +96,24 @@ std::string record_uid(RecordIdentities& identities, const FramedRecord& record)
     std::string& name = identities.name;
     put_values(name, record);
     name += "#0";
-    std::uint32_t& rank = identities.seen[std::hash<std::string_view>{}(name)];
-    name.pop_back();
-    char rank_text[16];
-    name.append(rank_text, std::to_chars(rank_text, rank_text + sizeof rank_text, rank).ptr);
-    ++rank;
+    // The rank counts the records with the same values by a hash of them:
+    // the first 8 bytes of the digest made for rank 0, which the first such
+    // record's UUID is.
+    unsigned char digest[SHA1_DIGEST_SIZE];
+    name_digest(name, digest);
+    std::uint64_t values_hash = 0;
+    std::memcpy(&values_hash, digest, sizeof values_hash);
+    std::uint32_t rank = identities.seen[values_hash]++;
     std::uint64_t place = identities.next_place++;
     if (place <= identities.synced.size() && !identities.synced[place - 1].empty())
         return identities.synced[place - 1];
-    uuid_t uuid;
-    uuid_t space;
-    for (int i = 0; i < 16; ++i)
-        space[i] = records_namespace[i];
-    uuid_generate_sha1(uuid, space, name.data(), name.size());
-    char text[37];
-    uuid_unparse_lower(uuid, text);
-    return text;
+    if (rank > 0) {
+        name.pop_back();
+        char rank_text[16];
+        name.append(rank_text, std::to_chars(rank_text, rank_text + sizeof rank_text, rank).ptr);
+        name_digest(name, digest);
+    }
+    return uuid_text(digest);
 }
 
 std::string file_name_of_uid(const std::string& uid)

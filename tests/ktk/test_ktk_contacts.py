@@ -7,6 +7,7 @@ python3-vobject; list --brief; output in a locale that is not UTF-8.
 Usage: test_ktk_contacts.py --ktk PATH [unittest arguments]
 """
 import csv
+import hashlib
 import io
 import json
 import os
@@ -15,6 +16,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import uuid
 
 import test_ktk_program as base
 
@@ -392,6 +394,22 @@ class Exports(Contacts):
                     if line.startswith("UID:")]
         both = export_uids([first_name, surname])
         self.assertEqual(export_uids([surname]), both[1:])
+
+    def test_uids_are_name_based_uuids_of_the_values_and_their_rank(self):
+        # Phones that were given these UIDs by earlier exports must get the same ones again: each
+        # is the SHA-1 UUID (version 5) of the stored values, each with its length, and the rank
+        # among the records before it with the same values, in the records' own namespace.
+        namespace = uuid.UUID("5b1d5e0c-8f3a-4e61-9a27-4b2e610d852f")
+        def expected(record, rank):
+            name = b"".join(b"%d:%s" % (len(value), value) for value in (v.encode("cp852") for v in record))
+            digest = hashlib.sha1(namespace.bytes + name + b"#%d" % rank).digest()
+            return str(uuid.UUID(bytes=digest[:16], version=5))
+        db = self.file("A.ktk", base.database(self.RECORDS + [base.KOVAC]))
+        uids = [line[4:] for line in base.run("export", db, "--to", "vcard")[1].splitlines()
+                if line.startswith("UID:")]
+        ranks = [0, 0, 0, 0, 1, 0, 2]
+        self.assertEqual(uids, [expected(record, rank)
+                                for record, rank in zip(self.RECORDS + [base.KOVAC], ranks)])
 
     def test_version_3_and_mobile_numbers_read_by_vobject(self):
         db = self.file("A.ktk", base.database(self.RECORDS))
