@@ -8,6 +8,7 @@ import http.server
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
@@ -56,6 +57,24 @@ def database_records(data):
         assert lines[start + FIELDS] == "--%d" % (len(records) + 2), (start, lines[start + FIELDS])
         records.append(lines[start:start + FIELDS])
     return records
+
+
+def unescaped_state_field(text):
+    """A field of the sync state as it was before the state escaped it."""
+    return re.sub(r"\\(x[0-9A-Fa-f]{2}|.)",
+                  lambda m: {"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(m.group(1)) or chr(int(m.group(1)[1:], 16)),
+                  text)
+
+
+def state_cards(path):
+    """The card lines of a sync state: (state, position, uid, href, 11 agreed values)."""
+    cards = []
+    for line in path.read_bytes().decode().split("\r\n"):
+        fields = line.split("\t")
+        if fields[0] == "card":
+            values = [unescaped_state_field(f) for f in fields[1:]]
+            cards.append((values[0], int(values[1]), values[2], values[3], values[7:]))
+    return cards
 
 
 # khard lists every contact with its fields (as Python literals); this gives
@@ -121,15 +140,19 @@ class Proxy:
     """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
     forwards a request it calls `before(method, path, headers)`; when that
     gives False, or the server cannot be reached, the client's connection is
-    closed without an answer, as when a server dies mid-request. The
-    answer's headers pass through `after(method, headers)`, which gives
-    those sent on (a server that leaves some out). It listens on `host`, an
-    address of this machine."""
+    closed without an answer, as when a server dies mid-request. Once the
+    server has answered, `answered(method, path, status)` is called before
+    the answer goes back; when that gives False the client's connection is
+    closed instead (the moment right after a write went through, to kill
+    the client there). The answer's headers pass through `after(method,
+    headers)`, which gives those sent on (a server that leaves some out). It
+    listens on `host`, an address of this machine."""
 
     def __init__(self, target_port, host="127.0.0.1"):
         self.target_port = target_port
         self.before = lambda method, path, headers: True
         self.after = lambda method, headers: headers
+        self.answered = lambda method, path, status: True
         self.seen = []
         outer = self
 
@@ -150,6 +173,9 @@ class Proxy:
                     data = answer.read()
                     connection.close()
                 except OSError:
+                    self.close_connection = True
+                    return
+                if not outer.answered(self.command, self.path, answer.status):
                     self.close_connection = True
                     return
                 self.send_response(answer.status, answer.reason)
@@ -240,8 +266,19 @@ class SyncTest:
         return khard_contacts(self.phone)
 
     def assert_phone_holds_the_records(self):
-        """khard shows what kartoteka holds, no more and no fewer."""
+        """khard shows what kartoteka holds, no more and no fewer, and the
+        state pairs each record with its card where it is."""
         self.assertEqual(sorted(self.phone_contacts().values()), sorted(self.records()))
+        self.assert_state_points_at_the_records()
+
+    def assert_state_points_at_the_records(self):
+        """Each card of the state that stands for a record names the place
+        of the record that holds what both sides agreed on."""
+        records = self.records()
+        for state, position, uid, href, base in state_cards(self.state_file):
+            if state in ("agreed", "deleted-there") and position > 0:
+                self.assertLessEqual(position, len(records), (state, position, href))
+                self.assertEqual(records[position - 1], base, "the entry of %s names record %d" % (href, position))
 
     def khard(self, *args, answer=None):
         result = subprocess.run(["khard", "-c", str(self.phone.khard_config), *args], capture_output=True, text=True,

@@ -131,7 +131,11 @@ class Scenarios(SyncTest):
         records = self.records()
         records[4] = changed(records[4], town="Vranov")
         self.write_records(records)
-        for _ in range(2):
+        # Told again by every run, also by one whose token the server no
+        # longer knows (the card's ETag is as the state has it then).
+        for forgotten in (False, False, True):
+            if forgotten:
+                self.forget_token()
             out, _ = self.sync(expect=3)
             self.assertIn('conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"', out)
             self.assertEqual(self.records()[4][3], "VRANOV")
@@ -140,11 +144,15 @@ class Scenarios(SyncTest):
         self.assertEqual(self.records()[4][3], "HUMENNé")
         self.assert_phone_holds_the_records()
 
-    def test_a_token_the_server_no_longer_knows_falls_back_to_a_listing(self):
-        self.start_in_step(PEOPLE[:3])
+    def forget_token(self):
+        """The state's sync token made one the server does not know."""
         lines = self.state_file.read_bytes().split(b"\r\n")
         self.state_file.write_bytes(b"\r\n".join(b"token\thttp://zabudnuty/1" if line.startswith(b"token\t") else line
                                                 for line in lines))
+
+    def test_a_token_the_server_no_longer_knows_falls_back_to_a_listing(self):
+        self.start_in_step(PEOPLE[:3])
+        self.forget_token()
         # A card written again as it was gets a new ETag: only a maybe, nothing changes.
         self.edit_on_phone("Kráľová", yaml_line("Note", ""))
         out, _ = self.sync()
@@ -280,6 +288,7 @@ class Scenarios(SyncTest):
         self.assertIn('skipped: EURO BANKA: field "Poznamky": "€" (U+20AC) is not in code page 852', out)
         self.assertIn("updated here: NOVý KONTAKT", out)
         self.assertEqual(self.records(), PEOPLE[:2] + [record("Nový", "Kontakt", phone="0944 1")])
+        self.assert_state_points_at_the_records()
 
     def test_a_card_changed_during_the_sync_is_merged_by_the_next_run(self):
         proxy = Proxy(self.server.port)

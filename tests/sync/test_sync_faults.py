@@ -108,6 +108,7 @@ class Faults(SyncTest, unittest.TestCase):
         self.assertEqual(here, there)
         doubled = sorted({person for person in here if here.count(person) > 1})
         self.assertEqual(doubled, [], "doubled; the state:\n%s" % self.state_file.read_text(errors="replace")[-4000:])
+        self.assert_state_points_at_the_records()
 
     def test_the_server_stopped_mid_sync_is_finished_by_the_next_run(self):
         proxy = Proxy(self.server.port)
@@ -166,6 +167,77 @@ class Faults(SyncTest, unittest.TestCase):
         proxy.before = lambda *args: True
         out, _ = self.sync()
         self.assertEqual(out.count("uploaded: "), 3, out)
+        self.assert_same_book()
+
+    def test_a_kill_right_after_a_put_was_answered_then_an_edit_updates_that_card(self):
+        # The server took the new card, and ktk died before it heard so: the
+        # state must know the card's href already, so that the record edited
+        # meanwhile updates that card instead of going up a second time
+        # beside it (and the card coming back as a new record).
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
+        self.write_records(people)
+        self.sync()
+        self.write_records(people + [record("Nova", "Osoba", "Mesto", notes="id-new")])
+        process = subprocess.Popen([sync_fixture.KTK, "sync", str(self.database)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT,
+                                   env=dict(os.environ, KTK_PASSWORD=self.server.password, HOME=str(self.folder)))
+
+        def kill_once_answered(method, path, status):
+            if method == "PUT":
+                process.kill()
+                return False
+            return True
+        proxy.answered = kill_once_answered
+        process.communicate(timeout=120)
+        self.assertEqual(process.returncode, -signal.SIGKILL)
+        self.assertEqual(len(server_cards(self.server, self.book)), 3)
+        proxy.answered = lambda *args: True
+        code, _, err = self.ktk("edit", self.database, "3", "Mesto=Inde")
+        self.assertEqual(code, 0, err)
+        out, _ = self.sync()
+        self.assertIn("updated there: record 3, NOVA OSOBA", out)
+        self.assertNotIn("uploaded", out)
+        self.assert_same_book()
+        self.assertEqual(len(server_cards(self.server, self.book)), 3)
+
+    def test_a_change_there_between_our_put_and_the_last_listing_is_fetched_by_the_next_run(self):
+        # The run takes the book's new sync token after its own writes only
+        # when the changes since are exactly those writes, ETags and all: a
+        # phone that changes the card ktk just wrote, before ktk asks what
+        # changed, must not be taken for ktk's own write.
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
+        self.write_records(people)
+        self.sync()
+        records = self.records()
+        records[0][3] = stored("Inde")
+        self.write_records(records)
+
+        def phone_before_the_listing(method, path, headers):
+            if method == "PUT":
+                phone_before_the_listing.put = True
+            elif method == "REPORT" and phone_before_the_listing.put and not phone_before_the_listing.done:
+                phone_before_the_listing.done = True
+                for href, text in server_cards(self.server, self.book).items():
+                    if card_key(text)[0] == "ID-00":
+                        put_card(self.server, self.server.url.rstrip("/") + href,
+                                 text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
+                                 .replace("\n", "\r\n"))
+            return True
+        phone_before_the_listing.put = phone_before_the_listing.done = False
+        proxy.before = phone_before_the_listing
+        out, _ = self.sync()
+        self.assertIn("updated there: record 1", out)
+        self.assertTrue(phone_before_the_listing.done)
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("updated here: record 1", out)
+        self.assertEqual(self.records()[0][6], "0900 1")
         self.assert_same_book()
 
     def test_a_deletion_with_ktk_while_a_sync_waits_on_the_server_is_kept(self):
@@ -228,6 +300,7 @@ class Faults(SyncTest, unittest.TestCase):
         self.assertIn("updated here", out)
         self.assertIn("deleted here", out)
         database_after = self.database.read_bytes()
+        self.assert_state_points_at_the_records()
         self.state_file.write_bytes(state_before)
         out, _ = self.sync("--apply-deletions")
         self.assertEqual(self.database.read_bytes(), database_after, out)
