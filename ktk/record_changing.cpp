@@ -5,13 +5,18 @@
 
 #include "ktk/database_appending.h"
 #include "ktk/messages.h"
+#include "ktk/sync_lock.h"
 
 bool open_record_change(RecordChange& change, const std::string& given)
 {
     if (!layer_file_from_argument(given, change.file) || !is_plain_file(change.file))
         return false;
-    if (!lock_database(change.lock, change.file))
+    if (!lock_sync_where_synced(change.sync_lock, change.file))
         return false;
+    if (!lock_database(change.lock, change.file)) {
+        unlock_file(change.sync_lock);
+        return false;
+    }
     change.locked = true;
     remove_copies_left(change.file);
     std::string why;
@@ -73,4 +78,5 @@ void abandon_record_change(RecordChange& change)
     if (change.locked)
         unlock_file(change.lock);
     change.locked = false;
+    unlock_file(change.sync_lock);
 }

@@ -8,6 +8,7 @@
 #include "ktk/commands.h"
 #include "ktk/messages.h"
 #include "ktk/password_source.h"
+#include "ktk/sync_lock.h"
 #include "ktk/sync_run.h"
 #include "ktk/terminal_output.h"
 
@@ -156,6 +157,11 @@ int run_sync(const CommandLine& line)
                                          std::to_string(dos_name_length) + " characters)");
         return exit_failure;
     }
+    // From the first request to the last write no other sync (nor ktk edit
+    // or delete) changes the state; a dry run changes nothing and waits for none.
+    FileLock sync_lock;
+    if (!line.dry_run && !lock_sync(sync_lock, run.file))
+        return exit_failure;
     bool exists = false;
     if (!read_held_state(run.state_name, run.file.folder, run.state_name, run.state, run.held, exists))
         return exit_failure;

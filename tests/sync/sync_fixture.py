@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 import uuid
 
@@ -136,6 +137,34 @@ def khard_contacts(phone):
     return {c["uid"]: [stored(v) for v in c["fields"]] for c in json.loads(result.stdout)}
 
 
+# How often a process is looked at while it should come to wait for a lock,
+# and how long to sleep between two looks: 400 of at most 25 ms, 10 s in all.
+WAIT_ATTEMPTS = 400
+WAIT_PAUSE = 0.025
+
+
+def wait_until_waiting_for_the_sync(process, database):
+    """Waits until `process` (ktk, started for `database`) has the sync's lock
+    file open: it waits for that lock, or holds it. Fails with its output
+    when it ends first."""
+    lock = os.path.realpath(str(database) + ".sync.lock")
+    for _ in range(WAIT_ATTEMPTS):
+        if process.poll() is not None:
+            raise AssertionError("ktk ended (%d) before it waited for the sync:\n%s"
+                                 % (process.returncode, process.communicate()[0]))
+        try:
+            for descriptor in os.listdir("/proc/%d/fd" % process.pid):
+                try:
+                    if os.readlink("/proc/%d/fd/%s" % (process.pid, descriptor)) == lock:
+                        return
+                except OSError:
+                    continue
+        except OSError:
+            pass
+        time.sleep(WAIT_PAUSE)
+    raise AssertionError("ktk never came to wait for the sync's lock %s" % lock)
+
+
 class Proxy:
     """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
     forwards a request it calls `before(method, path, headers)`; when that
@@ -248,6 +277,15 @@ class SyncTest:
         result = subprocess.run([KTK, *map(str, args)], capture_output=True, timeout=timeout, env=env,
                                 cwd=self.folder)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def start_ktk(self, *args):
+        """ktk started in the background, its output (both streams) in a pipe."""
+        env = dict(os.environ, HOME=str(self.folder))
+        env.pop("KTK_PASSWORD", None)
+        if self.server.authenticates:
+            env["KTK_PASSWORD"] = self.server.password
+        return subprocess.Popen([KTK, *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                                cwd=self.folder, text=True)
 
     def sync(self, *args, expect=0, password=None, url=None):
         """ktk sync, the first time with the book's URL and the user."""

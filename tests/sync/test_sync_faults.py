@@ -241,11 +241,11 @@ class Faults(SyncTest, unittest.TestCase):
         self.assert_same_book()
 
     def test_a_deletion_with_ktk_while_a_sync_waits_on_the_server_is_kept(self):
-        # ktk delete runs while a sync waits for its first PUT (the sync holds
-        # no lock then), and a record much like the deleted one is entered
-        # after it. The sync must take in the state delete wrote: the card of
-        # the removed record is to be deleted there, not paired with the new
-        # record.
+        # ktk delete is started while a sync waits for its first PUT: it
+        # waits for the sync's lock, and then removes the record, and a
+        # record much like the deleted one is entered after it. The next
+        # sync must delete the removed record's card there, not pair it with
+        # the new record.
         proxy = Proxy(self.server.port)
         self.addCleanup(proxy.close)
         self.url = proxy.url + self.book[len(self.server.url):]
@@ -259,21 +259,24 @@ class Faults(SyncTest, unittest.TestCase):
         uid_deleted = re.search(r"^card\t\S+\t4\t(\S+)\t", self.state_file.read_text(), re.M).group(1)
 
         def delete_at_first_put(method, path, headers):
-            if method == "PUT" and not delete_at_first_put.done:
-                delete_at_first_put.done = True
-                code, _, err = self.ktk("delete", self.database, "4")
-                delete_at_first_put.result = (code, err)
-                self.database.write_bytes(self.database.read_bytes() +
-                                          database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--14\r\n"))
+            if method == "PUT" and delete_at_first_put.process is None:
+                delete_at_first_put.process = self.start_ktk("delete", self.database, "4")
+                sync_fixture.wait_until_waiting_for_the_sync(delete_at_first_put.process, self.database)
             return True
-        delete_at_first_put.done = False
+        delete_at_first_put.process = None
         proxy.before = delete_at_first_put
         out, _ = self.sync()
-        self.assertEqual(delete_at_first_put.result[0], 0, delete_at_first_put.result[1])
-        self.assertIn("deleted here: OSOBA CISLO03; its card stays on the server", out)
-        self.assertEqual(out.count("uploaded: "), 2, out)
-        self.assertNotIn("updated there", out)
+        self.assertEqual(out.count("uploaded: "), 1, out)
+        delete_output, _ = delete_at_first_put.process.communicate(timeout=60)
+        self.assertEqual(delete_at_first_put.process.returncode, 0, delete_output)
+        self.database.write_bytes(self.database.read_bytes() +
+                                  database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--14\r\n"))
         self.assertRegex(self.state_file.read_text(), r"(?m)^card\tdeleted-here\t\d+\t%s\t" % re.escape(uid_deleted))
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("deleted here: OSOBA CISLO03; its card stays on the server", out)
+        self.assertEqual(out.count("uploaded: "), 1, out)
+        self.assertNotIn("updated there", out)
         out, _ = self.sync("--apply-deletions")
         self.assertIn("deleted there: OSOBA CISLO03, as it was deleted here", out)
         self.assertNotIn("uploaded", out)
