@@ -61,7 +61,7 @@ bool record_uploads(SyncRun& run)
         entry.etag.clear();
         StoredRecord values = planned_values(run, change);
         entry.base = packed_values(values);
-        entry.record_hash = hash_of_values(values);
+        entry.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
         entry.card_hash = 0;
         entry.position = static_cast<std::uint64_t>(change.record) + 1;
         keep_entry(run, change.entry, entry);

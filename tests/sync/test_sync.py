@@ -275,7 +275,11 @@ class Scenarios(SyncTest):
         out, _ = self.sync("--force-delete")
         self.assertEqual(out.count("deleted there: "), 3, out)
 
-    def test_cards_no_record_can_hold_are_skipped_with_their_reason(self):
+    def test_cards_a_record_cannot_hold_as_they_are(self):
+        # Stored as import --fit stores them where they can be, each change
+        # told once; left on the server where they hold nothing for a
+        # record, told once; skipped on every run, by the name they show,
+        # where nothing of them is left in code page 852.
         self.start_in_step(PEOPLE[:2])
         self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
                                      "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
@@ -283,12 +287,38 @@ class Scenarios(SyncTest):
                                   "NOTE:poplatok 5 €\r\nEND:VCARD\r\n")
         self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
                                   "N:Kontakt;Nový;;;\r\nTEL;TYPE=cell:0944 1\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:eva@example.sk\r\n"
+                                   "EMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Иван Петров\r\n"
+                                  "N:Петров;Иван;;;\r\nEND:VCARD\r\n")
+        euro = record("Euro", "Banka", notes="poplatok 5 EUR")
+        novy = record("Nový", "Kontakt", phone="0944 1")
         out, _ = self.sync(expect=3)
-        self.assertIn("skipped: RODINA: a group card", out)
-        self.assertIn('skipped: EURO BANKA: field "Poznamky": "€" (U+20AC) is not in code page 852', out)
+        self.assertIn("left on the server: Rodina: a group card, not a person", out)
+        self.assertIn("left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)", out)
+        self.assertIn('fitted: EURO BANKA: field "Poznamky": "poplatok 5 €" \u2192 "poplatok 5 EUR"', out)
         self.assertIn("updated here: NOVý KONTAKT", out)
-        self.assertEqual(self.records(), PEOPLE[:2] + [record("Nový", "Kontakt", phone="0944 1")])
+        self.assertIn("skipped: Иван Петров: none of its values keeps a character that code page 852 has", out)
+        self.assertIn("2 new here, 2 left on the server, 1 value fitted, 1 skipped", out)
+        self.assertEqual(sorted(self.records()), sorted(PEOPLE[:2] + [euro, novy]))
         self.assert_state_points_at_the_records()
+        # What was told once is not told again; what cannot be stored is.
+        out, _ = self.sync(expect=3)
+        self.assertEqual(out.splitlines()[0], "skipped: Иван Петров: none of its values keeps a character that "
+                         "code page 852 has (field \"Meno\": \"Иван\")")
+        self.assertIn("1 skipped", out.splitlines()[-1])
+        # Mended on the phone, both come here; the group stays where it is.
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Ivan Petrov\r\n"
+                                  "N:Petrov;Ivan;;;\r\nNOTE:Иван\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:Eva Pošta\r\n"
+                                   "N:Pošta;Eva;;;\r\nEMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        out, _ = self.sync()
+        self.assertEqual(out.count("a card new to this database, appended"), 2, out)
+        self.assertIn('fitted: IVAN PETROV: field "Poznamky": "Иван" \u2192 ""', out)
+        self.assertEqual(sorted(self.records()),
+                         sorted(PEOPLE[:2] + [euro, novy, record("Ivan", "Petrov"), record("Eva", "Pošta")]))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
 
     def test_a_card_changed_during_the_sync_is_merged_by_the_next_run(self):
         proxy = Proxy(self.server.port)
