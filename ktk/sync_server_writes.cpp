@@ -70,9 +70,13 @@ bool record_uploads(SyncRun& run)
 }
 
 // The server's card for a change of it, fetched now when listing did not.
+// A card that changed since the version the change was planned on is left
+// for the next run: updating it from this plan would undo what changed.
 bool fetch_for_updates(SyncRun& run)
 {
     std::vector<long> wanted;
+    std::vector<PlannedChange*> changes;
+    std::vector<std::string> planned_on;
     for (PlannedChange& change : run.plan) {
         SyncAction action = change.decision.action;
         if (action != SyncAction::update_there && action != SyncAction::update_both)
@@ -86,11 +90,20 @@ bool fetch_for_updates(SyncRun& run)
         }
         run.cards[static_cast<std::size_t>(change.card)].keep_text = true;
         wanted.push_back(change.card);
+        changes.push_back(&change);
+        planned_on.push_back(card_details(run, change.card).etag);
     }
     int result = fetch_server_cards(run, wanted);
     if (result != dav_ok)
         report_error(run.book, run.client.error);
-    return result == dav_ok && held_sound(run);
+    if (result != dav_ok || !held_sound(run))
+        return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (card_details(run, wanted[i]).etag != planned_on[i]) {
+            changes[i]->look_again = true;
+            skip(run, *changes[i], "the card changed on the server during the sync; the next sync merges it");
+        }
+    return held_sound(run);
 }
 
 // A failure of one card (a status the server gives for it) is told and

@@ -14,6 +14,7 @@
 #include "ktk/card_update.h"
 #include "ktk/sync_state.h"
 #include "ktk/text_codes.h"
+#include "platform/dos_files/line_survey.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -108,6 +109,21 @@ TEST_F(SyncStateFile, AMissingFileIsAnEmptyState)
     EXPECT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", state, exists));
     EXPECT_FALSE(exists);
     EXPECT_TRUE(state.entries.empty());
+}
+
+// A line longer than the file layer reads whole is refused, not taken cut
+// short: a value cut at its end would still make a card line of all its
+// fields.
+TEST_F(SyncStateFile, ALineLongerThanIsReadWholeIsRefused)
+{
+    SyncState state = sample_state();
+    StoredRecord base = unpacked_values(state.entries[0].base);
+    base[field_notes] = std::string(survey_line_limit + 10, 'A');
+    state.entries[0].base = packed_values(base);
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
+    SyncState back;
+    bool exists = false;
+    EXPECT_FALSE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
 }
 
 TEST(SyncStateValues, PackedValuesComeBackAsTheyWere)

@@ -162,6 +162,11 @@ class Scenarios(SyncTest):
         self.edit_on_phone("Kráľová", yaml_line("Note", "nová"))
         out, _ = self.sync()
         self.assertIn("updated here: record 2", out)
+        # A card deleted there is missing from the listing: that is its deletion.
+        self.remove_on_phone("Horváth")
+        self.forget_token()
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 3, PETER HORVáTH; the record is kept", out)
 
     def test_records_appended_during_a_sync_stay_and_go_up_next_time(self):
         proxy = Proxy(self.server.port)
@@ -228,6 +233,9 @@ class Scenarios(SyncTest):
         out, _ = self.sync()
         self.assertIn("deleted here: ANNA NOVá; its card stays on the server", out)
         self.assertEqual(len(self.phone_contacts()), len(PEOPLE))
+        # Written again as it was on the phone, the card has another ETag:
+        # the deletion goes by the ETag it has now.
+        self.edit_on_phone("Nová", yaml_line("Note", ""))
         out, _ = self.sync("--apply-deletions")
         self.assertIn("deleted there: ANNA NOVá", out)
         self.assert_phone_holds_the_records()
@@ -344,6 +352,29 @@ class Scenarios(SyncTest):
         self.assertEqual(self.records()[1], changed(PEOPLE[1], town="Piešťany", notes="nové číslo"))
         self.assert_phone_holds_the_records()
 
+    def test_a_card_deleted_between_the_listing_and_its_fetch_changes_nothing_here(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        self.edit_on_phone("Kráľová", yaml_line("Note", "zmenená"))
+
+        def gone_before_the_fetch(method, path, headers):
+            if method == "REPORT" and headers.get("Depth") == "1" and not gone_before_the_fetch.done:
+                gone_before_the_fetch.done = True
+                self.remove_on_phone("Kráľová")
+            return True
+        gone_before_the_fetch.done = False
+        proxy.before = gone_before_the_fetch
+        out, _ = self.sync(expect=3)
+        self.assertTrue(gone_before_the_fetch.done)
+        self.assertIn("skipped: record 2, EVA KRáľOVá: the card went from the server during the sync", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 2, EVA KRáľOVá; the record is kept", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+
 
 def khard_town(test, surname):
     from sync_fixture import khard_contacts
@@ -397,6 +428,13 @@ class RadicaleSync(Scenarios, unittest.TestCase):
 
     def test_a_no_change_sync_sends_one_request(self):
         self.start_in_step()
+        before = len(self.server.requests_logged())
+        self.sync()
+        self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])
+        # Also after a card was written again as it was (its new ETag is kept).
+        self.edit_on_phone("Kráľová", yaml_line("Note", ""))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
         before = len(self.server.requests_logged())
         self.sync()
         self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])

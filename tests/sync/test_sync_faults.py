@@ -203,41 +203,135 @@ class Faults(SyncTest, unittest.TestCase):
         self.assert_same_book()
         self.assertEqual(len(server_cards(self.server, self.book)), 3)
 
+    def card_href(self, note):
+        """The href of the server's card with the note (as the test's people have)."""
+        for href, text in server_cards(self.server, self.book).items():
+            if card_key(text)[0] == stored(note):
+                return href, text
+        raise AssertionError("no card with the note %s" % note)
+
     def test_a_change_there_between_our_put_and_the_last_listing_is_fetched_by_the_next_run(self):
         # The run takes the book's new sync token after its own writes only
         # when the changes since are exactly those writes, ETags and all: a
-        # phone that changes the card ktk just wrote, before ktk asks what
-        # changed, must not be taken for ktk's own write.
+        # phone that changes or deletes the card ktk just wrote, before ktk
+        # asks what changed, must not be taken for ktk's own write.
         proxy = Proxy(self.server.port)
         self.addCleanup(proxy.close)
         self.url = proxy.url + self.book[len(self.server.url):]
         people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
         self.write_records(people)
         self.sync()
+
+        def changed_there(href, text):
+            put_card(self.server, self.server.url.rstrip("/") + href,
+                     text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
+                     .replace("\n", "\r\n"))
+
+        def deleted_there(href, text):
+            delete_card(self.server, self.server.url.rstrip("/") + href)
+        cases = [
+            ("changed", 0, changed_there, "updated here: record 1"),
+            ("deleted", 1, deleted_there, "deleted there: record 2, OSOBA CISLO01; the record is kept"),
+        ]
+        for what, place, phone, told in cases:
+            records = self.records()
+            records[place][3] = stored("Inde")
+            self.write_records(records)
+
+            def phone_before_the_listing(method, path, headers):
+                if method == "PUT":
+                    phone_before_the_listing.put = True
+                elif method == "REPORT" and phone_before_the_listing.put and not phone_before_the_listing.done:
+                    phone_before_the_listing.done = True
+                    phone(*self.card_href("id-%02d" % place))
+                return True
+            phone_before_the_listing.put = phone_before_the_listing.done = False
+            proxy.before = phone_before_the_listing
+            out, _ = self.sync()
+            self.assertIn("updated there: record %d" % (place + 1), out, what)
+            self.assertTrue(phone_before_the_listing.done, what)
+            proxy.before = lambda *args: True
+            out, _ = self.sync()
+            self.assertIn(told, out, what)
+        self.assertEqual(self.records()[0][6], "0900 1")
+        self.assert_same_book_but_gone_there(1)
+
+    def assert_same_book_but_gone_there(self, gone):
+        """As assert_same_book, with `gone` records whose cards were deleted there kept here."""
+        there = sorted(card_key(text) for text in server_cards(self.server, self.current_book()).values())
+        self.assertEqual(len(self.records()), len(there) + gone, there)
+
+    def test_a_change_there_between_the_listing_and_the_fetch_for_an_update_is_not_undone(self):
+        # The record changed here, so its card is fetched to be updated, and
+        # the phone changes that card before the fetch: the update was
+        # planned on the older version, and would write the phone's change
+        # back; it waits for the next run, which merges both.
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
+        self.write_records(people)
+        self.sync()
+        code, _, err = self.ktk("edit", self.database, "1", "Mesto=Inde")
+        self.assertEqual(code, 0, err)
+
+        def phone_before_the_fetch(method, path, headers):
+            if method == "REPORT" and headers.get("Depth") == "1" and not phone_before_the_fetch.done:
+                phone_before_the_fetch.done = True
+                href, text = self.card_href("id-00")
+                put_card(self.server, self.server.url.rstrip("/") + href,
+                         text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
+                         .replace("\n", "\r\n"))
+            return True
+        phone_before_the_fetch.done = False
+        proxy.before = phone_before_the_fetch
+        out, _ = self.sync(expect=3)
+        self.assertTrue(phone_before_the_fetch.done)
+        self.assertIn("skipped: record 1, OSOBA CISLO00: the card changed on the server during the sync", out)
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("updated here: record 1", out)
+        self.assertIn("updated there: record 1", out)
+        self.assertEqual(self.records()[0], record("Osoba", "Cislo00", "Inde", "0900 1", notes="id-00"))
+        self.assertIn("0900 1", self.card_href("id-00")[1])
+        self.assert_same_book()
+
+    def test_a_merge_while_the_database_is_rewritten_keeps_both_sides_changes(self):
+        # Both sides changed one person, so the card is updated with the
+        # merge and the record rewritten after it; another program rewrites
+        # the database meanwhile, so the run reads it again. The base is
+        # still what both sides last agreed on: the second attempt brings the
+        # phone's change here instead of taking it back from the server.
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
+        self.write_records(people)
+        self.sync()
+        href, text = self.card_href("id-00")
+        put_card(self.server, self.server.url.rstrip("/") + href,
+                 text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
+                 .replace("\n", "\r\n"))
         records = self.records()
         records[0][3] = stored("Inde")
         self.write_records(records)
 
-        def phone_before_the_listing(method, path, headers):
-            if method == "PUT":
-                phone_before_the_listing.put = True
-            elif method == "REPORT" and phone_before_the_listing.put and not phone_before_the_listing.done:
-                phone_before_the_listing.done = True
-                for href, text in server_cards(self.server, self.book).items():
-                    if card_key(text)[0] == "ID-00":
-                        put_card(self.server, self.server.url.rstrip("/") + href,
-                                 text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
-                                 .replace("\n", "\r\n"))
+        def rewritten_at_the_put(method, path, headers):
+            if method == "PUT" and not rewritten_at_the_put.done:
+                rewritten_at_the_put.done = True
+                now = self.records()
+                now[1][3] = stored("Tam")
+                self.write_records(now)
             return True
-        phone_before_the_listing.put = phone_before_the_listing.done = False
-        proxy.before = phone_before_the_listing
+        rewritten_at_the_put.done = False
+        proxy.before = rewritten_at_the_put
         out, _ = self.sync()
-        self.assertIn("updated there: record 1", out)
-        self.assertTrue(phone_before_the_listing.done)
+        self.assertTrue(rewritten_at_the_put.done)
+        self.assertEqual(self.records(), [record("Osoba", "Cislo00", "Inde", "0900 1", notes="id-00"),
+                                          record("Osoba", "Cislo01", "Tam", notes="id-01")], out)
+        self.assertIn("0900 1", self.card_href("id-00")[1])
         proxy.before = lambda *args: True
         out, _ = self.sync()
-        self.assertIn("updated here: record 1", out)
-        self.assertEqual(self.records()[0][6], "0900 1")
         self.assert_same_book()
 
     def test_a_deletion_with_ktk_while_a_sync_waits_on_the_server_is_kept(self):
@@ -287,7 +381,8 @@ class Faults(SyncTest, unittest.TestCase):
         # A run that rewrote the database but died before the state file was
         # replaced: the next run must neither undo the edit on the server nor
         # double anything, also where a deletion before the edited record
-        # moved it up.
+        # moved it up, and where a card whose record was deleted here came
+        # back as a record, changed there.
         people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(12)]
         self.write_records(people)
         self.sync()
@@ -298,10 +393,16 @@ class Faults(SyncTest, unittest.TestCase):
                  cards[edited].replace("MESTO", "TAM").replace("\r\n", "\n").replace("\n", "\r\n"))
         delete_card(self.server, self.server.url.rstrip("/") + by_note["ID-02"])
         put_card(self.server, self.book + "novy.vcf", vcard("novy", "Nova Osoba", "Niekde", "id-new"))
+        code, _, err = self.ktk("delete", self.database, "10")
+        self.assertEqual(code, 0, err)
+        back = by_note["ID-09"]
+        put_card(self.server, self.server.url.rstrip("/") + back,
+                 cards[back].replace("MESTO", "ZASE").replace("\r\n", "\n").replace("\n", "\r\n"))
         state_before = self.state_file.read_bytes()
         out, _ = self.sync("--apply-deletions")
         self.assertIn("updated here", out)
         self.assertIn("deleted here", out)
+        self.assertIn("updated here: OSOBA CISLO09, a card new to this database, appended", out)
         database_after = self.database.read_bytes()
         self.assert_state_points_at_the_records()
         self.state_file.write_bytes(state_before)
