@@ -478,6 +478,25 @@ TEST(CardUpdate, WhatCodePage852LacksStaysWhereTheRecordDidNotChangeIt)
     }
 }
 
+// A field cleared here: its property goes, unless another of its kind
+// would then be read in its place; then it stays with an empty value.
+TEST(CardUpdate, AClearedTelephoneStaysEmptyWhereAnotherWouldStepIn)
+{
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:t-1\r\nN:Nováková;Eva;;;\r\n"
+                             "TEL;TYPE=home:02 1\r\nTEL:0905 2\r\nEND:VCARD\r\n";
+    CardProjection before;
+    std::string why, updated;
+    ASSERT_TRUE(project_card(card, before, why)) << why;
+    ASSERT_EQ(before.values[field_home_telephone], "02 1");
+    StoredRecord wanted = before.values;
+    wanted[field_home_telephone].clear();
+    ASSERT_TRUE(updated_card_text(card, wanted, updated, why)) << why;
+    CardProjection after;
+    ASSERT_TRUE(project_card(updated, after, why));
+    EXPECT_EQ(after.values, wanted) << updated;
+    EXPECT_NE(updated.find("\r\nTEL:0905 2\r\n"), std::string::npos) << updated;
+}
+
 TEST(CardUpdate, AQuotedPrintableValueIsRewrittenAsPlainText)
 {
     std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Kov=C3=A1=\r\n"

@@ -169,7 +169,8 @@ class Proxy:
     """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
     forwards a request it calls `before(method, path, headers)`; when that
     gives False, or the server cannot be reached, the client's connection is
-    closed without an answer, as when a server dies mid-request. Once the
+    closed without an answer, as when a server dies mid-request, and when it
+    gives a number, that status is the answer (a server that refuses). Once the
     server has answered, `answered(method, path, status)` is called before
     the answer goes back; when that gives False the client's connection is
     closed instead (the moment right after a write went through, to kill
@@ -191,7 +192,13 @@ class Proxy:
             def forward(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
                 outer.seen.append((self.command, self.path))
-                if not outer.before(self.command, self.path, self.headers):
+                verdict = outer.before(self.command, self.path, self.headers)
+                if type(verdict) is int:
+                    self.send_response(verdict)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                if not verdict:
                     self.close_connection = True
                     return
                 headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
@@ -340,6 +347,20 @@ class SyncTest:
         edited.write_text(change(template))
         self.khard("edit", "-i", str(edited), "uid:" + uid, answer="y\n")
         self.phone.sync()
+
+    def touch_on_phone(self, surname):
+        """Writes a contact again on the phone with a property that no field
+        takes: its card gets a new ETag, its values stay as they were. Then
+        the phone syncs."""
+        uid = self.uid_of(surname)
+        for path in self.phone.card_files():
+            text = path.read_bytes().decode()
+            if re.search(r"^UID:%s\r?$" % re.escape(uid), text, re.M):
+                end = "\r\n" if "\r\n" in text else "\n"
+                path.write_bytes(text.replace("END:VCARD", "CATEGORIES:dotknute" + end + "END:VCARD").encode())
+                self.phone.sync()
+                return
+        raise AssertionError("no card file on the phone has the UID %s" % uid)
 
     def remove_on_phone(self, *surnames):
         for surname in surnames:

@@ -233,9 +233,9 @@ class Scenarios(SyncTest):
         out, _ = self.sync()
         self.assertIn("deleted here: ANNA NOVá; its card stays on the server", out)
         self.assertEqual(len(self.phone_contacts()), len(PEOPLE))
-        # Written again as it was on the phone, the card has another ETag:
-        # the deletion goes by the ETag it has now.
-        self.edit_on_phone("Nová", yaml_line("Note", ""))
+        # Written again on the phone, the card has another ETag: the
+        # deletion goes by the ETag it has now.
+        self.touch_on_phone("Nová")
         out, _ = self.sync("--apply-deletions")
         self.assertIn("deleted there: ANNA NOVá", out)
         self.assert_phone_holds_the_records()
@@ -426,13 +426,22 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         self.assertEqual(code, 2, err)
         self.assertIn("ADRESY.ktk.sync", err)
 
+    def test_a_book_is_chosen_by_its_name_where_the_server_escapes_it(self):
+        self.write_records(PEOPLE[:2])
+        name = "moje kontakty " + self.book.rstrip("/").rsplit("/", 1)[-1]
+        self.server.make_book(name)
+        out, _ = self.sync("--book", name, url=self.server.url)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+        self.assertIn("\nbook\t%s%s/%s/\r\n" % (self.server.url, self.server.user, name.replace(" ", "%20")),
+                      self.state_file.read_bytes().decode())
+
     def test_a_no_change_sync_sends_one_request(self):
         self.start_in_step()
         before = len(self.server.requests_logged())
         self.sync()
         self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])
-        # Also after a card was written again as it was (its new ETag is kept).
-        self.edit_on_phone("Kráľová", yaml_line("Note", ""))
+        # Also after a card was written again (its new ETag is kept).
+        self.touch_on_phone("Kráľová")
         out, _ = self.sync()
         self.assertIn("in step, nothing to do", out)
         before = len(self.server.requests_logged())

@@ -79,13 +79,16 @@ class Cards(SyncTest, unittest.TestCase):
 
     def test_a_tab_goes_up_as_a_blank_and_comes_here_as_one(self):
         # A TAB in a record (typed there, or from another program): the card
-        # gets a blank, the record keeps its line as it is.
-        people = [record("Ján", "Kováč", "Žilina"), record("Eva", "Kráľová", "Nitra", notes="volať\tvečer")]
+        # gets a blank, the record keeps its line as it is; so for a value
+        # that search would take for a separator.
+        people = [record("Ján", "Kováč", "Žilina", notes="-- nevolať"),
+                  record("Eva", "Kráľová", "Nitra", notes="volať\tvečer")]
         self.write_records(people)
         before = self.database.read_bytes()
         out, _ = self.sync()
         self.assertIn('fitted: record 2, EVA KRáľOVá: field "Poznamky": "VOLAť\u25cbVEčER" \u2192 "VOLAť VEčER"', out)
-        self.assertIn("2 uploaded, 1 value fitted", out)
+        self.assertIn('fitted: record 1, JáN KOVáč: field "Poznamky": "-- NEVOLAť" \u2192 " -- NEVOLAť"', out)
+        self.assertIn("2 uploaded, 2 values fitted", out)
         self.assertEqual(self.database.read_bytes(), before)
         self.phone.sync()
         card = self.card_of(self.uid_of("Kráľová"))
@@ -114,6 +117,23 @@ class Cards(SyncTest, unittest.TestCase):
         out, _ = self.sync()
         self.assertIn("updated here: record 3, PETER HORVáTH", out)
         self.assertEqual(self.records()[2], record("Peter", "Horváth", phone="033 1", notes="a b"))
+
+    def test_a_paired_card_turned_into_a_group_is_skipped_and_changes_nothing_here(self):
+        people = [record("Ján", "Kováč", "Žilina"), record("Eva", "Kráľová", "Nitra")]
+        self.write_records(people)
+        self.sync()
+        self.phone.sync()
+        for path in self.phone.card_files():
+            text = path.read_text()
+            if "KRáľOVá" in text:
+                path.write_text(text.replace("END:VCARD", "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD"), newline="")
+        self.phone.sync()
+        out, _ = self.sync(expect=3)
+        self.assertIn("skipped: record 2, EVA KRáľOVá: a group card, not a person", out)
+        self.assertEqual(self.records(), people)
+        # Told once: the record stays as it is, paired with the card.
+        self.sync()
+        self.assertEqual(self.records(), people)
 
 
 if __name__ == "__main__":

@@ -334,6 +334,53 @@ class Faults(SyncTest, unittest.TestCase):
         out, _ = self.sync()
         self.assert_same_book()
 
+    def test_a_card_the_server_refuses_is_skipped_and_the_rest_goes_through(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(3)]
+        self.write_records(people)
+
+        def refuse_the_second(method, path, headers):
+            if method == "PUT":
+                refuse_the_second.puts += 1
+                if refuse_the_second.puts == 2:
+                    return 403
+            return True
+        refuse_the_second.puts = 0
+        proxy.before = refuse_the_second
+        out, _ = self.sync(expect=3)
+        self.assertIn("skipped: record 2, OSOBA CISLO01: the server refused it: ", out)
+        self.assertIn("403", out)
+        self.assertIn("2 uploaded, 1 skipped", out)
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("uploaded: record 2, OSOBA CISLO01", out)
+        self.assert_same_book()
+
+    def test_a_card_deleted_there_before_our_deletion_counts_as_deleted(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(12)]
+        self.write_records(people)
+        self.sync()
+        code, _, err = self.ktk("delete", self.database, "4")
+        self.assertEqual(code, 0, err)
+        href = self.card_href("id-03")[0]
+
+        def phone_deletes_first(method, path, headers):
+            if method == "DELETE":
+                delete_card(self.server, self.server.url.rstrip("/") + href)
+            return True
+        proxy.before = phone_deletes_first
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("deleted there: OSOBA CISLO03, as it was deleted here", out)
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("in step", out)
+        self.assert_same_book()
+
     def test_a_deletion_with_ktk_while_a_sync_waits_on_the_server_is_kept(self):
         # ktk delete is started while a sync waits for its first PUT: it
         # waits for the sync's lock, and then removes the record, and a
