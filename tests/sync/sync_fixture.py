@@ -176,7 +176,9 @@ class Proxy:
     closed instead (the moment right after a write went through, to kill
     the client there). The answer's headers pass through `after(method,
     headers)`, which gives those sent on (a server that leaves some out). It
-    listens on `host`, an address of this machine."""
+    listens on `host`, an address of this machine. A hook that fails closes
+    the connection, and close() raises its failure: a client that sends its
+    request again must not hide it."""
 
     def __init__(self, target_port, host="127.0.0.1"):
         self.target_port = target_port
@@ -184,6 +186,7 @@ class Proxy:
         self.after = lambda method, headers: headers
         self.answered = lambda method, path, status: True
         self.seen = []
+        self.failures = []
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -192,7 +195,11 @@ class Proxy:
             def forward(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
                 outer.seen.append((self.command, self.path))
-                verdict = outer.before(self.command, self.path, self.headers)
+                try:
+                    verdict = outer.before(self.command, self.path, self.headers)
+                except Exception as failure:  # told by close(), in the test's thread
+                    outer.failures.append(failure)
+                    verdict = False
                 if type(verdict) is int:
                     self.send_response(verdict)
                     self.send_header("Content-Length", "0")
@@ -211,7 +218,12 @@ class Proxy:
                 except OSError:
                     self.close_connection = True
                     return
-                if not outer.answered(self.command, self.path, answer.status):
+                try:
+                    going_on = outer.answered(self.command, self.path, answer.status)
+                except Exception as failure:
+                    outer.failures.append(failure)
+                    going_on = False
+                if not going_on:
                     self.close_connection = True
                     return
                 self.send_response(answer.status, answer.reason)
@@ -236,6 +248,8 @@ class Proxy:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join(timeout=10)
+        if self.failures:
+            raise self.failures[0]
 
 
 class SyncTest:

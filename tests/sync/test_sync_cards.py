@@ -96,13 +96,25 @@ class Cards(SyncTest, unittest.TestCase):
         self.assertIn("VEčER", card)
         out, _ = self.sync()
         self.assertIn("in step, nothing to do", out)
+        # With the state lost, the record still pairs with its card.
+        self.state_file.unlink()
+        out, _ = self.sync()
+        self.assertIn("2 paired", out)
+        self.assertNotIn("uploaded", out)
+        # A change here of another field goes up without telling the fit again.
+        code, _, err = self.ktk("edit", self.database, "2", "Mesto=Senec")
+        self.assertEqual(code, 0, err)
+        out, _ = self.sync()
+        self.assertIn("updated there: record 2, EVA KRáľOVá", out)
+        self.assertNotIn("fitted", out)
         # The phone's change of that card comes here, and the TAB stays in
         # the line nobody changed.
+        self.phone.sync()
         self.edit_on_phone("Kráľová", yaml_indented("Phone", "home", "037 2"))
         out, _ = self.sync()
         self.assertIn("updated here: record 2, EVA KRáľOVá", out)
         self.assertNotIn("fitted", out)
-        self.assertEqual(self.records()[1], record("Eva", "Kráľová", "Nitra", "037 2", notes="volať\tvečer"))
+        self.assertEqual(self.records()[1], record("Eva", "Kráľová", "Senec", "037 2", notes="volať\tvečer"))
         out, _ = self.sync()
         self.assertIn("in step, nothing to do", out)
 
@@ -117,6 +129,27 @@ class Cards(SyncTest, unittest.TestCase):
         out, _ = self.sync()
         self.assertIn("updated here: record 3, PETER HORVáTH", out)
         self.assertEqual(self.records()[2], record("Peter", "Horváth", phone="033 1", notes="a b"))
+
+    def test_cards_left_on_the_server_are_told_once(self):
+        self.write_records([record("Ján", "Kováč", "Žilina")])
+        self.sync()
+        self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
+                                     "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:eva@example.sk\r\n"
+                                   "EMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        out, _ = self.sync()
+        self.assertIn("left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)", out)
+        self.assertIn("2 left on the server", out)
+        # Not told again: neither by the changes since the last run, nor by
+        # a listing of the whole book (a token the server forgot).
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        lines = self.state_file.read_bytes().split(b"\r\n")
+        self.state_file.write_bytes(b"\r\n".join(b"token\thttp://zabudnuty/1" if line.startswith(b"token\t")
+                                                else line for line in lines))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(self.records(), [record("Ján", "Kováč", "Žilina")])
 
     def test_a_paired_card_turned_into_a_group_is_skipped_and_changes_nothing_here(self):
         people = [record("Ján", "Kováč", "Žilina"), record("Eva", "Kráľová", "Nitra")]
