@@ -165,6 +165,28 @@ def wait_until_waiting_for_the_sync(process, database):
     raise AssertionError("ktk never came to wait for the sync's lock %s" % lock)
 
 
+def once_at(wanted, action):
+    """A hook for the proxy's `before` that calls `action()` just before the
+    first request for which `wanted(method, path, headers)` holds, and lets
+    every request through; its `done` tells whether that request came."""
+    def hook(method, path, headers):
+        if not hook.done and wanted(method, path, headers):
+            hook.done = True
+            action()
+        return True
+    hook.done = False
+    return hook
+
+
+def is_fetch(method, path, headers):
+    """The request that fetches cards (addressbook-multiget, of depth 1)."""
+    return method == "REPORT" and headers.get("Depth") == "1"
+
+
+def is_put(method, path, headers):
+    return method == "PUT"
+
+
 class Proxy:
     """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
     forwards a request it calls `before(method, path, headers)`; when that

@@ -11,7 +11,8 @@ import sys
 import unittest
 
 import dav_servers
-from sync_fixture import (Proxy, SyncTest, database_bytes, main, record, stored, yaml_indented, yaml_line)
+from sync_fixture import (Proxy, SyncTest, database_bytes, is_fetch, main, once_at, record, stored, yaml_indented,
+                          yaml_line)
 
 # Twelve persons: one deletion stays within a tenth of them, three do not.
 PEOPLE = [
@@ -359,15 +360,9 @@ class Scenarios(SyncTest):
         self.start_in_step(PEOPLE[:3])
         self.edit_on_phone("Kráľová", yaml_line("Note", "zmenená"))
 
-        def gone_before_the_fetch(method, path, headers):
-            if method == "REPORT" and headers.get("Depth") == "1" and not gone_before_the_fetch.done:
-                gone_before_the_fetch.done = True
-                self.remove_on_phone("Kráľová")
-            return True
-        gone_before_the_fetch.done = False
-        proxy.before = gone_before_the_fetch
+        proxy.before = once_at(is_fetch, lambda: self.remove_on_phone("Kráľová"))
         out, _ = self.sync(expect=3)
-        self.assertTrue(gone_before_the_fetch.done)
+        self.assertTrue(proxy.before.done)
         self.assertIn("skipped: record 2, EVA KRáľOVá: the card went from the server during the sync", out)
         self.assertEqual(self.records(), PEOPLE[:3])
         proxy.before = lambda *args: True

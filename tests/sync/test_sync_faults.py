@@ -22,7 +22,7 @@ import urllib.request
 import dav_servers
 import sync_fixture
 import tiny_disk
-from sync_fixture import Proxy, SyncTest, database_bytes, record, stored
+from sync_fixture import Proxy, SyncTest, database_bytes, is_fetch, is_put, once_at, record, stored
 
 # Kill trials: how many, and the seed they are drawn from (printed, so that a
 # failing trial can be run again).
@@ -174,12 +174,8 @@ class Faults(SyncTest, unittest.TestCase):
         # state must know the card's href already, so that the record edited
         # meanwhile updates that card instead of going up a second time
         # beside it (and the card coming back as a new record).
-        proxy = Proxy(self.server.port)
-        self.addCleanup(proxy.close)
-        self.url = proxy.url + self.book[len(self.server.url):]
-        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
-        self.write_records(people)
-        self.sync()
+        proxy = self.through_proxy()
+        people = self.in_step(2)
         self.write_records(people + [record("Nova", "Osoba", "Mesto", notes="id-new")])
         process = subprocess.Popen([sync_fixture.KTK, "sync", str(self.database)], stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT,
@@ -203,6 +199,27 @@ class Faults(SyncTest, unittest.TestCase):
         self.assert_same_book()
         self.assertEqual(len(server_cards(self.server, self.book)), 3)
 
+    def through_proxy(self):
+        """A proxy in front of the server, which the test's syncs go through."""
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        return proxy
+
+    def in_step(self, count):
+        """`count` persons in the database and on the server."""
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(count)]
+        self.write_records(people)
+        self.sync()
+        return people
+
+    def phone_number_there(self, note, number):
+        """The server's card with the note gets a home telephone, as a phone would give it."""
+        href, text = self.card_href(note)
+        put_card(self.server, self.server.url.rstrip("/") + href,
+                 text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:%s\nEND:VCARD" % number)
+                 .replace("\n", "\r\n"))
+
     def card_href(self, note):
         """The href of the server's card with the note (as the test's people have)."""
         for href, text in server_cards(self.server, self.book).items():
@@ -215,20 +232,14 @@ class Faults(SyncTest, unittest.TestCase):
         # when the changes since are exactly those writes, ETags and all: a
         # phone that changes or deletes the card ktk just wrote, before ktk
         # asks what changed, must not be taken for ktk's own write.
-        proxy = Proxy(self.server.port)
-        self.addCleanup(proxy.close)
-        self.url = proxy.url + self.book[len(self.server.url):]
-        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
-        self.write_records(people)
-        self.sync()
+        proxy = self.through_proxy()
+        people = self.in_step(2)
 
-        def changed_there(href, text):
-            put_card(self.server, self.server.url.rstrip("/") + href,
-                     text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
-                     .replace("\n", "\r\n"))
+        def changed_there(note):
+            self.phone_number_there(note, "0900 1")
 
-        def deleted_there(href, text):
-            delete_card(self.server, self.server.url.rstrip("/") + href)
+        def deleted_there(note):
+            delete_card(self.server, self.server.url.rstrip("/") + self.card_href(note)[0])
         cases = [
             ("changed", 0, changed_there, "updated here: record 1"),
             ("deleted", 1, deleted_there, "deleted there: record 2, OSOBA CISLO01; the record is kept"),
@@ -243,7 +254,7 @@ class Faults(SyncTest, unittest.TestCase):
                     phone_before_the_listing.put = True
                 elif method == "REPORT" and phone_before_the_listing.put and not phone_before_the_listing.done:
                     phone_before_the_listing.done = True
-                    phone(*self.card_href("id-%02d" % place))
+                    phone("id-%02d" % place)
                 return True
             phone_before_the_listing.put = phone_before_the_listing.done = False
             proxy.before = phone_before_the_listing
@@ -266,27 +277,14 @@ class Faults(SyncTest, unittest.TestCase):
         # the phone changes that card before the fetch: the update was
         # planned on the older version, and would write the phone's change
         # back; it waits for the next run, which merges both.
-        proxy = Proxy(self.server.port)
-        self.addCleanup(proxy.close)
-        self.url = proxy.url + self.book[len(self.server.url):]
-        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
-        self.write_records(people)
-        self.sync()
+        proxy = self.through_proxy()
+        people = self.in_step(2)
         code, _, err = self.ktk("edit", self.database, "1", "Mesto=Inde")
         self.assertEqual(code, 0, err)
 
-        def phone_before_the_fetch(method, path, headers):
-            if method == "REPORT" and headers.get("Depth") == "1" and not phone_before_the_fetch.done:
-                phone_before_the_fetch.done = True
-                href, text = self.card_href("id-00")
-                put_card(self.server, self.server.url.rstrip("/") + href,
-                         text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
-                         .replace("\n", "\r\n"))
-            return True
-        phone_before_the_fetch.done = False
-        proxy.before = phone_before_the_fetch
+        proxy.before = once_at(is_fetch, lambda: self.phone_number_there("id-00", "0900 1"))
         out, _ = self.sync(expect=3)
-        self.assertTrue(phone_before_the_fetch.done)
+        self.assertTrue(proxy.before.done)
         self.assertIn("skipped: record 1, OSOBA CISLO00: the card changed on the server during the sync", out)
         proxy.before = lambda *args: True
         out, _ = self.sync()
@@ -302,31 +300,20 @@ class Faults(SyncTest, unittest.TestCase):
         # the database meanwhile, so the run reads it again. The base is
         # still what both sides last agreed on: the second attempt brings the
         # phone's change here instead of taking it back from the server.
-        proxy = Proxy(self.server.port)
-        self.addCleanup(proxy.close)
-        self.url = proxy.url + self.book[len(self.server.url):]
-        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(2)]
-        self.write_records(people)
-        self.sync()
-        href, text = self.card_href("id-00")
-        put_card(self.server, self.server.url.rstrip("/") + href,
-                 text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:0900 1\nEND:VCARD")
-                 .replace("\n", "\r\n"))
+        proxy = self.through_proxy()
+        people = self.in_step(2)
+        self.phone_number_there("id-00", "0900 1")
         records = self.records()
         records[0][3] = stored("Inde")
         self.write_records(records)
 
-        def rewritten_at_the_put(method, path, headers):
-            if method == "PUT" and not rewritten_at_the_put.done:
-                rewritten_at_the_put.done = True
-                now = self.records()
-                now[1][3] = stored("Tam")
-                self.write_records(now)
-            return True
-        rewritten_at_the_put.done = False
-        proxy.before = rewritten_at_the_put
+        def rewritten():
+            now = self.records()
+            now[1][3] = stored("Tam")
+            self.write_records(now)
+        proxy.before = once_at(is_put, rewritten)
         out, _ = self.sync()
-        self.assertTrue(rewritten_at_the_put.done)
+        self.assertTrue(proxy.before.done)
         self.assertEqual(self.records(), [record("Osoba", "Cislo00", "Inde", "0900 1", notes="id-00"),
                                           record("Osoba", "Cislo01", "Tam", notes="id-01")], out)
         self.assertIn("0900 1", self.card_href("id-00")[1])
@@ -335,9 +322,7 @@ class Faults(SyncTest, unittest.TestCase):
         self.assert_same_book()
 
     def test_a_card_the_server_refuses_is_skipped_and_the_rest_goes_through(self):
-        proxy = Proxy(self.server.port)
-        self.addCleanup(proxy.close)
-        self.url = proxy.url + self.book[len(self.server.url):]
+        proxy = self.through_proxy()
         people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(3)]
         self.write_records(people)
 
@@ -359,12 +344,8 @@ class Faults(SyncTest, unittest.TestCase):
         self.assert_same_book()
 
     def test_a_card_deleted_there_before_our_deletion_counts_as_deleted(self):
-        proxy = Proxy(self.server.port)
-        self.addCleanup(proxy.close)
-        self.url = proxy.url + self.book[len(self.server.url):]
-        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(12)]
-        self.write_records(people)
-        self.sync()
+        proxy = self.through_proxy()
+        people = self.in_step(12)
         code, _, err = self.ktk("delete", self.database, "4")
         self.assertEqual(code, 0, err)
         href = self.card_href("id-03")[0]

@@ -59,21 +59,18 @@ class TwoSyncs(SyncTest, unittest.TestCase):
         self.assertIn("in step, nothing to do", out)
 
     def test_two_syncs_at_once_double_nothing_first_and_later(self):
-        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(30)]
-        self.write_records(people)
-        (code, out), (second_code, second_out) = self.run_two_at_once()
-        self.assertEqual((code, second_code), (0, 0), out + second_out)
-        self.assertIn("30 uploaded", out)
-        self.assertIn("in step, nothing to do", second_out)
-        self.assert_each_once(people)
-        # Later, with the state there and new records here.
-        people += [record("Nova", "Osoba%02d" % i, "Tu", notes="new-%02d" % i) for i in range(5)]
-        self.write_records(people)
-        (code, out), (second_code, second_out) = self.run_two_at_once()
-        self.assertEqual((code, second_code), (0, 0), out + second_out)
-        self.assertIn("5 uploaded", out)
-        self.assertIn("in step, nothing to do", second_out)
-        self.assert_each_once(people)
+        people = []
+        # A first sync of a new database into an empty book, then one with
+        # the state there and new records here.
+        for new in ([record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(30)],
+                    [record("Nova", "Osoba%02d" % i, "Tu", notes="new-%02d" % i) for i in range(5)]):
+            people += new
+            self.write_records(people)
+            (code, out), (second_code, second_out) = self.run_two_at_once()
+            self.assertEqual((code, second_code), (0, 0), out + second_out)
+            self.assertIn("%d uploaded" % len(new), out)
+            self.assertIn("in step, nothing to do", second_out)
+            self.assert_each_once(people)
         self.assert_phone_holds_the_records()
 
     def test_a_second_sync_gives_up_after_the_wait_and_changes_nothing(self):
