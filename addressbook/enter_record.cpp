@@ -54,33 +54,72 @@ void show_title()
     write_line("-----------------");
 }
 
+// The wait for the database's lock, and what was typed during it.
+struct LockWait {
+    bool waited = false;  // with the first label on the screen
+    LineEdit first_value;
+};
+
 // Takes the database's lock, waiting up to database_lock_wait_milliseconds
-// for another program that holds it, in short delays: the title is on the
-// screen meanwhile, a Ctrl-Break ends the program at once, and keys typed
-// stay queued for the fields (or the failure's key wait) after it.
-int wait_for_database_lock()
+// for another program that holds it, in short waits. The first label is on
+// the screen meanwhile and what is typed goes into the first value, shown as
+// its line input shows it; keys after its Enter stay queued for the values
+// after it. A Ctrl-Break ends the program at once.
+int wait_for_database_lock(LockWait& wait)
 {
     int result = lock_file(database_lock, book.database_name, 0);
-    for (int waited = 0; result == dos_lock_violation && waited < database_lock_wait_milliseconds;
-         waited += lock_retry_milliseconds) {
-        delay(lock_retry_milliseconds);
+    if (result != dos_lock_violation)
+        return result;
+    wait.waited = true;
+    write_text(field_labels[0]);
+    std::int64_t start = monotonic_milliseconds();
+    while (result == dos_lock_violation && monotonic_milliseconds() - start < database_lock_wait_milliseconds) {
+        if (wait.first_value.ended)
+            delay(lock_retry_milliseconds);
+        else
+            edit_line_within(wait.first_value, lock_retry_milliseconds);
         check_ctrl_break();
         result = lock_file(database_lock, book.database_name, 0);
     }
     return result;
 }
 
-// Asks for each field and writes it upper-cased as soon as it is entered.
-// Gives 0, or the code of the first write that failed; then the file holds
-// none of the record, so that the records after it stay framed.
-int type_record()
+// Entry cannot go on. After a wait, the keys typed for the record are thrown
+// away, so that none of them becomes a choice of the main menu, and the
+// screen says so when there were any.
+void report_no_entry(const LockWait& wait)
+{
+    std::string message = "Do databazy " + book.database_name + " sa neda zapisat!";
+    if (!wait.waited) {
+        show_failure(message);
+        return;
+    }
+    const LineEdit& typed = wait.first_value;
+    bool dropped = typed.ended || !typed.line.empty() || key_arrives_within(0);
+    discard_typed_keys();
+    clear_screen();
+    show_title();
+    if (!dropped) {
+        show_failure(message);
+        return;
+    }
+    write_line(message);
+    show_failure("Zaznam nebol zapisany, napisany text sa zahodil.");
+}
+
+// Asks for each field and writes it upper-cased as soon as it is entered;
+// the first value is typed on from where the lock wait left it. Gives 0, or
+// the code of the first write that failed; then the file holds none of the
+// record, so that the records after it stay framed.
+int type_record(LockWait& wait)
 {
     int result = 0;
     fields_written = 0;
     set_break_hook(complete_interrupted_record);
     for (int field = 0; field < field_count; ++field) {
-        write_text(field_labels[field]);
-        store_text(book.field_values[field], read_line());
+        if (field > 0 || !wait.waited)
+            write_text(field_labels[field]);
+        store_text(book.field_values[field], field > 0 ? read_line() : finish_line(wait.first_value));
         store_text(book.upper_buffer, book.field_values[field]);
         upper_case_in_place();
         int written = write_file_line(book.data_file, book.upper_buffer);
@@ -117,7 +156,8 @@ Screen enter_record()
     // waited has put a new file under the name, and that is the one to open.
     // Its ending is read before the open, which cuts it where the ending
     // counts it cut.
-    int result = wait_for_database_lock();
+    LockWait wait;
+    int result = wait_for_database_lock(wait);
     DatabaseEnding ending;
     if (result == 0) {
         ending = read_database_ending(book.database_name);
@@ -125,13 +165,13 @@ Screen enter_record()
     }
     if (result != 0) {
         unlock_file(database_lock);
-        show_failure("Do databazy " + book.database_name + " sa neda zapisat!");
+        report_no_entry(wait);
         return Screen::main_screen;
     }
     std::int16_t previous_count = book.record_count;
     std::string previous_count_text = book.record_count_text;
     number_new_record(ending);
-    int written = type_record();
+    int written = type_record(wait);
     if (written != 0) {
         // The record is not in the file: the counter does not claim it.
         book.record_count = previous_count;

@@ -40,6 +40,11 @@ bool record_number_from_separator(std::string_view line, std::int16_t& number)
     return true;
 }
 
+std::int16_t last_number_in_sequence(std::uint64_t records)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(records + 1));
+}
+
 void upper_case_stored(std::string& value)
 {
     for (char& c : value)

@@ -32,6 +32,11 @@ std::string_view separator_number_text(std::string_view line);
 // it was, when that text gives a number out of range.
 bool record_number_from_separator(std::string_view line, std::int16_t& number);
 
+// The number of the last separator of a database of `records` records whose
+// separators are in sequence ("--1", "--2", ...): records + 1, in the 16-bit
+// arithmetic of the counter.
+std::int16_t last_number_in_sequence(std::uint64_t records);
+
 // A value as it is stored: the letters a to z upper-cased, nothing else changed.
 void upper_case_stored(std::string& value);
 

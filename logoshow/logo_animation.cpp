@@ -15,7 +15,6 @@ constexpr int horizontal = 0;
 constexpr int logo_char_size = 5;
 constexpr std::int16_t start_x = 300;
 constexpr std::int16_t start_y = 200;
-constexpr std::uint16_t step_delay_periods = 25;  // about 37.5 ms
 // The counter runs to 101, then starts again from 1 (and is 2 at its next
 // drawing); every 7 counter steps move the colour on by one, from 32 up.
 constexpr std::int16_t last_counter = 100;

@@ -8,6 +8,9 @@
 // The text the logo draws: the maker's name.
 constexpr const char* logo_text = "NOLBEX";
 
+// Periods of the timer delay that each step waits: about 37.5 ms.
+constexpr std::uint16_t step_delay_periods = 25;
+
 struct LogoState {
     std::int16_t logo_x = 0;  // top-left corner of the text
     std::int16_t logo_y = 0;

@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     if (std::optional<int> answered = answer_command_line(argc, argv))
         return *answered;
-    start_logo_wiring(timer_counts_per_period);
+    start_logo_wiring(timer_counts_per_period, step_delay_periods);
     LogoState logo;
     start_logo(logo);
     animate_logo(logo);

@@ -121,10 +121,7 @@ void check_break()
 {
     if (!take_break_request())
         return;
-    keys.clear();
-    pending_scan = -1;
-    if (terminal != nullptr)
-        terminal->discard_input();
+    discard_typed_keys();
     put_screen_character(screen, '^');
     put_screen_character(screen, 'C');
     put_screen_character(screen, 13);
@@ -236,15 +233,28 @@ void show_console()
 
 // ---- Keyboard ---------------------------------------------------------------------
 
-bool key_available()
+bool key_arrives_within(int wait_ms)
 {
     check_break();
     if (key_waiting_in_buffer())
         return true;
     show_screen();
-    collect_keys(key_wait_ms(milliseconds_to_next_second() + key_test_past_second_ms));
+    collect_keys(key_wait_ms(wait_ms));
     check_break();
     return key_waiting_in_buffer();
+}
+
+bool key_available()
+{
+    return key_arrives_within(milliseconds_to_next_second() + key_test_past_second_ms);
+}
+
+void discard_typed_keys()
+{
+    keys.clear();
+    pending_scan = -1;
+    if (terminal != nullptr)
+        terminal->discard_input();
 }
 
 std::uint8_t read_key()

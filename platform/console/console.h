@@ -58,9 +58,17 @@ void show_console();
 // clock) wake once per second and leave the processor idle otherwise.
 bool key_available();
 
+// Whether a key waits in the keyboard buffer, waiting at most `wait_ms` for
+// one to come; never takes it.
+bool key_arrives_within(int wait_ms);
+
 // Takes the next key, waiting for one. An extended key gives 0 on this call
 // and its scan code on the next.
 std::uint8_t read_key();
+
+// Throws away the keys typed and not taken yet, in the keyboard buffer and
+// in the terminal.
+void discard_typed_keys();
 
 // Edited line input of at most 126 characters, echoed at the cursor:
 // Backspace or Ctrl-S deletes one character, Esc or Ctrl-A all of them,
@@ -72,6 +80,20 @@ std::string read_line();
 // Makes the previous line for Ctrl-D and Ctrl-F empty again (the program
 // starts with it empty).
 void forget_previous_line();
+
+// A line of read_line() typed a key at a time, for a program that waits for
+// something else meanwhile: the echo and the editing are read_line()'s.
+struct LineEdit {
+    std::string line;
+    bool ended = false;  // by Enter
+};
+
+// Takes a key into the line if one comes within `wait_ms` and the line has
+// not ended.
+void edit_line_within(LineEdit& edit, int wait_ms);
+
+// Reads the rest of the line as read_line() would, and gives it.
+std::string finish_line(LineEdit& edit);
 
 // ---- Ctrl-Break -------------------------------------------------------------
 

@@ -44,6 +44,44 @@ bool retype_character(std::string& line)
     return true;
 }
 
+// Applies one key taken from the keyboard buffer to the line.
+void edit_with_key(LineEdit& edit)
+{
+    std::string& line = edit.line;
+    std::uint8_t key = read_key();
+    switch (key) {
+    case 0:
+        read_key();  // an extended key's scan code: ignored
+        break;
+    case key_enter:
+        end_line();
+        previous_line = line;
+        edit.ended = true;
+        break;
+    case key_backspace:
+    case key_ctrl_s:
+        check_ctrl_break();
+        erase_character(line);
+        break;
+    case key_escape:
+    case key_ctrl_a:
+        check_ctrl_break();
+        while (!line.empty())
+            erase_character(line);
+        break;
+    case key_ctrl_d:
+        retype_character(line);
+        break;
+    case key_ctrl_f:
+        while (retype_character(line)) { }
+        break;
+    default:
+        if (key >= 32 && key != 127)
+            append_character(line, key);
+        break;
+    }
+}
+
 }  // namespace
 
 void forget_previous_line()
@@ -51,41 +89,21 @@ void forget_previous_line()
     previous_line.clear();
 }
 
+void edit_line_within(LineEdit& edit, int wait_ms)
+{
+    if (!edit.ended && key_arrives_within(wait_ms))
+        edit_with_key(edit);
+}
+
+std::string finish_line(LineEdit& edit)
+{
+    while (!edit.ended)
+        edit_with_key(edit);
+    return edit.line;
+}
+
 std::string read_line()
 {
-    std::string line;
-    for (;;) {
-        std::uint8_t key = read_key();
-        if (key == 0) {
-            read_key();  // an extended key's scan code: ignored
-            continue;
-        }
-        switch (key) {
-        case key_enter:
-            end_line();
-            previous_line = line;
-            return line;
-        case key_backspace:
-        case key_ctrl_s:
-            check_ctrl_break();
-            erase_character(line);
-            break;
-        case key_escape:
-        case key_ctrl_a:
-            check_ctrl_break();
-            while (!line.empty())
-                erase_character(line);
-            break;
-        case key_ctrl_d:
-            retype_character(line);
-            break;
-        case key_ctrl_f:
-            while (retype_character(line)) { }
-            break;
-        default:
-            if (key >= 32 && key != 127)
-                append_character(line, key);
-            break;
-        }
-    }
+    LineEdit edit;
+    return finish_line(edit);
 }

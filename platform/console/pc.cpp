@@ -1,6 +1,8 @@
 // ---- Speaker, delay, clock and system facts, forwarded to the PC device ----------
 #include "platform/console/pc.h"
 
+#include <chrono>
+
 namespace {
 PcDevice* pc = nullptr;
 PcWaitHook wait_hook = nullptr;
@@ -88,6 +90,15 @@ int milliseconds_to_next_second()
 {
     constexpr int without_a_clock_ms = 1000;
     return pc != nullptr ? pc->milliseconds_to_next_second() : without_a_clock_ms;
+}
+
+std::int64_t monotonic_milliseconds()
+{
+    constexpr std::int64_t us_per_ms = 1000;
+    if (pc != nullptr)
+        return pc->monotonic_us() / us_per_ms;
+    auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count();
 }
 
 DosVersion get_dos_version()

@@ -26,6 +26,8 @@ void delay(unsigned milliseconds);
 TimeOfDay get_time_of_day();
 // Milliseconds until the time of day shows its next second (1-1000).
 int milliseconds_to_next_second();
+// Milliseconds on a clock that never goes back, for timing a wait.
+std::int64_t monotonic_milliseconds();
 DosVersion get_dos_version();
 std::int64_t get_disk_size();
 std::int64_t get_disk_free();

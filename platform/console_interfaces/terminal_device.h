@@ -29,7 +29,8 @@ public:
     // (nothing when no key came, or bytes that make no PC key). Keys typed
     // after it stay in the terminal until they are taken, so that those the
     // program never takes are there for the next program, as on the PC.
-    // A Ctrl-C is not queued: it calls note_break_request().
+    // A Ctrl-C typed meanwhile is the terminal's interrupt (SIGINT, which
+    // calls note_break_request()); a byte 3 that was queued before is a key.
     virtual void collect_keys(int wait_ms, KeyQueue& keys) = 0;
 
     // While the program waits out a delay (a melody): takes nothing, so that

@@ -11,11 +11,7 @@
 #include "platform/dos_files/dos_files_internal.h"
 #include "platform/dos_files/file_system_calls.h"
 
-namespace {
-
-// Prepares the file for a new open: finishes an open one as a close would,
-// forgets any failure and gives it an empty buffer.
-void start_anew(TextFile& file)
+void start_text_file_anew(TextFile& file)
 {
     if (file.mode != TextFileMode::closed)
         close_text_file(file);
@@ -31,6 +27,8 @@ void start_anew(TextFile& file)
     file.append_start = -1;
     file.reading = TextReadState{};
 }
+
+namespace {
 
 int open_error_result(const std::string& linux_path, int folder, int error_number)
 {
@@ -129,14 +127,14 @@ int flush_write_buffer(TextFile& file)
 
 void assign_text_file(TextFile& file, std::string_view name, const FileFolder& folder)
 {
-    start_anew(file);
+    start_text_file_anew(file);
     file.name = std::string(name.substr(0, dos_name_length));
     file.folder = folder.descriptor;
 }
 
 int open_text_file_for_reading(TextFile& file)
 {
-    start_anew(file);
+    start_text_file_anew(file);
     int result = dos_ok;
     std::string path = linux_path_from_dos(file.name, dos_name_length, result);
     if (result != dos_ok)
@@ -157,7 +155,7 @@ int open_text_file_for_reading(TextFile& file)
 
 int create_text_file(TextFile& file)
 {
-    start_anew(file);
+    start_text_file_anew(file);
     int result = dos_ok;
     std::string path = linux_path_from_dos(file.name, dos_name_length, result);
     if (result == dos_ok)
@@ -170,7 +168,7 @@ int create_text_file(TextFile& file)
 
 int open_text_file_for_appending(TextFile& file)
 {
-    start_anew(file);
+    start_text_file_anew(file);
     int result = dos_ok;
     std::string path = linux_path_from_dos(file.name, dos_name_length, result);
     if (result == dos_ok)

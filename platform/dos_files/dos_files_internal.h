@@ -33,6 +33,10 @@ int length_kept_by_appending(int descriptor, off_t size, off_t& length);
 
 // ---- Open files --------------------------------------------------------------
 
+// Prepares the file for a new open: finishes an open one as a close would,
+// forgets any failure and gives it an empty buffer.
+void start_text_file_anew(TextFile& file);
+
 // Bytes held back for writing.
 constexpr std::size_t file_buffer_size = 4096;
 // Bytes a reader takes from the disk at a time: lines are found in them with

@@ -11,6 +11,7 @@ struct Transfer {
     CURL* curl;
     const HttpRequest* request;
     HttpAnswer* answer;
+    std::uint64_t received = 0;  // bytes of body so far
     bool refused = false;
     bool too_large = false;
 };
@@ -48,10 +49,27 @@ std::size_t take_header(char* data, std::size_t size, std::size_t count, void* u
     return size * count;
 }
 
+std::uint64_t longest_body_of(const HttpRequest& request)
+{
+    return request.longest_body != 0 ? request.longest_body : longest_gathered_body;
+}
+
+// "64 MiB", or the bytes where they are no whole MiB.
+std::string size_text(std::uint64_t bytes)
+{
+    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view piece(data, size * count);
+    std::uint64_t longest = longest_body_of(*transfer->request);
+    transfer->received += piece.size();
+    if (transfer->received > longest) {
+        transfer->too_large = true;
+        return 0;
+    }
     long status = 0;
     curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
     if (transfer->request->take_body && status == transfer->request->sink_status) {
@@ -61,20 +79,21 @@ std::size_t take_body(char* data, std::size_t size, std::size_t count, void* use
         }
         return piece.size();
     }
-    if (transfer->answer->body.size() + piece.size() > longest_gathered_body) {
-        transfer->too_large = true;
-        return 0;
-    }
     transfer->answer->body.append(piece);
     return piece.size();
 }
 
-int result_of(CURLcode code, const Transfer& transfer)
+int result_of(CURLcode code, const Transfer& transfer, const HttpSession& session)
 {
     if (transfer.refused)
         return http_body_refused;
     if (transfer.too_large)
         return http_too_large;
+    curl_off_t took = 0;
+    if (code == CURLE_OPERATION_TIMEDOUT &&
+        curl_easy_getinfo(transfer.curl, CURLINFO_TOTAL_TIME_T, &took) == CURLE_OK &&
+        took >= static_cast<curl_off_t>(session.timeout_seconds) * 1000000 - 100000)
+        return http_timed_out;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -190,6 +209,7 @@ int send_http_request(HttpSession& session, const HttpRequest& request, HttpAnsw
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, session.connect_timeout_seconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, session.stall_seconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, session.timeout_seconds);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "ktk");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, take_header);
@@ -213,7 +233,12 @@ int send_http_request(HttpSession& session, const HttpRequest& request, HttpAnsw
     curl_easy_setopt(curl, CURLOPT_PASSWORD, nullptr);
     if (code != CURLE_OK) {
         session.error = error[0] != '\0' ? error : curl_easy_strerror(code);
-        return result_of(code, transfer);
+        int result = result_of(code, transfer, session);
+        if (result == http_too_large)
+            session.error = "the answer is larger than " + size_text(longest_body_of(request));
+        else if (result == http_timed_out)
+            session.error = "no whole answer within " + std::to_string(session.timeout_seconds) + " s";
+        return result;
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

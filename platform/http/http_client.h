@@ -2,9 +2,12 @@
 // request to request; HTTPS is checked against the system's certificates
 // (and those of a file the user names);
 // Basic authentication only; no redirect is followed (the caller sees the
-// 3xx answer and decides); every transfer gives up when it stalls.
+// 3xx answer and decides); every transfer gives up when it stalls, when it
+// takes longer than the session allows, or when its body grows beyond the
+// request's bound.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +32,9 @@ struct HttpRequest {
     BodySink take_body;      // takes the body of an answer of `sink_status`; any
     int sink_status = 200;   // other body, or every body without a sink, gathers
                              // in the answer
+    // The most bytes of body the answer may have, taken by the sink or
+    // gathered (as decoded, when it comes compressed); 0 for longest_gathered_body.
+    std::uint64_t longest_body = 0;
 };
 
 struct HttpAnswer {
@@ -43,8 +49,9 @@ enum HttpResult : int {
     http_tls_failed = 2,      // the certificate or the TLS handshake
     http_stalled = 3,         // the server stopped answering, or took too long to connect
     http_body_refused = 4,    // the sink stopped the transfer
-    http_too_large = 5,       // a gathered body grew beyond longest_gathered_body
+    http_too_large = 5,       // the body grew beyond the request's longest_body
     http_failed = 6,          // anything else
+    http_timed_out = 7,       // the whole answer took longer than timeout_seconds
 };
 
 // The most bytes an answer's body may gather in memory.
@@ -55,8 +62,9 @@ struct HttpSession {
     std::string netrc_file;  // where use_netrc looks; empty for none
     std::string ca_file;     // certificates trusted beside the system's (PEM); empty for none
     long connect_timeout_seconds = 10;
-    long stall_seconds = 30;  // a transfer that moves no byte for this long fails
-    std::string error;        // words for the last failure
+    long stall_seconds = 30;     // a transfer that moves no byte for this long fails
+    long timeout_seconds = 300;  // a request not answered whole in this time fails
+    std::string error;           // words for the last failure
 };
 
 // Gives 0 or http_failed.

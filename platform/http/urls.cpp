@@ -17,6 +17,14 @@ std::string part_of(CURLU* url, CURLUPart part, unsigned flags)
     return out;
 }
 
+bool has_part(CURLU* url, CURLUPart part)
+{
+    char* text = nullptr;
+    bool has = curl_url_get(url, part, &text, 0) == CURLUE_OK && text != nullptr;
+    curl_free(text);
+    return has;
+}
+
 std::string lower(std::string text)
 {
     for (char& c : text)
@@ -40,9 +48,36 @@ bool split_url(std::string_view url, UrlParts& parts)
         parts.path = part_of(handle, CURLUPART_PATH, 0);
         if (parts.path.empty())
             parts.path = "/";
+        parts.user = part_of(handle, CURLUPART_USER, CURLU_URLDECODE);
+        parts.has_password = has_part(handle, CURLUPART_PASSWORD);
+        parts.has_query = has_part(handle, CURLUPART_QUERY) || has_part(handle, CURLUPART_FRAGMENT);
     }
     curl_url_cleanup(handle);
     return taken && (parts.scheme == "http" || parts.scheme == "https") && !parts.host.empty();
+}
+
+std::string origin_of(std::string_view url)
+{
+    UrlParts parts;
+    if (!split_url(url, parts))
+        return {};
+    return parts.scheme + "://" + parts.host + ":" + parts.port;
+}
+
+bool url_without_user(std::string_view url, std::string& bare)
+{
+    bare.clear();
+    CURLU* handle = curl_url();
+    if (handle == nullptr)
+        return false;
+    bool taken = curl_url_set(handle, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK &&
+                 curl_url_set(handle, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+                 curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK;
+    if (taken)
+        bare = part_of(handle, CURLUPART_URL, 0);
+    curl_url_cleanup(handle);
+    UrlParts parts;
+    return taken && split_url(bare, parts);
 }
 
 bool resolve_url(std::string_view base, std::string_view reference, std::string& resolved)
@@ -52,7 +87,9 @@ bool resolve_url(std::string_view base, std::string_view reference, std::string&
     if (handle == nullptr)
         return false;
     bool taken = curl_url_set(handle, CURLUPART_URL, std::string(base).c_str(), 0) == CURLUE_OK &&
-                 curl_url_set(handle, CURLUPART_URL, std::string(reference).c_str(), 0) == CURLUE_OK;
+                 curl_url_set(handle, CURLUPART_URL, std::string(reference).c_str(), 0) == CURLUE_OK &&
+                 curl_url_set(handle, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+                 curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK;
     if (taken)
         resolved = part_of(handle, CURLUPART_URL, 0);
     curl_url_cleanup(handle);

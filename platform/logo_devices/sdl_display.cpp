@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/logo_devices/x11_pixels.h"
 #include "platform/quiet_stderr/quiet_stderr.h"
 
 namespace {
@@ -79,10 +80,13 @@ public:
 private:
     bool open_window(int width, int height);
     void write_pixels(const Framebuffer& framebuffer, const ChangedArea& area);
+    void show_again();
 
     bool video_started = false;
     SDL_Window* window = nullptr;
     bool window_shown = false;
+    bool on_x11 = false;                        // the pixels go straight to the X server
+    const Framebuffer* shown_pixels = nullptr;  // what the window shows, on X11
     int scale = 1;
     Uint32 mapped_palette[16] = {};
 };
@@ -127,6 +131,9 @@ bool SdlDisplay::set_mode(int width, int height, const Palette& palette)
 {
     if (!open_window(width, height))
         return false;
+    on_x11 = start_x11_pixels(window, palette, scale);
+    if (on_x11)
+        return true;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr)
         return false;
@@ -167,6 +174,16 @@ void SdlDisplay::show(const Framebuffer& framebuffer, const ChangedArea& area)
 {
     if (window == nullptr || is_area_empty(area))
         return;
+    if (on_x11) {
+        // Mapped first: an X window keeps no pixels put before it is shown.
+        if (!window_shown) {
+            SDL_ShowWindow(window);
+            window_shown = true;
+        }
+        shown_pixels = &framebuffer;
+        put_x11_pixels(framebuffer, area);
+        return;
+    }
     write_pixels(framebuffer, area);
     if (!window_shown) {
         // The window appears with the first drawing already in it: once it is
@@ -181,11 +198,27 @@ void SdlDisplay::show(const Framebuffer& framebuffer, const ChangedArea& area)
     SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
+// What the window shows, drawn again where the desktop lost it.
+void SdlDisplay::show_again()
+{
+    if (!on_x11) {
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
+    if (shown_pixels != nullptr)
+        put_x11_pixels(*shown_pixels, ChangedArea{0, 0, shown_pixels->width - 1, shown_pixels->height - 1});
+}
+
 // ---- Events ----
 
 void SdlDisplay::handle_events()
 {
     if (window == nullptr)
+        return;
+    // Every event of the window comes from the X server: with none there
+    // and none in SDL's own queue, SDL has nothing to handle, and asking it
+    // costs more than a step's drawing.
+    if (on_x11 && !x11_events_waiting() && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) != SDL_TRUE)
         return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -193,7 +226,7 @@ void SdlDisplay::handle_events()
             if (end_program != nullptr)
                 end_program(0);
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-            SDL_UpdateWindowSurface(window);
+            show_again();
         } else if (event.type == SDL_KEYDOWN && is_keystroke(event.key.keysym.sym)) {
             key_typed = true;
         }
@@ -202,6 +235,9 @@ void SdlDisplay::handle_events()
 
 void SdlDisplay::close()
 {
+    stop_x11_pixels();
+    on_x11 = false;
+    shown_pixels = nullptr;
     if (window != nullptr)
         SDL_DestroyWindow(window);
     window = nullptr;

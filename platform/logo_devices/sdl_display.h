@@ -1,5 +1,7 @@
 // The real display: an SDL2 window showing the framebuffer, scaled up by a
-// whole factor where the desktop has room, and the keys typed into it.
+// whole factor where the desktop has room, and the keys typed into it. On
+// X11 the pixels go to the X server past SDL (x11_pixels.h), whose window
+// surface waits for the server's answer at every drawing.
 #pragma once
 
 #include "platform/bgi/display_device.h"

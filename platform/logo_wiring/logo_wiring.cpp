@@ -43,9 +43,10 @@ public:
 
 }  // namespace
 
-void start_logo_wiring(std::uint16_t awaited_timer_fall)
+void start_logo_wiring(std::uint16_t awaited_timer_fall, std::uint16_t timer_delay_periods)
 {
-    static AwaitedFallTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, show_drawing, awaited_timer_fall);
+    static AwaitedFallTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, show_drawing, awaited_timer_fall,
+                                  timer_delay_periods);
     static WindowAndTerminalKeyboard keyboard;
     start_terminal_keys();
     use_port_device(&timer);

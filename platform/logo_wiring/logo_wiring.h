@@ -12,8 +12,9 @@
 // Installs the real devices behind ports.h, bgi.h, bios_keyboard.h and
 // random_source.h. Nothing is shown until graphics is started.
 // `awaited_timer_fall` is the fall of the timer's count that the program's
-// delay waits for between two samples (see emulated_timer.h), 0 for none.
-void start_logo_wiring(std::uint16_t awaited_timer_fall);
+// delay waits for between two samples, 0 for none, and `timer_delay_periods`
+// how many such periods one delay waits (see awaited_fall_timer.h).
+void start_logo_wiring(std::uint16_t awaited_timer_fall, std::uint16_t timer_delay_periods);
 
 // The real graphics layer (for reading its framebuffer).
 BgiGraphics& logo_graphics();

@@ -17,23 +17,12 @@ constexpr int escape = 27;
 constexpr int backspace = 8;
 constexpr int enter = 13;
 constexpr int delete_character = 127;
+constexpr std::uint8_t ctrl_z = 26;
 // Ctrl-@ (and Ctrl-Space, which terminals send alike) is an extended key.
 constexpr std::uint8_t ctrl_at_scan = 3;
 constexpr std::uint8_t alt_backspace_scan = 14;
 
 // ---- Extended keys ----
-
-std::optional<PcKey> extended_key(std::uint8_t scan, unsigned modifiers)
-{
-    if (modifiers == 0)
-        return PcKey{0, scan};
-    for (const ModifiedScans& row : modifier_table) {
-        if (row.plain != scan)
-            continue;
-        return PcKey{0, (modifiers & alt) ? row.alt : (modifiers & ctrl) ? row.ctrl : row.shift};
-    }
-    return std::nullopt;
-}
 
 const KeyEntry* entry_for_code(int code)
 {
@@ -83,7 +72,7 @@ std::optional<PcKey> decode_function_key(const TerminalKey& key, unsigned modifi
     const KeyEntry* entry = entry_for_function_key(key, modifiers);
     if (entry == nullptr)
         return std::nullopt;
-    return extended_key(entry->scan, modifiers | entry->modifiers);
+    return extended_key_with(entry->scan, modifiers | entry->modifiers);
 }
 
 // ---- The keypad ----
@@ -93,15 +82,6 @@ const KeypadEntry* keypad_entry_for(const TerminalKey& key)
 {
     for (const KeypadEntry& entry : keypad_table) {
         if ((entry.code != 0 && entry.code == key.code) || (entry.name != nullptr && key.name == entry.name))
-            return &entry;
-    }
-    return nullptr;
-}
-
-const KeypadEntry* keypad_entry_for_final(int code)
-{
-    for (const KeypadEntry& entry : keypad_table) {
-        if (entry.final == code)
             return &entry;
     }
     return nullptr;
@@ -177,10 +157,8 @@ bool is_character(const TerminalKey& key, int code)
     return !key.function_key && key.code == code;
 }
 
-// One PC key's worth of terminal keys: a single key, or a keypad key that
-// came as ESC O and a letter the terminal description does not name.
+// One terminal key, as the keys around it may take it.
 struct Unit {
-    std::size_t length = 1;
     bool lone_escape = false;
     bool takes_alt = false;  // an ESC before it is Alt
     std::optional<PcKey> plain;
@@ -191,16 +169,6 @@ Unit unit_at(const std::vector<TerminalKey>& batch, std::size_t i)
 {
     const TerminalKey& key = batch[i];
     Unit unit;
-    if (i + 2 < batch.size() && is_character(key, escape) && is_character(batch[i + 1], 'O') &&
-        !batch[i + 2].function_key) {
-        if (const KeypadEntry* entry = keypad_entry_for_final(batch[i + 2].code)) {
-            unit.length = 3;
-            unit.takes_alt = true;
-            unit.plain = decode_keypad(*entry, false);
-            unit.with_alt = decode_keypad(*entry, true);
-            return unit;
-        }
-    }
     unit.lone_escape = is_character(key, escape);
     unit.takes_alt = combines_with_alt(key);
     unit.plain = decode_key(key, false);
@@ -212,12 +180,39 @@ Unit unit_at(const std::vector<TerminalKey>& batch, std::size_t i)
 
 // ---- Decoding ----
 
+std::optional<PcKey> extended_key_with(std::uint8_t scan, unsigned modifiers)
+{
+    if (modifiers == 0)
+        return PcKey{0, scan};
+    for (const ModifiedScans& row : modifier_table) {
+        if (row.plain != scan)
+            continue;
+        return PcKey{0, (modifiers & alt) ? row.alt : (modifiers & ctrl) ? row.ctrl : row.shift};
+    }
+    return std::nullopt;
+}
+
+std::optional<PcKey> keypad_key_with(char final, unsigned modifiers)
+{
+    if ((modifiers & ~alt) != 0)
+        return std::nullopt;
+    for (const KeypadEntry& entry : keypad_table) {
+        if (entry.final == final)
+            return decode_keypad(entry, modifiers == alt);
+    }
+    return std::nullopt;
+}
+
 std::optional<PcKey> decode_key(const TerminalKey& key, bool with_alt)
 {
     if (!key.function_key)
         return with_alt ? decode_alt_character(key.code) : decode_character(key.code);
     if (key.code == KEY_BACKSPACE)
         return with_alt ? PcKey{0, alt_backspace_scan} : PcKey{backspace, 0};
+    // The Linux console's description names Ctrl-Z the Suspend key; it is a
+    // key like the other Ctrl-letters.
+    if (key.code == KEY_SUSPEND)
+        return with_alt ? std::nullopt : std::optional<PcKey>(PcKey{ctrl_z, 0});
     if (const KeypadEntry* entry = keypad_entry_for(key))
         return decode_keypad(*entry, with_alt);
     return decode_function_key(key, with_alt ? alt : 0);
@@ -235,12 +230,12 @@ void decode_keys(const std::vector<TerminalKey>& batch, KeyQueue& keys)
             if (next.takes_alt && !next_starts_alt) {
                 if (next.with_alt)
                     keys.push_back(*next.with_alt);
-                i += 1 + next.length;
+                i += 2;
                 continue;
             }
         }
         if (unit.plain)
             keys.push_back(*unit.plain);
-        i += unit.length;
+        ++i;
     }
 }

@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/codepage/cp852.h"
 #include "platform/console_interfaces/break_request.h"
+#include "platform/terminal/escape_sequences.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -130,6 +132,19 @@ void NcursesTerminal::read_decoded_keys(std::vector<TerminalKey>& batch)
     }
 }
 
+// The function key the terminal description names an escape sequence (after
+// the ESC of Alt, if any); none when it names none.
+TerminalKey terminfo_key_for(const std::string& sequence)
+{
+    constexpr char escape = 27;
+    std::size_t from = sequence.size() > 1 && sequence[1] == escape ? 1 : 0;
+    int code = key_defined(sequence.c_str() + from);
+    if (code <= 0)
+        return TerminalKey{};
+    const char* name = keyname(code);
+    return TerminalKey{true, code, name != nullptr ? name : ""};
+}
+
 // A terminal that has gone is a Ctrl-Break: the program ends as it would.
 bool NcursesTerminal::notice_gone()
 {
@@ -150,6 +165,13 @@ void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
         bytes = take_key_bytes(input_);
     if (notice_gone())
         return;
+    if (is_escape_sequence(bytes)) {
+        // Decoded here, whatever ncurses would make of it: a sequence that
+        // no PC key sends is swallowed whole.
+        if (std::optional<PcKey> key = decode_sequence_key(bytes, terminfo_key_for(bytes)))
+            keys.push_back(*key);
+        bytes.clear();
+    }
     if (!bytes.empty()) {
         // The pipe has room for far more than one key.
         if (write(keys_to_ncurses_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
@@ -158,14 +180,7 @@ void NcursesTerminal::collect_keys(int wait_ms, KeyQueue& keys)
     // Read even when nothing came in: a size change is only reported by a read.
     std::vector<TerminalKey> batch;
     read_decoded_keys(batch);
-    KeyQueue decoded;
-    decode_keys(batch, decoded);
-    for (PcKey key : decoded) {
-        if (key.character == ctrl_c)
-            note_break_request();
-        else
-            keys.push_back(key);
-    }
+    decode_keys(batch, keys);
 }
 
 void NcursesTerminal::watch_input(int wait_ms)
@@ -235,7 +250,10 @@ void refuse(const char* reason, const char* detail = "")
 // Ctrl-C is the terminal's interrupt, so that it is noticed at once, also
 // while the program reads nothing (keys typed meanwhile stay queued): the
 // terminal turns it into SIGINT, the Ctrl-Break signal, and keeps what is
-// queued (NOFLSH). Every other key, Ctrl-Z and Ctrl-\ included, stays a key.
+// queued (NOFLSH). Every other key, Ctrl-Z and Ctrl-\ included, stays a key;
+// so does a Ctrl-C that is queued as a byte, typed before the program started
+// while another one had the interrupt off (the PC's keyboard buffer keeps a
+// character 3 as any other; only Ctrl-Break breaks).
 void make_ctrl_c_the_interrupt(int input_fd)
 {
     termios modes{};

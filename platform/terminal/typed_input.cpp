@@ -11,17 +11,17 @@
 #include <initializer_list>
 
 #include "platform/console_interfaces/break_request.h"
+#include "platform/terminal/escape_sequences.h"
 
 namespace {
 
-constexpr unsigned char escape = 27;
-// A terminal sends a sequence (or Alt and a key) in one piece; what comes
-// within this time of an Esc still belongs to it, and what comes later is a
-// key of its own.
+// A terminal sends a key's bytes (a sequence, Alt and a key, a character's
+// UTF-8) in one piece; what comes within this time of its first byte still
+// belongs to it, and what comes later is a key of its own.
 constexpr int escape_delay_ms = 25;
-// The most bytes taken with an Esc: more than any sequence a terminal sends
-// for one key.
-constexpr int longest_sequence = 31;
+// The most bytes taken as one key: more than any sequence a terminal sends
+// for a key; a longer one ends there.
+constexpr std::size_t longest_key = 64;
 // The queue can be watched while it holds fewer bytes than this (the
 // terminal's byte count for a read that wakes).
 constexpr int watchable_queue = 255;
@@ -91,62 +91,37 @@ void note_taken(TypedInput& input, int count)
         input.burst_ends.pop_front();
 }
 
-// Reads up to `count` bytes that are queued, onto `bytes`; false at the end
-// of the input.
-bool read_queued(TypedInput& input, int count, std::string& bytes)
+// Reads one queued byte onto `bytes`; false at the end of the input.
+bool read_queued_byte(TypedInput& input, std::string& bytes)
 {
-    char buffer[longest_sequence + 1];
-    while (count > 0) {
-        ssize_t got = read(input.fd, buffer, static_cast<std::size_t>(count));
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-            input.gone = true;
-            return false;
-        }
-        if (got < 0)
-            return true;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        note_taken(input, static_cast<int>(got));
-        count -= static_cast<int>(got);
-        if (queued_bytes(input.fd) == 0)
-            return true;
+    char byte = 0;
+    ssize_t got = read(input.fd, &byte, 1);
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        input.gone = true;
+        return false;
+    }
+    if (got > 0) {
+        bytes.push_back(byte);
+        note_taken(input, 1);
     }
     return true;
 }
 
-// How many bytes follow the first one of a key that begins with `lead`.
-int continuation_bytes(unsigned char lead)
+// Waits until the deadline for a byte to be queued; true when one is.
+bool wait_for_byte(TypedInput& input, std::int64_t deadline)
 {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 1;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 2;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 3;
-    return 0;
-}
-
-// Waits up to the escape delay for `wanted` bytes to be queued; gives how
-// many are.
-int wait_for_rest(TypedInput& input, int wanted)
-{
-    std::int64_t deadline = monotonic_ms() + escape_delay_ms;
     for (;;) {
-        int queued = queued_bytes(input.fd);
+        if (queued_bytes(input.fd) > 0)
+            return true;
         std::int64_t left = deadline - monotonic_ms();
-        if (queued >= wanted || left <= 0)
-            return queued;
+        if (left <= 0)
+            return false;
         pollfd polled = {input.fd, POLLIN, 0};
-        if (queued > 0) {
-            // Bytes are there: wait for more without waking for them.
-            timespec pause{0, ns_per_ms};
-            nanosleep(&pause, nullptr);
-            continue;
-        }
         if (poll(&polled, 1, static_cast<int>(left)) <= 0)
-            return queued_bytes(input.fd);
+            return queued_bytes(input.fd) > 0;
         note_hang_up(input, polled);
         if (input.gone)
-            return 0;
+            return false;
     }
 }
 
@@ -163,31 +138,30 @@ int known_burst_end(const TypedInput& input)
     return input.burst_ends.front();
 }
 
-// How many bytes after an Esc may belong to it: the rest of its burst, or
-// when that is not known, what is queued now or comes within the escape
-// delay.
-int bytes_after_escape(TypedInput& input, int rest_of_burst)
+// Whether another byte comes with the key: one of the rest of its burst
+// (`burst_left` bytes, when the watch saw where it ends), or else one queued
+// already or arriving before the deadline.
+bool more_of_the_key(TypedInput& input, int burst_left, std::int64_t deadline)
 {
-    int queued = queued_bytes(input.fd);
-    if (rest_of_burst >= 0)
-        return std::min(rest_of_burst, queued);
-    return queued > 0 ? queued : wait_for_rest(input, 1);
+    if (burst_left >= 0)
+        return burst_left > 0 && queued_bytes(input.fd) > 0;
+    return wait_for_byte(input, deadline);
 }
 
-// Reads the bytes that came with an Esc, onto `bytes`: up to the next Esc,
-// which begins the next key (keys typed fast, or repeated, come in one
-// burst), unless it follows the first at once (Alt with a key that sends a
-// sequence of its own). That Esc is held for the next key.
-void read_with_escape(TypedInput& input, int rest_of_burst, std::string& bytes)
+// Takes the first byte of a key from the queue; false when there is none.
+bool take_first_byte(TypedInput& input, std::string& bytes)
 {
-    int left = std::min(bytes_after_escape(input, rest_of_burst), longest_sequence);
-    for (; left > 0 && read_queued(input, 1, bytes); --left) {
-        if (bytes.size() > 2 && static_cast<unsigned char>(bytes.back()) == escape) {
-            input.held.assign(1, bytes.back());
-            bytes.pop_back();
-            return;
-        }
+    if (queued_bytes(input.fd) == 0) {
+        // Nothing queued: a terminal has nothing to give, a file or pipe at
+        // its end gives an end of input.
+        pollfd polled = {input.fd, POLLIN, 0};
+        if (poll(&polled, 1, 0) <= 0)
+            return false;
+        note_hang_up(input, polled);
+        if (input.gone || (polled.revents & POLLIN) == 0)
+            return false;
     }
+    return read_queued_byte(input, bytes) && !bytes.empty();
 }
 
 }  // namespace
@@ -249,35 +223,34 @@ std::string take_key_bytes(TypedInput& input)
     std::string bytes;
     if (input.gone)
         return bytes;
-    int burst_end = known_burst_end(input);
+    int burst_left = -1;
     if (!input.held.empty()) {
-        // Read with the key before: the head of the queue follows it.
+        // Read with the key before: the head of the queue follows them.
         bytes.swap(input.held);
+        burst_left = input.held_burst_left;
     } else {
-        if (queued_bytes(input.fd) == 0) {
-            // Nothing queued: a terminal has nothing to give, a file or pipe
-            // at its end gives an end of input.
-            pollfd polled = {input.fd, POLLIN, 0};
-            if (poll(&polled, 1, 0) <= 0)
-                return bytes;
-            note_hang_up(input, polled);
-            if (input.gone || (polled.revents & POLLIN) == 0)
-                return bytes;
-        }
-        if (!read_queued(input, 1, bytes) || bytes.empty())
+        burst_left = known_burst_end(input);
+        if (!take_first_byte(input, bytes))
             return bytes;
-        if (burst_end >= 0)
-            --burst_end;
+        if (burst_left > 0)
+            --burst_left;
     }
-    auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead == escape) {
-        read_with_escape(input, burst_end, bytes);
-    } else if (int rest = continuation_bytes(lead)) {
-        int more = std::min(rest, wait_for_rest(input, rest));
-        if (more > 0)
-            read_queued(input, more, bytes);
+    std::int64_t deadline = monotonic_ms() + escape_delay_ms;
+    for (;;) {
+        KeyExtent extent = key_extent(bytes);
+        if (extent.known) {
+            // Bytes read past the key begin the next one.
+            input.held.assign(bytes, extent.length);
+            input.held_burst_left = burst_left;
+            bytes.resize(extent.length);
+            return bytes;
+        }
+        if (bytes.size() >= longest_key || !more_of_the_key(input, burst_left, deadline) ||
+            !read_queued_byte(input, bytes))
+            return bytes;
+        if (burst_left > 0)
+            --burst_left;
     }
-    return bytes;
 }
 
 void discard_typing(TypedInput& input)

@@ -23,7 +23,8 @@ struct TypedInput {
     // from the head of the queue, in order.
     std::deque<int> burst_ends;
     std::int64_t last_arrival_ms = 0;  // when the last of them came (monotonic)
-    std::string held;                  // the Esc of the next key, read with the key before
+    std::string held;                  // the first bytes of the next key, read with the key before
+    int held_burst_left = -1;          // the bytes of their burst still queued; -1 unknown
     bool gone = false;                 // the terminal hung up or the input ended
 };
 
@@ -43,9 +44,10 @@ bool wait_for_typing(TypedInput& input, int wait_ms, bool until_break);
 // bursts of typing end.
 void watch_typing(TypedInput& input, int wait_ms);
 
-// Takes the bytes of the next key from the queue: one character, or an Esc
-// with the bytes that came with it (a sequence or Alt with a key). Empty when
-// nothing is queued; at the end of the input marks it gone.
+// Takes the bytes of the next key from the queue: one character, Alt with
+// one, or an escape sequence to its final byte (escape_sequences.h), of the
+// bytes that came together with its first. Empty when nothing is queued; at
+// the end of the input marks it gone.
 std::string take_key_bytes(TypedInput& input);
 
 // Throws away what is queued.

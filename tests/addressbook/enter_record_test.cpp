@@ -333,7 +333,8 @@ TEST_F(EnterRecordTest, GivesUpBeforeAnythingIsTypedWhenTheDatabaseStaysLocked)
     write_file("A.ktk", "--1\r\n");
     book.record_count = 1;
     book.record_count_text = "1";
-    machine.type("2");
+    machine.wait_until(10'600);
+    machine.type("2");  // after the message: the main menu's choice
     FileLock other;
     ASSERT_EQ(lock_file(other, "A.ktk", 0), 0);
     std::uint64_t start = machine.now_ms;
@@ -343,31 +344,106 @@ TEST_F(EnterRecordTest, GivesUpBeforeAnythingIsTypedWhenTheDatabaseStaysLocked)
     // Ten seconds for the lock, then the error tone.
     EXPECT_GE(waited, 10'000u + 500u);
     EXPECT_LT(waited, 11'000u);
-    EXPECT_EQ(screen_row(3), "Do databazy A.ktk sa neda zapisat!");
+    EXPECT_EQ(screen_text(), "Zapis do databazy\n-----------------\nDo databazy A.ktk sa neda zapisat!");
     EXPECT_EQ(read_file("A.ktk"), "--1\r\n");
     EXPECT_EQ(book.record_count_text, "1");
-    EXPECT_EQ(read_key(), '2');  // no key was taken: nothing was typed
+    EXPECT_EQ(read_key(), '2');
 }
 
-// While another program holds the lock, the entry screen is up with its
-// title, a Ctrl-Break ends the program at once, and keys typed meanwhile
-// wait for the fields.
-TEST_F(EnterRecordTest, ShowsTheTitleWhileItWaitsForTheLock)
+// What is typed while the lock is awaited was meant for the record: when the
+// wait gives up, none of it may reach the main menu as a choice ("4" would
+// open configuration, "5" end the program). The next key typed after the
+// message is the menu's.
+TEST_F(EnterRecordTest, GivesUpAndDropsWhatWasTypedForTheRecord)
 {
     write_file("A.ktk", "--1\r\n");
     book.record_count = 1;
+    book.record_count_text = "1";
     std::string shown_while_waiting;
-    machine.at_time(1'000, [&] {
-        shown_while_waiting = shown_row(machine.last_shown, 1) + "\n" + shown_row(machine.last_shown, 2);
+    machine.at_time(5'000, [&] {
+        shown_while_waiting = shown_row(machine.last_shown, 3) + "|" + shown_row(machine.last_shown, 4);
     });
+    machine.wait_until(1'000);
+    machine.type("Eva\rMala\r415");
+    machine.wait_until(10'600);
+    machine.type("3");
+    FileLock other;
+    ASSERT_EQ(lock_file(other, "A.ktk", 0), 0);
+    EXPECT_EQ(enter_record(), Screen::main_screen);
+    unlock_file(other);
+    EXPECT_EQ(shown_while_waiting, "Meno: Eva|");
+    EXPECT_EQ(screen_text(), "Zapis do databazy\n-----------------\nDo databazy A.ktk sa neda zapisat!\n"
+                             "Zaznam nebol zapisany, napisany text sa zahodil.");
+    EXPECT_EQ(machine.melody(), (std::vector<std::pair<unsigned, std::uint64_t>>{{2000, 500}}));
+    EXPECT_EQ(read_file("A.ktk"), "--1\r\n");
+    EXPECT_EQ(book.record_count_text, "1");
+    EXPECT_EQ(read_key(), '3');
+}
+
+// The same when the lock comes but the database has gone meanwhile.
+TEST_F(EnterRecordTest, DropsWhatWasTypedWhenTheDatabaseWentDuringTheWait)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    machine.wait_until(1'000);
+    machine.type("Ev");
+    machine.wait_until(3'000);
+    machine.type("3");
+    {
+        LockHolder other(machine, "A.ktk", 2'000, [this] { std::filesystem::remove(folder / "A.ktk"); });
+        EXPECT_EQ(enter_record(), Screen::main_screen);
+    }
+    EXPECT_EQ(screen_row(4), "Zaznam nebol zapisany, napisany text sa zahodil.");
+    EXPECT_FALSE(file_exists("A.ktk"));
+    EXPECT_EQ(read_key(), '3');
+}
+
+// While another program holds the lock, the entry screen is up with its
+// title and first label, and keys typed meanwhile go into the first value
+// as its line input shows them; those after its Enter wait for the values
+// after it.
+TEST_F(EnterRecordTest, ShowsTheFirstLabelAndTheTypedValueWhileItWaitsForTheLock)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    std::vector<std::string> shown_while_waiting;
+    for (std::uint64_t at : {1'000, 2'500}) {
+        machine.at_time(at, [&] {
+            std::string rows;
+            for (int row = 1; row <= 4; ++row)
+                rows += shown_row(machine.last_shown, row) + "|";
+            shown_while_waiting.push_back(rows);
+        });
+    }
     machine.wait_until(2'000);
-    type_fields({"Jan"});
+    type_fields({"Jx\ban", "Novak"});
     machine.type("k");
     {
         LockHolder other(machine, "A.ktk", 3'000, [] {});
         EXPECT_EQ(enter_record(), Screen::main_screen);
     }
-    EXPECT_EQ(shown_while_waiting, "Zapis do databazy\n-----------------");
+    EXPECT_EQ(shown_while_waiting, (std::vector<std::string>{"Zapis do databazy|-----------------|Meno:||",
+                                                             "Zapis do databazy|-----------------|Meno: Jan||"}));
+    EXPECT_EQ(screen_row(1), "Meno: Jan");
+    EXPECT_EQ(screen_row(2), "Priezvisko: Novak");
+    EXPECT_EQ(read_file("A.ktk"), dos_lines({"--1", "JAN", "NOVAK", "", "", "", "", "", "", "", "", "", "--2"}));
+}
+
+// A first value begun during the wait is typed on once the lock is held.
+TEST_F(EnterRecordTest, GoesOnWithTheFirstValueBegunDuringTheWait)
+{
+    write_file("A.ktk", "--1\r\n");
+    book.record_count = 1;
+    machine.wait_until(1'000);
+    machine.type("Ja");
+    machine.wait_until(3'000);
+    type_fields({"n"});
+    machine.type("k");
+    {
+        LockHolder other(machine, "A.ktk", 2'000, [] {});
+        EXPECT_EQ(enter_record(), Screen::main_screen);
+    }
+    EXPECT_EQ(screen_row(1), "Meno: Jan");
     EXPECT_EQ(read_file("A.ktk"), "--1\r\n" + record_lines("JAN", 2));
 }
 
@@ -377,14 +453,14 @@ TEST_F(EnterRecordTest, CtrlBreakWhileWaitingForTheLockEndsAtOnce)
     book.record_count = 1;
     book.record_count_text = "1";
     machine.wait_until(2'000);
-    machine.type("Jan");  // typed before the Ctrl-Break, never taken
+    machine.type("Jan");  // typed before the Ctrl-Break, shown in the first value
     machine.press_ctrl_break();
     FileLock other;
     ASSERT_EQ(lock_file(other, "A.ktk", 0), 0);
     EXPECT_THROW(enter_record(), ProgramEnded);
     unlock_file(other);
     EXPECT_LT(machine.now_ms, 2'100u);
-    EXPECT_EQ(screen_text(), "Zapis do databazy\n-----------------\n^C");
+    EXPECT_EQ(screen_text(), "Zapis do databazy\n-----------------\nMeno: Jan^C");
     EXPECT_EQ(read_file("A.ktk"), "--1\r\n");
     EXPECT_EQ(book.record_count_text, "1");
 }

@@ -28,7 +28,7 @@ import tempfile
 import time
 import urllib.request
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "sync"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "ktk" / "sync"))
 import dav_servers  # noqa: E402
 
 CARDS = 5000

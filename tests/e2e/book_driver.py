@@ -42,18 +42,25 @@ SCREEN_TIMEOUT = 15
 class Kartoteka:
     """One run of the program started in `folder`; `env`: variables added for
     it; `file_size_limit`: bytes no file of the program may grow beyond;
-    `after_exit`: shell text the pane runs once the program has ended."""
+    `after_exit`: shell text the pane runs once the program has ended;
+    `terminal`: the pane's TERM; `before_start`: shell text the pane runs
+    first, and `starting`: what the test does meanwhile, called with the
+    tmux session before the program is waited for."""
 
-    def __init__(self, test, folder, env=None, file_size_limit=None, after_exit=""):
+    def __init__(self, test, folder, env=None, file_size_limit=None, after_exit="",
+                 terminal="tmux-256color", before_start="", starting=None):
         self.scratch = tempfile.mkdtemp(prefix="kartoteka-run-")
         test.addCleanup(shutil.rmtree, self.scratch, True)
         self.status_path = os.path.join(self.scratch, "status")
         self.pid_path = os.path.join(self.scratch, "pid")
         limit = "-" if file_size_limit is None else str(file_size_limit)
         command = [sys.executable, RECORDER, self.status_path, self.pid_path, limit, PROGRAM]
-        self.session = TmuxSession(command, cwd=folder, env=env or {}, after_exit=after_exit)
+        self.session = TmuxSession(command, cwd=folder, env=env or {}, after_exit=after_exit,
+                                   terminal=terminal, before_start=before_start)
         test.addCleanup(self.close)
         self.hung_up = False
+        if starting is not None:
+            starting(self.session)
         self.pid = self._wait_for_pid()
 
     def _wait_for_pid(self):

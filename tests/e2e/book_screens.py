@@ -51,6 +51,9 @@ LABELS = ["Meno: ", "Priezvisko: ", "Ulica: ", "Mesto: ", "Stat: ", "Psc: ", "Te
           "Zamestnanie: ", "Telefon do zamestnania: ", "Rodne cislo: ", "Poznamky: "]
 KEY_WAIT_AFTER_RECORD = "Stlacte nieco..."
 RECORD_FAILED = "Zaznam sa nepodarilo cely zapisat do databazy!"
+# Below cannot_append() when the wait for the database gave up: what was
+# typed for the record is thrown away.
+DROPPED = "Zaznam nebol zapisany, napisany text sa zahodil."
 
 
 def cannot_append(name):

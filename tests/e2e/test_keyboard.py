@@ -8,9 +8,9 @@ import os
 import time
 
 import book_driver
-from book_screens import (CREATION_FOLDER, CREATION_NAME, FAREWELL, MAIN_MENU, NO_CONFIGURATION,
-                          RECORD_ENTRY, SAVING_CONFIG, START_UP_DONE, TITLE, database_created,
-                          folder_created)
+from book_screens import (CREATION_FOLDER, CREATION_NAME, FAREWELL, LABELS, MAIN_MENU,
+                          NO_CONFIGURATION, RECORD_ENTRY, SAVING_CONFIG, START_UP_DONE, TITLE,
+                          database_created, folder_created)
 from test_kartoteka import AddressBookTest
 
 CONFIG = b"ADRESY.ktk\r\n\r\n 7\r\n"
@@ -89,6 +89,67 @@ class KeysTypedDuringMelody(KeyboardTest):
         time.sleep(0.15)
         book.press("2")
         book.wait_for_screen(lambda s: s.row(1).rstrip() == RECORD_ENTRY, "record entry")
+        book.press("C-c")
+        self.assert_ended_by_break(book)
+
+
+class EditingKeysWhateverTerm(KeyboardTest):
+    """tmux sends the editing and function keys by its own encoding (Home
+    as ESC [ 1 ~, End as ESC [ 4 ~), whatever TERM the program has and
+    whatever its description names: they are keys, never typed text nor
+    menu choices."""
+
+    KEYS = ("Home", "End", "PPage", "NPage", "IC", "DC", "F1", "F12")
+
+    def test_keys_are_ignored_on_the_main_screen_and_in_a_value(self):
+        for term in ("xterm-256color", "xterm", "screen-256color"):
+            with self.subTest(term):
+                self.write("konfig.dtb", CONFIG)
+                self.write("ADRESY.ktk", b"--1\r\n")
+                book = book_driver.Kartoteka(self, self.folder, terminal=term)
+                book.wait_for_main_screen()
+                # Read as "1" or "4" with "~" the keys would open creation or
+                # configuration.
+                book.press(*self.KEYS)
+                book.press("2")
+                book.wait_for_text(LABELS[0].rstrip())
+                self.assertEqual(book.capture().row(1).rstrip(), RECORD_ENTRY)
+                book.type_text("Nov")
+                book.press(*self.KEYS)
+                book.type_text("ak")
+                screen = book.type_record([])
+                self.assertEqual(screen.row(1).rstrip(), LABELS[0] + "Novak")
+                book.press("5")
+                self.assertEqual(book.wait_for_end(), 0, str(book.capture()))
+                self.assertEqual(self.read("ADRESY.ktk"), b"--1\r\nNOVAK\r\n" + b"\r\n" * 10 + b"--2\r\n")
+
+
+class CtrlCLeftByTheProgramBefore(KeyboardTest):
+
+    def test_a_queued_ctrl_c_is_a_key_and_a_typed_one_breaks(self):
+        # Typed while the shell had the terminal's interrupt off, as a
+        # program before (the logo) leaves it: a key, which the main screen
+        # drops. Typed while the program runs: Ctrl-Break.
+        self.write("konfig.dtb", CONFIG)
+        self.write("ADRESY.ktk", b"--1\r\n")
+        ready, go = os.path.join(self.folder, "ready"), os.path.join(self.folder, "go")
+        before = (f"stty -isig; : > {ready}; "
+                  f"while [ ! -e {go} ]; do sleep 0.02; done; stty isig")
+
+        def type_ctrl_c_with_the_interrupt_off(session):
+            session.wait_for(lambda _: os.path.exists(ready), what="the interrupt turned off")
+            session.send_keys("C-c")
+            # The terminal echoes it once it holds it.
+            session.wait_for_text("^C")
+            with open(go, "w"):
+                pass
+
+        book = book_driver.Kartoteka(self, self.folder, before_start=before,
+                                     starting=type_ctrl_c_with_the_interrupt_off)
+        book.wait_for_main_screen()
+        book.press("2")
+        book.wait_for_text(LABELS[0].rstrip())
+        self.assertTrue(book.running())
         book.press("C-c")
         self.assert_ended_by_break(book)
 

@@ -13,7 +13,8 @@ import subprocess
 import time
 
 import book_driver
-from book_screens import KEY_WAIT_AFTER_RECORD, LABELS, NOT_FOUND, RECORD_ENTRY, SEARCH_TERM
+from book_screens import (DROPPED, KEY_WAIT_AFTER_RECORD, LABELS, NOT_FOUND, RECORD_ENTRY, SEARCH_TERM,
+                          cannot_append)
 from test_kartoteka import AddressBookTest, dos_lines
 
 CARD = b"BEGIN:VCARD\r\nVERSION:4.0\r\nN:Kral;Eva;;;\r\nEND:VCARD\r\n"
@@ -69,8 +70,10 @@ class ImportDuringRecordEntry(AddressBookTest):
 
 class RecordEntryWhileTheDatabaseIsLocked(AddressBookTest):
     """Another program holds the database's lock (as `flock` does here): record
-    entry shows its screen at once and waits for the lock; a Ctrl-C ends the
-    program at once, and keys typed meanwhile wait for the fields."""
+    entry shows its screen and first label at once and waits for the lock; a
+    Ctrl-C ends the program at once, keys typed meanwhile go into the first
+    value and wait for the fields after it, and when the wait gives up they
+    are dropped, never taken as menu choices."""
 
     # Well inside the 10 s that entry waits for the lock.
     AT_ONCE = 5
@@ -104,9 +107,10 @@ class RecordEntryWhileTheDatabaseIsLocked(AddressBookTest):
         book.wait_for_main_screen()
         holder = self.hold_the_lock()
         book.press("2")
-        book.wait_for_screen(lambda s: s.row(1).rstrip() == RECORD_ENTRY and s.row(3).strip() == "",
-                             "the entry screen's title while the lock is held", timeout=self.AT_ONCE)
+        book.wait_for_screen(lambda s: s.row(1).rstrip() == RECORD_ENTRY and s.row(3) == LABELS[0].ljust(80),
+                             "the entry screen's first label while the lock is held", timeout=self.AT_ONCE)
         book.type_line("Jan")
+        book.wait_for_text(LABELS[0] + "Jan", timeout=self.AT_ONCE)
         self.release(holder)
         book.wait_for_text(LABELS[1].rstrip(), timeout=self.AT_ONCE)
         self.assertEqual(book.capture().row(3).rstrip(), LABELS[0] + "Jan")
@@ -128,7 +132,30 @@ class RecordEntryWhileTheDatabaseIsLocked(AddressBookTest):
         book.press("C-c")
         self.assertEqual(book.wait_for_end(timeout=self.AT_ONCE), 255, str(book.capture()))
         screen = book.capture()
-        self.assertEqual(screen.row(3).rstrip(), "^C")
+        self.assertEqual(screen.row(3).rstrip(), LABELS[0] + "^C")
+        self.assertEqual(self.read("ADRESY.ktk"), b"--1\r\n")
+
+    def test_keys_typed_into_a_wait_that_gives_up_are_dropped(self):
+        book = self.start()
+        book.wait_for_main_screen()
+        self.hold_the_lock()
+        started = time.monotonic()
+        book.press("2")
+        book.wait_for_text(LABELS[0].rstrip(), timeout=self.AT_ONCE)
+        # "4" would open configuration, "1" creation, "5" end the program.
+        book.type_line("Eva")
+        book.wait_for_text(LABELS[0] + "Eva", timeout=self.AT_ONCE)
+        book.type_line("Mala")
+        book.type_text("415")
+        screen = book.wait_for_text(DROPPED)
+        self.assertGreaterEqual(time.monotonic() - started, 10)
+        self.assertEqual([screen.row(row).rstrip() for row in range(1, 6)],
+                         [RECORD_ENTRY, "-" * 17, cannot_append("ADRESY.ktk"), DROPPED, ""])
+        # The message waits for a key, which is the main menu's.
+        book.press("x")
+        book.wait_for_main_screen()
+        book.press("5")
+        self.assertEqual(book.wait_for_end(), 0, str(book.capture()))
         self.assertEqual(self.read("ADRESY.ktk"), b"--1\r\n")
 
 

@@ -157,10 +157,11 @@ class TmuxSession:
     """One program in one pane of a tmux server of its own."""
 
     def __init__(self, command, cwd=None, env=None, width=80, height=25,
-                 terminal="tmux-256color", after_exit=""):
+                 terminal="tmux-256color", after_exit="", before_start=""):
         """`command`: argument list; `env`: variables added for it;
         `terminal`: the pane's TERM; `after_exit`: shell text run in the pane
-        after the program ended."""
+        after the program ended; `before_start`: shell text run in the pane
+        before the program starts."""
         self.width = width
         self.height = height
         self.directory = tempfile.mkdtemp(prefix="tmux-harness-")
@@ -180,7 +181,7 @@ class TmuxSession:
                 "set -g remain-on-exit on\n")
         script = os.path.join(self.directory, "run.sh")
         with open(script, "w") as run:
-            run.write(self._wrapper(command, cwd or os.getcwd(), env or {}, after_exit))
+            run.write(self._wrapper(command, cwd or os.getcwd(), env or {}, after_exit, before_start))
         try:
             self._tmux("new-session", "-d", "-s", "harness", "-x", str(width), "-y", str(height),
                        f"sh {shlex.quote(script)}")
@@ -188,7 +189,7 @@ class TmuxSession:
             self.close()
             raise
 
-    def _wrapper(self, command, cwd, env, after_exit):
+    def _wrapper(self, command, cwd, env, after_exit, before_start):
         assignments = " ".join(shlex.quote(f"{k}={v}") for k, v in env.items())
         program = " ".join(shlex.quote(part) for part in command)
         status = shlex.quote(self._status_file)
@@ -202,6 +203,7 @@ class TmuxSession:
             # its own, in the terminal's foreground, so that a Ctrl-C there
             # interrupts the program and not this script.
             "set -m\n"
+            f"{before_start}\n"
             f"stty -a > {shlex.quote(self.path('stty-before'))}\n"
             f"env {assignments} {program}\n"
             "code=$?\n"

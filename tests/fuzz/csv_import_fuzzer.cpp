@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/csv_writer.h"
-#include "ktk/messages.h"
+#include "ktk/formats/csv_writer.h"
+#include "ktk/text/messages.h"
 #include "tests/fuzz/stored_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

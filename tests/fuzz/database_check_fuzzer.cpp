@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ktk/database_check.h"
-#include "ktk/messages.h"
+#include "ktk/database/database_check.h"
+#include "ktk/text/messages.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -9,9 +9,9 @@
 
 #include "book_files/database_format.h"
 #include "book_files/record_framing.h"
-#include "ktk/contact_files.h"
-#include "ktk/contact_formats.h"
-#include "ktk/database_check.h"
+#include "ktk/database/database_check.h"
+#include "ktk/formats/contact_files.h"
+#include "ktk/formats/contact_formats.h"
 #include "platform/dos_files/dos_files.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ktk/sync_state.h"
+#include "ktk/sync_state/sync_state.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

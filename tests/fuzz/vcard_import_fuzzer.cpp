@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ktk/messages.h"
-#include "ktk/vcard_writer.h"
+#include "ktk/formats/vcard_writer.h"
+#include "ktk/text/messages.h"
 #include "tests/fuzz/stored_records.h"
 
 namespace {

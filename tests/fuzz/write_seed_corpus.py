@@ -289,6 +289,14 @@ def multistatus_seeds():
                              b"</response></multistatus>",
         "cdata_card": multistatus(response(b"/a.vcf", b"<card:address-data><![CDATA[BEGIN:VCARD\nEND:VCARD\n]]>"
                                                       b"</card:address-data>")),
+        "hrefs_in_every_form": multistatus(
+            response(b"/anna/k%C3%A1rty/a%20b.vcf", b'<d:getetag>"1"</d:getetag>'),
+            response(b"https://dav.example.sk:8443/anna/k%c3%a1rty/./c.vcf", b'<d:getetag>"2"</d:getetag>'),
+            response(b"/anna/k%C3%A1rty/../evil/d.vcf", b'<d:getetag>"3"</d:getetag>'),
+            response(b"/anna/k%C3%A1rty/%2e%2e/e.vcf", b'<d:getetag>"4"</d:getetag>'),
+            response(b"http://eve:x@dav.example.sk:8443/anna/k%C3%A1rty/f.vcf", b'<d:getetag>"5"</d:getetag>'),
+            response(b"g%2Fh.vcf", b'<d:getetag>"6"</d:getetag>'),
+            response(b"/anna/k%C3%A1rty", b"<d:resourcetype><d:collection/></d:resourcetype>")),
         "several_hrefs": multistatus(b"<d:response><d:href>/a</d:href><d:href>/b</d:href>"
                                      b"<d:status>HTTP/1.1 404 Not Found</d:status></d:response>"),
         "document_type": b'<?xml version="1.0"?><!DOCTYPE d [<!ENTITY e "xxxxxxxx">]><d:multistatus xmlns:d="DAV:">'

@@ -60,6 +60,39 @@ class Create(base.Folder):
                 self.assertEqual((self.folder / "old.ktk").read_bytes(), database([KOVAC]))
 
 
+class ControlCharacters(base.Folder):
+    """A name or folder that kartoteka's prompts do not take, and a line of
+    konfig.dtb cannot hold (a CR ends the line)."""
+
+    def test_a_name_or_folder_with_one_is_refused_with_the_reason(self):
+        (self.folder / "a\nb").mkdir()
+        (self.folder / "k").mkdir()
+        self.file("a\nb/X.ktk", database([KOVAC]))
+        self.file("c\rd.ktk", database([KOVAC]))
+        self.file("in.csv", b"Meno\r\nJan\r\n")
+        named = "the name holds the control character "
+        cases = [
+            (["create", "e\rf.ktk", "--konfig"], '"e♪f.ktk": ' + named + "U+000D; kartoteka takes no control"),
+            (["create", "e\nf.ktk"], '"e◙f.ktk": ' + named + "U+000A"),
+            (["create", "t\x1b[2J.ktk"], '"t←[2J.ktk": ' + named + "U+001B"),
+            (["create", "t\x7f.ktk"], named + "U+007F"),
+            (["create", "t\u009b.ktk"], named + "U+009B"),
+            (["import", "--create", "n\tm.ktk", "--from", "csv", "in.csv"], named + "U+0009"),
+            (["konfig", "--set", "c\rd.ktk"], '"c♪d.ktk": ' + named + "U+000D"),
+            (["konfig", "--set", "a\nb/X.ktk", "k"],
+             '"a◙b/X.ktk": its folder "%s/a◙b" holds the control character U+000A' % os.path.realpath(self.folder)),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments):
+                self.assert_fails(run(*arguments, cwd=self.folder), 2, message)
+                self.assertEqual(self.entries(), ["a\nb", "c\rd.ktk", "in.csv", "k"])
+                self.assertEqual(os.listdir(self.folder / "k"), [])
+                self.assertEqual(os.listdir(self.folder / "a\nb"), ["X.ktk"])
+        # A konfig.dtb in the database's own folder names no folder: kartoteka started there opens it.
+        self.assertEqual(run("konfig", "--set", "a\nb/X.ktk", cwd=self.folder)[0], 0)
+        self.assertEqual((self.folder / "a\nb" / "konfig.dtb").read_bytes(), konfig_bytes("X.ktk", "", 2))
+
+
 class Konfig(base.Folder):
     def test_shows_the_database_kartoteka_would_open(self):
         (self.folder / "data").mkdir()

@@ -97,23 +97,27 @@ class NoNewFiles(Folder):
 # ---- Copies left beside the database ------------------------------------------------------------
 
 class CopiesLeft(Folder):
-    def test_check_names_them_and_import_and_repair_remove_them(self):
+    def test_check_names_them_and_the_next_change_removes_them(self):
         ended = subprocess.Popen(["true"])
         ended.wait()
-        stray = ".A.ktk.%d-1-2a-0.tmp" % ended.pid
-        db = self.file("A.ktk", base.database([base.KOVAC]))
         vcf = self.file("in.vcf", ONE_VCARD)
-        for command in (["import", db, "--from", "vcard", vcf], ["repair", db]):
-            with self.subTest(command[0]):
-                self.file(stray, b"half a copy")
-                code, out, err = base.run("check", db)
-                self.assertEqual((code, err), (0, ""))
-                self.assertIn("a copy of it, %s (11 bytes), was left by a program stopped before its end" % stray,
-                              out)
-                code, _, err = base.run(*command)
-                self.assertEqual(code, 0, err)
-                self.assertIn("warning: %s: removed 1 copy of it" % db, err)
-                self.assertNotIn(stray, self.entries())
+        # (the copy a killed ktk left, what check and the warning call it)
+        strays = [(".A.ktk.%d-1-2a-0.tmp" % ended.pid, "of it"),
+                  (".A.ktk.sync.%d-1-2b-0.tmp" % ended.pid, "of its sync state A.ktk.sync")]
+        commands = [["import", "--from", "vcard", vcf], ["repair"], ["edit", "1", "Meno=X"], ["delete", "1"]]
+        for stray, what in strays:
+            for command in commands:
+                with self.subTest(stray, command=command[0]):
+                    db = self.file("A.ktk", base.database([base.KOVAC, base.NOVAKOVA]))
+                    self.file(stray, b"half a copy")
+                    code, out, err = base.run("check", db)
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertIn("a copy %s, %s (11 bytes), was left by a program stopped before its end"
+                                  % (what, stray), out)
+                    code, _, err = base.run(command[0], db, *command[1:])
+                    self.assertEqual(code, 0, err)
+                    self.assertIn("warning: %s: removed 1 copy %s" % (db, what), err)
+                    self.assertNotIn(stray, self.entries())
 
 
 # ---- Names as the kernel takes them ---------------------------------------------------------

@@ -199,7 +199,8 @@ struct LongRunCase {
 
 class DelayOnTimerTest : public EmulatedTimerTest, public ::testing::WithParamInterface<LongRunCase> {
 protected:
-    std::int64_t largest_lead() const { return GetParam().awaited_fall != 0 ? timer_wait_lead_ns : timer_max_lead_ns; }
+    // The furthest the timer is ahead of the clock when a delay has ended.
+    std::int64_t largest_lead() const { return GetParam().awaited_fall != 0 ? timer_wake_lead_ns : timer_max_lead_ns; }
 };
 
 // Forty logo steps: each delay is 25 periods of 3579 counts (37.494 ms),
@@ -210,7 +211,7 @@ protected:
 TEST_P(DelayOnTimerTest, KeepsItsLengthOverManyCalls)
 {
     pause_slack_ns = GetParam().slack_ns;
-    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall, 25);
     use_port_device(&timer);
     const int steps = 40;
     const std::int64_t start = virtual_ns;
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Pauses, DelayOnTimerTest,
 TEST_P(DelayOnTimerTest, TypicalDelayOnTheClockKeepsItsLength)
 {
     pause_slack_ns = GetParam().slack_ns;
-    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, GetParam().awaited_fall, 25);
     use_port_device(&timer);
     std::vector<std::int64_t> lengths;
     for (int i = 0; i < 201; ++i) {
@@ -318,14 +319,14 @@ struct KnownFallCase {
 
 class KnownFallTest : public EmulatedTimerTest, public ::testing::WithParamInterface<KnownFallCase> { };
 
-TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
+TEST_P(KnownFallTest, WakesOncePerDelayAndEveryCountFollowsTheClock)
 {
     const KnownFallCase& c = GetParam();
     pause_slack_ns = c.slack_ns;
-    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall, 25);
     CheckedTimerPort port(timer);
     use_port_device(&port);
-    ASSERT_EQ(timer.periods_per_wake(), 8) << "12 ms of lead, 1 ms of it at the wake, 1.5 ms periods";
+    ASSERT_EQ(timer.periods_per_wake(), 25);
     const int steps = 30;
     std::vector<std::int64_t> ends;
     for (int i = 0; i < steps; ++i) {
@@ -334,11 +335,11 @@ TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
         virtual_ns += c.work_ns;
     }
     auto pauses = std::count(waits.begin(), waits.end(), 'p');
-    EXPECT_EQ(pauses, steps * 4) << "periods 1, 9, 17 and 25 of each delay wake the thread";
+    EXPECT_EQ(pauses, steps) << "only period 25 of each delay wakes the thread";
     for (std::size_t i = 0; i + 1 < waits.size(); i += 2)
         ASSERT_EQ(std::string(&waits[i], 2), "hp") << "the hook runs before every pause";
     EXPECT_GE(port.lowest_lead, 0) << "a count fell behind the clock";
-    EXPECT_LE(port.highest_lead, timer_wait_lead_ns);
+    EXPECT_LE(port.highest_lead, timer.largest_lead_ns());
     ASSERT_EQ(port.falls.size(), steps * 25u);
     for (std::size_t i = 0; i < port.falls.size(); ++i) {
         ASSERT_GE(port.falls[i], 3579) << "period " << i;
@@ -348,10 +349,10 @@ TEST_P(KnownFallTest, WakesOncePerEightPeriodsAndEveryCountFollowsTheClock)
     }
     // After the first, each step takes its 25 periods on the clock and at
     // most the read that starts them (to within a clock or two of rounding),
-    // and every wake later than its lead adds what it is later.
+    // and a wake later than its lead adds what it is later.
     const std::int64_t late = std::max<std::int64_t>(0, c.slack_ns - timer_wake_lead_ns);
     for (std::size_t i = 1; i < ends.size(); ++i) {
-        std::int64_t extra = ends[i] - ends[i - 1] - (25 * awaited_period_ns + 4 * late);
+        std::int64_t extra = ends[i] - ends[i - 1] - (25 * awaited_period_ns + late);
         EXPECT_GE(extra, -2000) << "step " << i;
         EXPECT_LE(extra, timer_read_ns + 2000) << "step " << i;
     }
@@ -368,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, KnownFallTest,
 // clock's, not the period's end in the past.
 TEST_F(EmulatedTimerTest, KnownFallNeverFallsBehindAfterLongWork)
 {
-    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall, 25);
     const std::int64_t start = virtual_ns;
     timer.write(0x43, 0xFF);
     sample(timer);
@@ -383,11 +384,54 @@ TEST_F(EmulatedTimerTest, KnownFallNeverFallsBehindAfterLongWork)
 // Without a command first, the first sample is taken by its read time only.
 TEST_F(EmulatedTimerTest, KnownFallFirstSampleIsTheClocks)
 {
-    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall);
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, nullptr, logo_fall, 25);
     virtual_ns += 3 * ms;
     EXPECT_EQ(sample(timer), expected_count(3579));
     EXPECT_EQ(sample(timer), expected_count(3579 + 1790)) << "the next sample ends the period it started";
-    EXPECT_EQ(std::count(waits.begin(), waits.end(), 'p'), 1);
+    EXPECT_TRUE(waits.empty()) << "a period that ends no delay is answered at once";
+}
+
+// A delay of another length than the timer was told: a longer one pauses at
+// the end of every told length, a shorter one once the timer has run a told
+// length ahead. Over many of them the clock keeps their length, and no count
+// falls behind the clock or runs further ahead than the largest lead.
+class OtherLengthTest : public EmulatedTimerTest, public ::testing::WithParamInterface<std::uint16_t> { };
+
+TEST_P(OtherLengthTest, KeepsThePaceOverManyDelays)
+{
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall, 25);
+    CheckedTimerPort port(timer);
+    use_port_device(&port);
+    const int delays = 40;
+    const std::int64_t start = virtual_ns;
+    for (int i = 0; i < delays; ++i)
+        pit_delay(GetParam());
+    const std::int64_t periods_ns = delays * GetParam() * awaited_period_ns;
+    EXPECT_GE(virtual_ns - start, periods_ns - timer.largest_lead_ns());
+    EXPECT_LE(virtual_ns - start, periods_ns + delays * timer_read_ns);
+    EXPECT_GE(port.lowest_lead, 0) << "a count fell behind the clock";
+    EXPECT_LE(port.highest_lead, timer.largest_lead_ns());
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, OtherLengthTest, ::testing::Values(1, 10, 24, 26, 60));
+
+// A delay of two lengths wakes at the end of each, and so ends as close to
+// the clock as one of one length.
+TEST_F(EmulatedTimerTest, DelayOfTwoLengthsWakesAtTheEndOfEach)
+{
+    AwaitedFallTimer timer(read_virtual_clock, pause_virtual_clock, note_hook, logo_fall, 25);
+    use_port_device(&timer);
+    const int delays = 20;
+    std::vector<std::int64_t> ends;
+    for (int i = 0; i < delays; ++i) {
+        pit_delay(50);
+        ends.push_back(virtual_ns);
+        EXPECT_LE(timer.lead_ns(), timer_wake_lead_ns) << "delay " << i;
+    }
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), 'p'), 2 * delays);
+    for (std::size_t i = 1; i < ends.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(ends[i] - ends[i - 1]), 50.0 * awaited_period_ns, timer_read_ns + 2000.0)
+            << "delay " << i;
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ void run_logo(TimingGraphics& timing, LogoState& logo, Clock::duration time, Sam
 // the step's periods.
 int timer_wakes_per_step()
 {
-    AwaitedFallTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, nullptr, timer_counts_per_period);
+    AwaitedFallTimer timer(read_monotonic_ns, sleep_until_monotonic_ns, nullptr, timer_counts_per_period,
+                           step_delay_periods);
     return 1 + (step_periods - 1) / timer.periods_per_wake();
 }
 
@@ -176,7 +177,7 @@ void run_baseline(TimingGraphics& timing, LogoState& logo, int sleeps, int steps
 
 int main()
 {
-    start_logo_wiring(timer_counts_per_period);
+    start_logo_wiring(timer_counts_per_period, step_delay_periods);
     TimingGraphics timing(logo_graphics());
     use_graphics_layer(&timing);
     LogoState logo;

@@ -180,7 +180,9 @@ void ScriptedMachine::show(const TextScreen& screen)
 
 void ScriptedMachine::discard_input()
 {
-    next_ = script_.size();
+    // What has been typed by now; keys still to come are typed later.
+    while (next_ < script_.size() && script_[next_].not_before_ms <= now_ms)
+        ++next_;
 }
 
 void ScriptedMachine::close()

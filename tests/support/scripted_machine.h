@@ -83,7 +83,7 @@ public:
     // yet; lets the time pass up to the next scripted item.
     void watch_input(int wait_ms) override;
     void show(const TextScreen& screen) override;
-    void discard_input() override;
+    void discard_input() override;  // the keys typed by now
     void close() override;
 
     // ---- PcDevice ------------------------------------------------------------------

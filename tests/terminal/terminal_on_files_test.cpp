@@ -19,8 +19,10 @@ namespace {
 
 constexpr const char* terminal_type = "xterm-256color";
 // Terminal descriptions that name the keypad's keys (xterm) and that do not
-// (tmux): the same bytes must give the same keys.
-constexpr const char* terminal_types[] = {"xterm-256color", "tmux-256color"};
+// (tmux), that name Home and End by other sequences or not at all, and F13
+// and above by other conventions: the same bytes must give the same keys.
+constexpr const char* terminal_types[] = {"xterm-256color", "tmux-256color", "xterm", "screen-256color",
+                                          "linux",          "rxvt-unicode",  "vt220"};
 
 std::FILE* file_holding(std::string_view bytes)
 {
@@ -152,10 +154,12 @@ const BytesCase byte_cases[] = {
     {"Alt+Esc", "\x1b\x1b", {scan(1)}},
     {"Enter Tab Backspace", "\r\t\x7f", {character(13), character(9), character(8)}},
     {"Ctrl-S Ctrl-Q Ctrl-Z", "\x13\x11\x1a", {character(19), character(17), character(26)}},
-    {"Ctrl-C is not queued",
+    // Typed while another program had the terminal's interrupt off: a key
+    // (a Ctrl-C typed now is the terminal's interrupt, never a byte).
+    {"a queued Ctrl-C is a key",
      "a\x03"
      "b",
-     {character('a'), character('b')}},
+     {character('a'), character(3), character('b')}},
     {"UTF-8 letters", "\xc3\xa1\xc5\x99\xc5\xbd", {character(0xA0), character(0xFD), character(0xA6)}},
     {"euro has no byte",
      "a\xe2\x82\xac"
@@ -188,11 +192,28 @@ const BytesCase byte_cases[] = {
      {scan(26), scan(27), scan(39), scan(40), scan(41), scan(43)}},
     {"Alt+Shift+1", "\x1b!", {scan(120)}},
     {"Alt+Enter", "\x1b\r", {scan(28)}},
-    {"Alt+Tab", "\x1b\t", {scan(165)}},
     {"Alt+Backspace", "\x1b\x7f", {scan(14)}},
     {"Alt+Backspace as BS", "\x1b\x08", {scan(14)}},
     {"Alt+Space", "\x1b ", {character(32)}},
     {"Esc then Ctrl-A", "\x1b\x01", {character(27), character(1)}},
+    // Editing and function keys as terminals send them, whatever the
+    // description names.
+    {"Home End as tmux PuTTY and the Linux console send them", "\x1b[1~\x1b[4~", {scan(71), scan(79)}},
+    {"Home End as rxvt sends them", "\x1b[7~\x1b[8~", {scan(71), scan(79)}},
+    {"Home End as xterm sends them", "\x1b[H\x1b[F", {scan(71), scan(79)}},
+    {"Home End in application mode", "\x1bOH\x1bOF", {scan(71), scan(79)}},
+    {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {scan(72), scan(80), scan(77), scan(75)}},
+    {"cursor keys in application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", {scan(72), scan(80), scan(77), scan(75)}},
+    {"F1 of rxvt and PuTTY", "\x1b[11~", {scan(59)}},
+    {"F1 F5 of the Linux console", "\x1b[[A\x1b[[E", {scan(59), scan(63)}},
+    {"Shift+F3 of rxvt and the Linux console", "\x1b[25~", {scan(86)}},
+    {"Ctrl+Del of rxvt", "\x1b[3^", {scan(147)}},
+    {"Shift+Ins of rxvt then a letter", "\x1b[2$x", {scan(82), character('x')}},
+    {"Alt+Home", "\x1b\x1b[1~", {scan(151)}},
+    {"keys typed after Home", "\x1b[1~ab", {scan(71), character('a'), character('b')}},
+    {"an unknown CSI swallowed whole", "a\x1b[200~b\x1b[Ic", {character('a'), character('b'), character('c')}},
+    {"an unknown SS3 swallowed whole", "\x1bOXa", {character('a')}},
+    {"a mouse report swallowed whole", "\x1b[<0;12;5Mx", {character('x')}},
 };
 INSTANTIATE_TEST_SUITE_P(Terminal, KeysFromBytes,
                          testing::Combine(testing::ValuesIn(byte_cases), testing::ValuesIn(terminal_types)),
@@ -205,6 +226,22 @@ const BytesCase xterm_byte_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Xterm, KeysFromBytes,
                          testing::Combine(testing::ValuesIn(xterm_byte_cases), testing::Values(terminal_type)),
                          bytes_case_name);
+
+// ESC and Tab, which the Linux console's description names Shift+Tab (the
+// console sends it for both), is Alt+Tab elsewhere.
+const BytesCase alt_tab_cases[] = {
+    {"Alt+Tab", "\x1b\t", {scan(165)}},
+};
+INSTANTIATE_TEST_SUITE_P(NotLinux, KeysFromBytes,
+                         testing::Combine(testing::ValuesIn(alt_tab_cases),
+                                          testing::Values("xterm-256color", "tmux-256color", "xterm", "screen-256color",
+                                                          "rxvt-unicode", "vt220")),
+                         bytes_case_name);
+const BytesCase linux_cases[] = {
+    {"Shift+Tab as ESC and Tab", "\x1b\t", {scan(15)}},
+};
+INSTANTIATE_TEST_SUITE_P(Linux, KeysFromBytes,
+                         testing::Combine(testing::ValuesIn(linux_cases), testing::Values("linux")), bytes_case_name);
 
 // ---- Screen in, terminal output out ----
 

@@ -139,6 +139,18 @@ TEST_F(TerminalOnPty, OneKeyIsTakenAndTheOnesAfterItStayQueued)
     EXPECT_EQ(queued_in(slave_), 3);
 }
 
+// A sequence is taken to its final byte, an unknown one too, and what was
+// typed after it stays in the terminal.
+TEST_F(TerminalOnPty, ASequenceIsTakenWholeAndTheKeysAfterItStayQueued)
+{
+    type("\x1b[1~xyz\x1b[200~ab");
+    EXPECT_EQ(take_keys(1), std::vector<PcKey>{scan(71)});
+    EXPECT_EQ(queued_in(slave_), 11);
+    EXPECT_EQ(take_keys(3), (std::vector<PcKey>{character('x'), character('y'), character('z')}));
+    EXPECT_EQ(take_keys(1), std::vector<PcKey>{character('a')});
+    EXPECT_EQ(queued_in(slave_), 1);
+}
+
 // Typed while a delay runs, in pieces with a pause between them.
 struct DelayTypingCase {
     const char* name;

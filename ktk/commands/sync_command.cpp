@@ -1,0 +1,218 @@
+// ---- ktk sync: the database and a CardDAV address book kept as one ----------------------------
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "ktk/carddav/carddav_discovery.h"
+#include "ktk/carddav/given_urls.h"
+#include "ktk/carddav/password_source.h"
+#include "ktk/commands/command_options.h"
+#include "ktk/commands/commands.h"
+#include "ktk/database/sync_lock.h"
+#include "ktk/sync/sync_attempts.h"
+#include "ktk/sync/sync_report.h"
+#include "ktk/sync/sync_run.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/terminal_output.h"
+
+namespace {
+
+// What ktk sync is given.
+struct SyncLine {
+    std::string database;
+    std::string url;            // --url: the server, or its address book
+    std::string user;           // --user
+    std::string book;           // --book: a book's name or path
+    std::string password_file;  // --password-file
+    std::string ca_file;        // --ca-file: certificates trusted beside the system's
+    std::string prefer;         // --prefer here|there; empty without
+    std::string konfig;         // --konfig; empty without
+    bool dry_run = false;
+    bool insecure_http = false;
+    long timeout_seconds = 300;  // --timeout: the most one request may take
+    bool apply_deletions = false;
+    bool force_delete = false;
+};
+
+constexpr int exit_unfinished = 3;  // finished with conflicts or skipped cards
+
+bool take_options(const SyncLine& line, SyncRun& run)
+{
+    run.dry_run = line.dry_run;
+    run.konfig = line.konfig;
+    run.options.apply_deletions = line.apply_deletions;
+    run.options.force_delete = line.force_delete;
+    run.options.prefer = line.prefer == "here" ? Prefer::here : line.prefer == "there" ? Prefer::there : Prefer::none;
+    return true;
+}
+
+// The certificates given with --ca-file (as an absolute path, for later
+// runs from elsewhere), else those the state remembers; false with `why`
+// for a file that cannot be read.
+bool find_ca_file(const std::string& given, const std::string& remembered, std::string& ca_file, std::string& why)
+{
+    ca_file = remembered;
+    if (!given.empty()) {
+        std::error_code failure;
+        std::filesystem::path path = std::filesystem::absolute(given, failure);
+        ca_file = failure ? given : path.lexically_normal().string();
+    }
+    if (ca_file.empty())
+        return true;
+    std::ifstream file(ca_file, std::ios::binary);
+    if (!file.is_open()) {
+        why = ca_file + ": cannot be read: " + std::strerror(errno) + " (--ca-file names the certificates to trust)";
+        return false;
+    }
+    return true;
+}
+
+// The URLs a state of an earlier version may hold with user information,
+// taken without it (a password in them is dropped, never used).
+void clean_state_urls(SyncState& state)
+{
+    drop_user_from_url(state.url, state.user);
+    drop_user_from_url(state.book, state.user);
+}
+
+// The book on the origin of the URL given, which alone is told the password.
+bool on_same_server(const std::string& book, const std::string& url, const std::string& shown)
+{
+    if (same_origin(book, url))
+        return true;
+    report_error(shown, "the address book " + book + " lies on another server than " + url +
+                            ", and ktk sends the password only to the server given (sync with --url " + book +
+                            " if that server is yours); nothing was changed");
+    return false;
+}
+
+// The server and book: those given, else those the state remembers. A state
+// that pairs the database with another book is not mixed with this one.
+bool choose_book(const SyncLine& line, SyncRun& run)
+{
+    SyncState& state = run.state;
+    clean_state_urls(state);
+    const std::string& shown = run.file.shown;
+    std::string why, url;
+    std::string user = line.user;
+    if (!take_user_from_url(line.url, url, user, why)) {
+        report_error(shown, why);
+        return false;
+    }
+    if (url.empty())
+        url = state.url;
+    if (url.empty()) {
+        report_error(shown, "no server to sync with yet: give its address with --url");
+        return false;
+    }
+    run.client.user = user.empty() ? state.user : user;
+    if (!find_password(line.password_file, run.client.password, why)) {
+        report_error(shown, why);
+        return false;
+    }
+    std::string ca_file;
+    if (!find_ca_file(line.ca_file, state.ca_file, ca_file, why)) {
+        report_error(shown, why);
+        return false;
+    }
+    if (!open_dav_client(run.client, url, line.insecure_http) || !dav_url_allowed(run.client, url)) {
+        report_error(shown, run.client.error);
+        return false;
+    }
+    run.client.http.ca_file = ca_file;
+    run.client.http.timeout_seconds = line.timeout_seconds;
+    bool same_server = state.url.empty() || url == state.url;
+    if (same_server && !state.book.empty() && line.book.empty()) {
+        run.book = state.book;
+    } else {
+        std::vector<AddressBook> books;
+        if (discover_address_books(run.client, url, books) != dav_ok) {
+            report_error(shown, run.client.error);
+            return false;
+        }
+        AddressBook chosen;
+        if (!choose_address_book(books, line.book, chosen, why)) {
+            report_error(shown, why + "; nothing was changed");
+            return false;
+        }
+        run.book = chosen.url;
+    }
+    if (!on_same_server(run.book, url, shown))
+        return false;
+    if (!run.held.entries.empty() && !state.book.empty() && run.book != state.book) {
+        report_error(shown, "is paired with the address book " + state.book + " (in " + run.state_name +
+                                "); remove that file to sync with another one");
+        return false;
+    }
+    state.url = url;
+    state.book = run.book;
+    state.user = run.client.user;
+    state.ca_file = ca_file;
+    return true;
+}
+
+}  // namespace
+
+int run_sync(const SyncLine& line)
+{
+    SyncRun run;
+    if (!layer_file_from_argument(line.database, run.file) || !is_plain_file(run.file) || !take_options(line, run))
+        return exit_failure;
+    run.state_name = sync_state_name(run.file.name);
+    if (run.state_name.empty()) {
+        report_error(run.file.shown, "the name is too long for its sync state file beside it (" +
+                                         std::to_string(dos_name_length) + " characters)");
+        return exit_failure;
+    }
+    // From the first request to the last write no other sync (nor ktk edit
+    // or delete) changes the state; a dry run changes nothing and waits for none.
+    FileLock sync_lock;
+    if (!line.dry_run && !lock_sync(sync_lock, run.file))
+        return exit_failure;
+    bool exists = false;
+    if (!read_held_state(run.state_name, run.file.folder, run.state_name, run.state, run.held, exists))
+        return exit_failure;
+    if (!choose_book(line, run)) {
+        close_dav_client(run.client);
+        return exit_failure;
+    }
+    int code = run_sync_attempts(run);
+    close_dav_client(run.client);
+    close_scratch_file(run.scratch);
+    close_database_snapshot(run.snapshot);
+    close_held_entries(run.held);
+    run.failed = code != exit_success;
+    bool unfinished = report_summary(run);
+    if (!finish_output())
+        return exit_failure;
+    return code != exit_success ? code : unfinished ? exit_unfinished : exit_success;
+}
+
+CommandRun add_sync_options(CLI::App& command)
+{
+    auto line = std::make_shared<SyncLine>();
+    add_database_option(command, line->database);
+    add_text_option(command, "--url", line->url,
+                    "the server (https://host/ or a path on it); remembered for later runs");
+    add_text_option(command, "--user", line->user, "the user name on the server; remembered");
+    add_text_option(command, "--book", line->book, "the address book, by its name or path, when the user has several");
+    add_text_option(command, "--password-file", line->password_file,
+                    "a file whose first line is the password (else KTK_PASSWORD, else ~/.netrc)");
+    add_flag_option(command, "--dry-run", line->dry_run, "tell what would be done, and change nothing");
+    add_flag_option(command, "--apply-deletions", line->apply_deletions,
+                    "delete here what was deleted on the server, and there what was deleted here");
+    add_flag_option(command, "--force-delete", line->force_delete,
+                    "delete even when the server's book is empty or more than a tenth would go");
+    add_choice_option(command, "--prefer", line->prefer, "which side wins a field changed on both", {"here", "there"});
+    add_text_option(command, "--ca-file", line->ca_file,
+                    "trust the certificates of this PEM file too (a server's own CA); remembered");
+    add_flag_option(command, "--insecure-http", line->insecure_http,
+                    "allow plain http to a server other than this machine");
+    add_number_option(command, "--timeout", line->timeout_seconds,
+                      "the most seconds one request may take, its whole answer read (default 300)", 1, 86400);
+    add_text_option(command, "--konfig", line->konfig, "keep the counter of this konfig.dtb in step with the file");
+    return [line] { return run_sync(*line); };
+}

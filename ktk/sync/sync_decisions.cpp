@@ -1,0 +1,117 @@
+// ---- The decisions of ktk sync -------------------------------------------------------------
+#include "ktk/sync/sync_decisions.h"
+
+namespace {
+
+PairDecision decided(SyncAction action, const StoredRecord& values = {})
+{
+    PairDecision decision;
+    decision.action = action;
+    decision.values = values;
+    return decision;
+}
+
+PairDecision merged(const PairFacts& facts, const SyncOptions& options)
+{
+    PairDecision decision;
+    merge_values(facts.base, facts.record, facts.card, options.prefer, decision.values, decision.conflicts);
+    if (!decision.conflicts.empty() && options.prefer == Prefer::none) {
+        decision.action = SyncAction::conflict;
+        decision.values = {};
+        return decision;
+    }
+    bool here_differs = decision.values != facts.record;
+    bool there_differs = decision.values != facts.card;
+    decision.action = here_differs && there_differs ? SyncAction::update_both
+                      : here_differs                ? SyncAction::update_here
+                      : there_differs               ? SyncAction::update_there
+                                                    : SyncAction::nothing;
+    return decision;
+}
+
+// The card is gone from the server (now or before).
+PairDecision gone_there(const PairFacts& facts, const SyncOptions& options)
+{
+    switch (facts.here) {
+    case Here::unchanged:
+        if (options.apply_deletions)
+            return decided(SyncAction::delete_here);
+        return decided(facts.marked_deleted_there ? SyncAction::nothing : SyncAction::mark_deleted_there);
+    case Here::changed:
+        return decided(SyncAction::upload_again, facts.record);
+    default:
+        return decided(SyncAction::forget);
+    }
+}
+
+}  // namespace
+
+void merge_values(const StoredRecord& base, const StoredRecord& here, const StoredRecord& there, Prefer prefer,
+                  StoredRecord& values, std::vector<int>& conflicts)
+{
+    conflicts.clear();
+    for (int field = 0; field < field_count; ++field) {
+        if (here[field] == there[field] || there[field] == base[field]) {
+            values[field] = here[field];
+        } else if (here[field] == base[field]) {
+            values[field] = there[field];
+        } else {
+            conflicts.push_back(field);
+            values[field] = prefer == Prefer::there ? there[field] : here[field];
+        }
+    }
+}
+
+PairDecision decide_pair(const PairFacts& facts, const SyncOptions& options)
+{
+    if (facts.there == There::gone)
+        return gone_there(facts, options);
+    if (facts.there == There::unreadable) {
+        PairDecision decision = decided(SyncAction::skip);
+        decision.reason = "the server's card changed into one that no record can hold";
+        return decision;
+    }
+    switch (facts.here) {
+    case Here::unchanged:
+        return facts.there == There::changed ? decided(SyncAction::update_here, facts.card)
+                                             : decided(SyncAction::nothing);
+    case Here::changed:
+        return facts.there == There::changed ? merged(facts, options) : decided(SyncAction::update_there, facts.record);
+    default:
+        if (facts.there == There::changed)
+            return decided(SyncAction::append_here, facts.card);
+        return decided(options.apply_deletions ? SyncAction::delete_there : SyncAction::report_deleted_here);
+    }
+}
+
+bool is_deletion(SyncAction action)
+{
+    return action == SyncAction::delete_here || action == SyncAction::delete_there;
+}
+
+bool deletions_allowed(const DeletionCounts& counts, const SyncOptions& options, std::string& why)
+{
+    if (options.force_delete)
+        return true;
+    if (counts.cards == 0 && counts.paired > 0 && counts.gone_there > 0) {
+        why = "the server's book is empty, but " + std::to_string(counts.paired) +
+              " cards were there before; nothing is deleted or marked deleted (--force-delete if that is meant)";
+        return false;
+    }
+    auto too_many = [](std::uint64_t deleted, std::uint64_t held) { return deleted * 10 > held; };
+    if (too_many(counts.delete_there, counts.cards) || too_many(counts.delete_here, counts.records)) {
+        why = "the run would delete " + std::to_string(counts.delete_there) + " of " + std::to_string(counts.cards) +
+              " cards and " + std::to_string(counts.delete_here) + " of " + std::to_string(counts.records) +
+              " records, more than a tenth; nothing is deleted (--force-delete if that is meant)";
+        return false;
+    }
+    return true;
+}
+
+void hold_back_deletion(PairDecision& decision, bool book_emptied, const std::string& why)
+{
+    if (is_deletion(decision.action) || (book_emptied && decision.action == SyncAction::mark_deleted_there)) {
+        decision.action = SyncAction::skip;
+        decision.reason = why;
+    }
+}

@@ -1,0 +1,54 @@
+// ---- The sync state kept in step with ktk edit and delete --------------------------------------
+#include "ktk/sync_state/sync_state_following.h"
+
+#include "ktk/database/stored_record.h"
+#include "ktk/sync_state/sync_matching.h"
+#include "ktk/text/messages.h"
+
+bool read_state_to_follow(const LayerFile& database, FollowedState& followed)
+{
+    followed = FollowedState{};
+    followed.name = sync_state_name(database.name);
+    if (followed.name.empty())
+        return true;  // too long a name for a state: sync never made one
+    return read_sync_state(followed.name, database.folder, followed.name, followed.state, followed.exists);
+}
+
+void follow_rewrite(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
+                    const RewriteResult& result)
+{
+    if (!followed.exists)
+        return;
+    std::vector<SyncEntry>& entries = followed.state.entries;
+    std::vector<long> paired = match_snapshot_records(snapshot, entries);
+    for (std::size_t r = 0; r < paired.size(); ++r) {
+        if (paired[r] < 0)
+            continue;
+        SyncEntry& entry = entries[static_cast<std::size_t>(paired[r])];
+        std::uint64_t place = r + 1;
+        entry.position = result.new_place[r];
+        if (changes.removed.count(place) != 0) {
+            // A card whose upload was under way may not be on the server: the
+            // next sync finds out, as for any record gone.
+            if (entry.state != EntryState::uploading)
+                entry.state = EntryState::deleted_here;
+            continue;
+        }
+        auto replaced = changes.replaced.find(place);
+        entry.record_hash = replaced != changes.replaced.end() ? hash_of_values(replaced->second) : snapshot.hashes[r];
+    }
+}
+
+bool write_followed_state(const LayerFile& database, const FollowedState& followed)
+{
+    if (!followed.exists)
+        return true;
+    int result = write_sync_state(followed.name, database.folder, followed.state);
+    if (result != dos_ok) {
+        report_error(followed.name, "could not be written: " + dos_error_text(result) +
+                                        "; the database was changed all the same, and the next sync pairs its "
+                                        "records with their cards as best it can");
+        return false;
+    }
+    return true;
+}

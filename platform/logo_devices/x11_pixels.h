@@ -1,0 +1,27 @@
+// The framebuffer put straight into SDL's window when that window is an X11
+// one. The pixels go out on the connection and the program goes on without
+// waiting for the X server to answer (SDL's own window surface waits for a
+// round trip at every update, which wakes the program a second time per
+// drawing), and an area of at most two colours, as every drawing of the
+// logo is, goes as a bitmap of one bit a pixel with the two colours set.
+#pragma once
+
+#include "platform/bgi/driver_file.h"
+#include "platform/bgi/framebuffer.h"
+
+struct SDL_Window;
+
+// Starts for `window`, which shows each framebuffer pixel as scale x scale
+// pixels of the palette's colours. False, with nothing kept, when the
+// window is not on X11 or its visual has no 32-bit pixels of red, green and
+// blue masks.
+bool start_x11_pixels(SDL_Window* window, const Palette& palette, int scale);
+
+// Sends the framebuffer's pixels inside `area` to the window.
+void put_x11_pixels(const Framebuffer& framebuffer, const ChangedArea& area);
+
+// Whether events from the X server wait to be handled: a look at the
+// connection that never blocks.
+bool x11_events_waiting();
+
+void stop_x11_pixels();

@@ -1,0 +1,41 @@
+// The vCard writer's lines: folded at 75 octets, never inside a character.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ktk/formats/vcard_writer.h"
+#include "ktk/text/text_codes.h"
+
+namespace {
+
+TEST(VcardWriter, FoldsAt75OctetsWithoutSplittingACharacter)
+{
+    std::array<std::string, field_count> record;
+    std::string cp;
+    char32_t missing = 0;
+    ASSERT_TRUE(cp852_from_utf8(std::string(30, 'a') + "ččččččččččččččččččččččččččččččččččč;,\\", cp, missing));
+    record[field_notes] = cp;
+    record[field_street] = std::string(126, 's');  // an address line folded twice, all ASCII
+    record[field_town] = std::string(126, 't');
+    std::string out;
+    append_vcard(out, record);
+    std::size_t start = 0;
+    std::string unfolded;
+    while (start < out.size()) {
+        std::size_t end = out.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, 75u);
+        std::string line = out.substr(start, end - start);
+        std::size_t at = 0;
+        char32_t character = 0;
+        while (at < line.size())
+            ASSERT_TRUE(next_utf8(line, at, character)) << "a character split at a fold";
+        unfolded += line[0] == ' ' ? line.substr(1) : "\n" + line;
+        start = end + 2;
+    }
+    EXPECT_NE(unfolded.find("\nNOTE:" + std::string(30, 'a') + "ččččččččččččččččččččččččččččččččččč\\;\\,\\\\\n"),
+              std::string::npos)
+        << unfolded;
+}
+
+}  // namespace

@@ -1,0 +1,473 @@
+#!/usr/bin/env python3
+"""ktk sync against real servers (Radicale with htpasswd authentication, and
+Xandikos) with a real client on the other side: vdirsyncer syncing the same
+book into a folder that khard reads and edits, standing for the phone.
+After each scenario khard shows what the database holds.
+
+Usage: test_sync.py --ktk PATH [unittest arguments]
+"""
+import os
+import subprocess
+import sys
+import unittest
+
+import dav_servers
+from sync_fixture import (Proxy, SyncTest, database_bytes, is_fetch, main, once_at, record, stored, yaml_indented,
+                          yaml_line)
+
+# Twelve persons: one deletion stays within a tenth of them, three do not.
+PEOPLE = [
+    record("Ján", "Kováč", "Žilina", "0905 111 222", street="Hlavná 12", code="01001", country="Slovensko",
+           employment="učiteľ", work_phone="041 555", birth_number="800101/0006", notes="má psa"),
+    record("Eva", "Kráľová", "Nitra", "037 111"),
+    record("Peter", "Horváth", "Trnava", "033 222", employment="vodič"),
+    record("Mária", "Biela", "Košice", "055 333"),
+    record("Ivan", "Čierny", "Prešov", "051 444"),
+    record("Zuzana", "Malá", "Martin", "043 555"),
+    record("Jozef", "Veľký", "Poprad", "052 666"),
+    record("Anna", "Nová", "Senica", "034 777"),
+    record("Milan", "Starý", "Levice", "036 888"),
+    record("Oľga", "Tichá", "Brezno", "048 999"),
+    record("Štefan", "Hlučný", "Skalica", "034 000"),
+    record("Dana", "Rýchla", "Zvolen", "045 123"),
+]
+
+
+def changed(values, **fields):
+    names = ["first", "surname", "street", "town", "country", "code", "phone", "employment", "work_phone",
+             "birth_number", "notes"]
+    out = list(values)
+    for name, value in fields.items():
+        out[names.index(name)] = stored(value)
+    return out
+
+
+class Scenarios(SyncTest):
+
+    def start_in_step(self, people=PEOPLE):
+        """The database uploaded and the phone in step with it."""
+        self.write_records(people)
+        out, _ = self.sync()
+        self.assertEqual(out.count("uploaded: "), len(people), out)
+        self.assert_phone_holds_the_records()
+
+    def test_first_upload_reaches_the_phone_and_a_second_run_has_nothing_to_do(self):
+        self.start_in_step()
+        self.assertEqual(os.stat(self.state_file).st_mode & 0o777, 0o600)
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(self.records(), PEOPLE)
+
+    def test_a_dry_run_tells_and_changes_nothing(self):
+        self.start_in_step(PEOPLE[:4])
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        self.write_records(PEOPLE[:5])
+        before = (self.database.read_bytes(), self.state_file.read_bytes())
+        out, _ = self.sync("--dry-run")
+        self.assertIn("dry run: uploaded: record 5, IVAN ČIERNY", out)
+        self.assertIn("dry run: updated here: NOVý KONTAKT", out)
+        self.assertIn("(dry run: nothing was changed)", out)
+        self.assertEqual((self.database.read_bytes(), self.state_file.read_bytes()), before)
+        self.assertEqual(len(self.phone_contacts()), 5)
+
+    def test_several_books_are_listed_and_nothing_is_done(self):
+        self.write_records(PEOPLE[:2])
+        self.make_second_book()
+        _, err = self.sync(expect=2, url=self.server.url)
+        self.assertIn("address books:", err)
+        self.assertIn("choose one with --book; nothing was changed", err)
+        self.assertFalse(self.state_file.exists())
+        out, _ = self.sync("--book", self.book.rstrip("/").rsplit("/", 1)[-1], url=self.server.url)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+
+    def make_second_book(self):
+        name = "druha" + self.book.rstrip("/").rsplit("/", 1)[-1]
+        self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
+
+    def test_a_first_sync_again_after_the_state_is_lost_makes_no_duplicates(self):
+        self.start_in_step()
+        before = self.database.read_bytes()
+        os.remove(self.state_file)
+        out, _ = self.sync()
+        self.assertIn("%d paired" % len(PEOPLE), out)
+        self.assertNotIn("uploaded", out)
+        self.assertEqual(self.database.read_bytes(), before)
+        self.assert_phone_holds_the_records()
+
+    def test_an_edit_on_each_side_reaches_the_other(self):
+        self.start_in_step()
+        # On the phone: a note for Eva, and an e-mail address for Peter, which
+        # the database cannot hold but the server's card keeps.
+        self.edit_on_phone("Kráľová", yaml_line("Note", "volať večer"))
+        self.edit_on_phone("Horváth", yaml_indented("Email", "home", "peter@example.sk"))
+        # Here: Peter moves to Senec (as ktk edit would change the record).
+        records = self.records()
+        records[2] = changed(records[2], town="Senec")
+        self.write_records(records)
+        out, _ = self.sync()
+        self.assertIn("updated here: record 2, EVA KRáľOVá", out)
+        self.assertIn("updated there: record 3, PETER HORVáTH", out)
+        self.assertEqual(self.records()[1], changed(PEOPLE[1], notes="volať večer"))
+        self.assertEqual(self.records()[2][3], "SENEC")
+        self.assertTrue((self.folder / "ADRESY.ktk.bak").exists())
+        self.assert_phone_holds_the_records()
+        peter = self.khard("show", "--format", "yaml", "uid:" + self.uid_of("Horváth"))
+        self.assertIn("peter@example.sk", peter)
+
+    def test_different_fields_changed_on_both_sides_are_merged(self):
+        self.start_in_step()
+        self.edit_on_phone("Biela", yaml_indented("Phone", "home", "0911 000 111"))
+        records = self.records()
+        records[3] = changed(records[3], town="Bardejov")
+        self.write_records(records)
+        out, _ = self.sync()
+        self.assertEqual(self.records()[3], changed(PEOPLE[3], town="Bardejov", phone="0911 000 111"))
+        self.assertIn("updated there", out)
+        self.assertIn("updated here", out)
+        self.assert_phone_holds_the_records()
+
+    def test_the_same_field_changed_on_both_sides_is_a_conflict_until_a_side_is_preferred(self):
+        self.start_in_step()
+        self.edit_on_phone("Čierny", yaml_indented("Address", "City", "Humenné"))
+        records = self.records()
+        records[4] = changed(records[4], town="Vranov")
+        self.write_records(records)
+        # Told again by every run, also by one whose token the server no
+        # longer knows (the card's ETag is as the state has it then).
+        for forgotten in (False, False, True):
+            if forgotten:
+                self.forget_token()
+            out, _ = self.sync(expect=3)
+            self.assertIn('conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"', out)
+            self.assertEqual(self.records()[4][3], "VRANOV")
+            self.assertEqual(khard_town(self, "Čierny"), "HUMENNé")
+        self.sync("--prefer", "there")
+        self.assertEqual(self.records()[4][3], "HUMENNé")
+        self.assert_phone_holds_the_records()
+
+    def forget_token(self):
+        """The state's sync token made one the server does not know."""
+        lines = self.state_file.read_bytes().split(b"\r\n")
+        self.state_file.write_bytes(b"\r\n".join(b"token\thttp://zabudnuty/1" if line.startswith(b"token\t") else line
+                                                for line in lines))
+
+    def test_a_token_the_server_no_longer_knows_falls_back_to_a_listing(self):
+        self.start_in_step(PEOPLE[:3])
+        self.forget_token()
+        # A card written again as it was gets a new ETag: only a maybe, nothing changes.
+        self.edit_on_phone("Kráľová", yaml_line("Note", ""))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        self.assertNotIn("zabudnuty", self.state_file.read_text())
+        self.edit_on_phone("Kráľová", yaml_line("Note", "nová"))
+        out, _ = self.sync()
+        self.assertIn("updated here: record 2", out)
+        # A card deleted there is missing from the listing: that is its deletion.
+        self.remove_on_phone("Horváth")
+        self.forget_token()
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 3, PETER HORVáTH; the record is kept", out)
+
+    def test_records_appended_during_a_sync_stay_and_go_up_next_time(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        records = self.records()
+        records[0] = changed(records[0], town="Martin")
+        self.write_records(records)
+
+        # While ktk is on the network the address book appends a record, and
+        # then the file is rewritten by another program: ktk reads it again.
+        def others_write(method, path, headers):
+            if method == "PUT" and not others_write.done:
+                others_write.done = True
+                self.write_records(self.records() + [PEOPLE[5]])
+            return True
+        others_write.done = False
+        proxy.before = others_write
+        out, _ = self.sync()
+        self.assertIn("updated there: record 1", out)
+        self.assertIn("NOVý KONTAKT, a card new to this database, appended", out)
+        self.assertEqual(self.records(), records + [PEOPLE[5], record("Nový", "Kontakt")])
+
+        def others_rewrite(method, path, headers):
+            if method == "PUT" and not others_rewrite.done:
+                others_rewrite.done = True
+                now = self.records()
+                now[1] = changed(now[1], town="Senica")
+                self.write_records(now)
+            return True
+        others_rewrite.done = False
+        proxy.before = others_rewrite
+        out, _ = self.sync()
+        self.assertIn("uploaded: record 4, ZUZANA MALá", out)
+        self.assertIn("updated there: record 2, EVA KRáľOVá", out)
+        proxy.before = lambda *args: True
+        self.sync()
+        self.assert_phone_holds_the_records()
+
+    def test_a_deletion_on_the_phone_keeps_the_record_until_deletions_are_applied(self):
+        self.start_in_step()
+        self.remove_on_phone("Malá")
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 6, ZUZANA MALá; the record is kept", out)
+        self.assertEqual(self.records(), PEOPLE)
+        # Never uploaded again.
+        out, _ = self.sync()
+        self.assertNotIn("uploaded", out)
+        self.assertEqual(len(self.phone_contacts()), len(PEOPLE) - 1)
+        konfig = self.folder / "konfig.dtb"
+        konfig.write_bytes(b"ADRESY.ktk\r\n\r\n13\r\n")
+        out, _ = self.sync("--apply-deletions", "--konfig", konfig)
+        self.assertIn("deleted here: record 6, ZUZANA MALá", out)
+        self.assertEqual(self.records(), PEOPLE[:5] + PEOPLE[6:])
+        self.assertEqual(konfig.read_bytes(), b"ADRESY.ktk\r\n\r\n12\r\n")
+        self.assert_phone_holds_the_records()
+
+    def test_a_deletion_here_keeps_the_card_until_deletions_are_applied(self):
+        self.start_in_step()
+        self.write_records(PEOPLE[:7] + PEOPLE[8:])
+        out, _ = self.sync()
+        self.assertIn("deleted here: ANNA NOVá; its card stays on the server", out)
+        self.assertEqual(len(self.phone_contacts()), len(PEOPLE))
+        # Written again on the phone, the card has another ETag: the
+        # deletion goes by the ETag it has now.
+        self.touch_on_phone("Nová")
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("deleted there: ANNA NOVá", out)
+        self.assert_phone_holds_the_records()
+
+    def test_records_deleted_and_edited_with_ktk_are_a_deletion_and_an_edit_there(self):
+        self.start_in_step()
+        tichas_uid = self.uid_of("Tichá")
+        code, _, err = self.ktk("delete", self.database, "2")
+        self.assertEqual(code, 0, err)
+        # Tichá moved from 10 to 9 and changed in three of her four fields;
+        # a record much like the deleted one is entered after it.
+        code, _, err = self.ktk("edit", self.database, "9", "Meno=Olga", "Mesto=Zvolen", "Telefon domov=045 1")
+        self.assertEqual(code, 0, err)
+        like_the_deleted = record("Eva", "Kráľová", "Nitra", "037 999")
+        self.database.write_bytes(self.database.read_bytes() +
+                                  database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--13\r\n"))
+        out, _ = self.sync()
+        self.assertIn("deleted here: EVA KRáľOVá; its card stays on the server", out)
+        self.assertIn("updated there: record 9, OLGA TICHá", out)
+        self.assertEqual(out.count("uploaded: "), 1, out)
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("deleted there: EVA KRáľOVá, as it was deleted here", out)
+        self.assertNotIn("uploaded", out)
+        self.assert_phone_holds_the_records()
+        self.assertEqual(self.records()[8], changed(PEOPLE[9], first="Olga", town="Zvolen", phone="045 1"))
+        self.assertEqual(self.uid_of("Tichá"), tichas_uid)  # the same card, edited
+
+    def test_mass_deletions_wait_for_force(self):
+        self.start_in_step()
+        self.remove_on_phone("Veľký", "Nová", "Starý")
+        out, _ = self.sync("--apply-deletions", expect=3)
+        self.assertIn("more than a tenth", out)
+        self.assertEqual(self.records(), PEOPLE)
+        self.sync("--apply-deletions", "--force-delete")
+        self.assertEqual(self.records(), PEOPLE[:6] + PEOPLE[9:])
+        self.assert_phone_holds_the_records()
+
+    def test_an_emptied_book_deletes_and_marks_nothing(self):
+        self.start_in_step(PEOPLE[:3])
+        self.remove_on_phone("Kováč", "Kráľová", "Horváth")
+        out, _ = self.sync(expect=3)
+        self.assertIn("the server's book is empty", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        # Nothing was marked: forced, the deletions go through as marks.
+        out, _ = self.sync("--force-delete")
+        self.assertEqual(out.count("deleted there: "), 3, out)
+
+    def test_cards_a_record_cannot_hold_as_they_are(self):
+        # Stored as import --fit stores them where they can be, each change
+        # told once; left on the server where they hold nothing for a
+        # record, told once; skipped on every run, by the name they show,
+        # where nothing of them is left in code page 852.
+        self.start_in_step(PEOPLE[:2])
+        self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
+                                     "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
+        self.add_on_phone("euro", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:e-1\r\nFN:Euro Banka\r\nN:Banka;Euro;;;\r\n"
+                                  "NOTE:poplatok 5 €\r\nEND:VCARD\r\n")
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nTEL;TYPE=cell:0944 1\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:eva@example.sk\r\n"
+                                   "EMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Иван Петров\r\n"
+                                  "N:Петров;Иван;;;\r\nEND:VCARD\r\n")
+        euro = record("Euro", "Banka", notes="poplatok 5 EUR")
+        novy = record("Nový", "Kontakt", phone="0944 1")
+        out, _ = self.sync(expect=3)
+        self.assertIn("left on the server: Rodina: a group card, not a person", out)
+        self.assertIn("left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)", out)
+        self.assertIn('fitted: EURO BANKA: field "Poznamky": "poplatok 5 €" \u2192 "poplatok 5 EUR"', out)
+        self.assertIn("updated here: NOVý KONTAKT", out)
+        self.assertIn("skipped: Иван Петров: none of its values keeps a character that code page 852 has", out)
+        self.assertIn("2 new here, 2 left on the server, 1 value fitted, 1 skipped", out)
+        self.assertEqual(sorted(self.records()), sorted(PEOPLE[:2] + [euro, novy]))
+        self.assert_state_points_at_the_records()
+        # What was told once is not told again; what cannot be stored is.
+        out, _ = self.sync(expect=3)
+        self.assertEqual(out.splitlines()[0], "skipped: Иван Петров: none of its values keeps a character that "
+                         "code page 852 has (field \"Meno\": \"Иван\")")
+        self.assertIn("1 skipped", out.splitlines()[-1])
+        # Mended on the phone, both come here; the group stays where it is.
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Ivan Petrov\r\n"
+                                  "N:Petrov;Ivan;;;\r\nNOTE:Иван\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:Eva Pošta\r\n"
+                                   "N:Pošta;Eva;;;\r\nEMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        out, _ = self.sync()
+        self.assertEqual(out.count("a card new to this database, appended"), 2, out)
+        self.assertIn('fitted: IVAN PETROV: field "Poznamky": "Иван" \u2192 ""', out)
+        self.assertEqual(sorted(self.records()),
+                         sorted(PEOPLE[:2] + [euro, novy, record("Ivan", "Petrov"), record("Eva", "Pošta")]))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+
+    def test_a_card_changed_during_the_sync_is_merged_by_the_next_run(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        records = self.records()
+        records[1] = changed(records[1], town="Piešťany")
+        self.write_records(records)
+
+        # Just before ktk's PUT, the phone changes the same card's note.
+        def phone_first(method, path, headers):
+            if method == "PUT" and "If-Match" in headers and not phone_first.done:
+                phone_first.done = True
+                self.edit_on_phone("Kráľová", yaml_line("Note", "nové číslo"))
+            return True
+        phone_first.done = False
+        proxy.before = phone_first
+        out, _ = self.sync(expect=3)
+        self.assertIn("skipped: record 2, EVA KRáľOVá: the card changed on the server during the sync", out)
+        proxy.before = lambda *args: True
+        self.sync()
+        self.assertEqual(self.records()[1], changed(PEOPLE[1], town="Piešťany", notes="nové číslo"))
+        self.assert_phone_holds_the_records()
+
+    def test_a_card_deleted_between_the_listing_and_its_fetch_changes_nothing_here(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        self.edit_on_phone("Kráľová", yaml_line("Note", "zmenená"))
+
+        proxy.before = once_at(is_fetch, lambda: self.remove_on_phone("Kráľová"))
+        out, _ = self.sync(expect=3)
+        self.assertTrue(proxy.before.done)
+        self.assertIn("skipped: record 2, EVA KRáľOVá: the card went from the server during the sync", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 2, EVA KRáľOVá; the record is kept", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+
+
+def khard_town(test, surname):
+    from sync_fixture import khard_contacts
+    test.phone.sync()
+    return khard_contacts(test.phone)[test.uid_of(surname)][3]
+
+
+class RadicaleSync(Scenarios, unittest.TestCase):
+    server_class = dav_servers.Radicale
+
+    def test_a_wrong_password_changes_nothing(self):
+        self.write_records(PEOPLE)
+        before = self.database.read_bytes()
+        _, err = self.sync(expect=2, password="zle-heslo")
+        self.assertIn("refused the user name or password", err)
+        self.assertEqual(self.database.read_bytes(), before)
+        self.assertFalse(self.state_file.exists())
+        self.assertEqual(self.phone_contacts(), {})
+
+    def exported_uids(self):
+        code, out, err = self.ktk("export", self.database, "--to", "vcard")
+        self.assertEqual(code, 0, err)
+        return [line[4:].strip() for line in out.splitlines() if line.startswith("UID:")]
+
+    def test_an_export_after_a_sync_carries_the_uids_the_server_has(self):
+        people = PEOPLE[:4]
+        self.start_in_step(people)
+        self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:z-telefonu-1\r\nFN:Nový Kontakt\r\n"
+                                  "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
+        self.sync()
+        server = {tuple(values): uid for uid, values in self.phone_contacts().items()}
+        self.assertEqual(self.exported_uids(), [server[tuple(values)] for values in self.records()])
+        # Edited here since the sync, and one record added: the edited record
+        # keeps its card's UID, the new one gets a UID of its own.
+        records = self.records()
+        edited = list(records)
+        edited[1] = changed(records[1], town="Senec")
+        self.write_records(edited + [record("Nový", "Záznam")])
+        uids = self.exported_uids()
+        self.assertEqual(uids[:5], [server[tuple(values)] for values in records])
+        self.assertNotIn(uids[5], server.values())
+        # The vCard folder is named by the same UIDs.
+        code, _, err = self.ktk("export", self.database, "--to", "vdir", "-o", self.folder / "karty")
+        self.assertEqual(code, 0, err)
+        self.assertIn("z-telefonu-1.vcf", os.listdir(self.folder / "karty"))
+        # A damaged state is told, not passed over with other UIDs.
+        self.state_file.write_bytes(b"ktk-sync 1\r\nnonsense\r\n")
+        code, _, err = self.ktk("export", self.database, "--to", "vcard")
+        self.assertEqual(code, 2, err)
+        self.assertIn("ADRESY.ktk.sync", err)
+
+    def test_a_book_is_chosen_by_its_name_where_the_server_escapes_it(self):
+        self.write_records(PEOPLE[:2])
+        name = "moje kontakty " + self.book.rstrip("/").rsplit("/", 1)[-1]
+        self.server.make_book(name)
+        out, _ = self.sync("--book", name, url=self.server.url)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+        self.assertIn("\nbook\t%s%s/%s/\r\n" % (self.server.url, self.server.user, name.replace(" ", "%20")),
+                      self.state_file.read_bytes().decode())
+
+    def test_a_copy_of_the_state_that_a_killed_run_left_goes_with_the_next_run(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:2])
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        stray = self.folder / (".ADRESY.ktk.sync.%d-1-2a-0.tmp" % ended.pid)
+        # (what the proxy lets through, the exit code): a run whose upload
+        # fails, then one that finishes.
+        runs = [(lambda method, path, headers: method != "PUT", 2), (lambda method, path, headers: True, 0)]
+        for let_through, code in runs:
+            stray.write_bytes(b"half a state")
+            self.write_records(PEOPLE[:3])
+            proxy.before = let_through
+            _, err = self.sync(expect=code)
+            self.assertIn("removed 1 copy of its sync state ADRESY.ktk.sync", err)
+            self.assertFalse(stray.exists())
+        self.assert_phone_holds_the_records()
+
+    def test_a_no_change_sync_sends_one_request(self):
+        self.start_in_step()
+        before = len(self.server.requests_logged())
+        self.sync()
+        self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])
+        # Also after a card was written again (its new ETag is kept).
+        self.touch_on_phone("Kráľová")
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        before = len(self.server.requests_logged())
+        self.sync()
+        self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])
+
+
+class XandikosSync(Scenarios, unittest.TestCase):
+    server_class = dav_servers.Xandikos
+
+
+if __name__ == "__main__":
+    main(sys.argv)
