@@ -61,11 +61,44 @@ std::string uuid_text(const unsigned char (&digest)[SHA1_DIGEST_SIZE])
     return text;
 }
 
+// The place of `key` in the open table `seen`: where it stands, or the free
+// place where it goes.
+std::size_t place_of(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& seen, std::uint64_t key)
+{
+    std::size_t mask = seen.size() - 1;
+    std::size_t at = static_cast<std::size_t>(key) & mask;
+    while (seen[at].first != 0 && seen[at].first != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+// How many records before had the values of `key` (a hash of them), the
+// count then taken up by one.
+std::uint32_t count_values(RecordIdentities& identities, std::uint64_t key)
+{
+    key = key == 0 ? 1 : key;  // 0 marks a free place
+    auto& seen = identities.seen;
+    if (2 * (identities.seen_count + 1) > seen.size()) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> larger(seen.empty() ? 1024 : 2 * seen.size());
+        for (const auto& entry : seen)
+            if (entry.first != 0)
+                larger[place_of(larger, entry.first)] = entry;
+        seen.swap(larger);
+    }
+    auto& entry = seen[place_of(seen, key)];
+    if (entry.first == 0) {
+        entry.first = key;
+        ++identities.seen_count;
+    }
+    return entry.second++;
+}
+
 }  // namespace
 
 bool open_record_identities(RecordIdentities& identities, const LayerFile& database)
 {
     identities.seen.clear();
+    identities.seen_count = 0;
     identities.synced.clear();
     identities.next_place = 1;
     std::string state_name = sync_state_name(database.name);
@@ -103,7 +136,7 @@ std::string record_uid(RecordIdentities& identities, const FramedRecord& record)
     name_digest(name, digest);
     std::uint64_t values_hash = 0;
     std::memcpy(&values_hash, digest, sizeof values_hash);
-    std::uint32_t rank = identities.seen[values_hash]++;
+    std::uint32_t rank = count_values(identities, values_hash);
     std::uint64_t place = identities.next_place++;
     if (place <= identities.synced.size() && !identities.synced[place - 1].empty())
         return identities.synced[place - 1];

@@ -404,12 +404,15 @@ class Exports(Contacts):
             name = b"".join(b"%d:%s" % (len(value), value) for value in (v.encode("cp852") for v in record))
             digest = hashlib.sha1(namespace.bytes + name + b"#%d" % rank).digest()
             return str(uuid.UUID(bytes=digest[:16], version=5))
-        db = self.file("A.ktk", base.database(self.RECORDS + [base.KOVAC]))
+        # Enough records of their own between the KOVACs that the counts of the values seen outgrow
+        # their first room.
+        others = [["JOZEF", "HRAŠKO %d" % number] + [""] * 9 for number in range(3000)]
+        records = self.RECORDS + [base.KOVAC] + others + [base.KOVAC]
+        db = self.file("A.ktk", base.database(records))
         uids = [line[4:] for line in base.run("export", db, "--to", "vcard")[1].splitlines()
                 if line.startswith("UID:")]
-        ranks = [0, 0, 0, 0, 1, 0, 2]
-        self.assertEqual(uids, [expected(record, rank)
-                                for record, rank in zip(self.RECORDS + [base.KOVAC], ranks)])
+        ranks = [0, 0, 0, 0, 1, 0, 2] + [0] * len(others) + [3]
+        self.assertEqual(uids, [expected(record, rank) for record, rank in zip(records, ranks)])
 
     def test_version_3_and_mobile_numbers_read_by_vobject(self):
         db = self.file("A.ktk", base.database(self.RECORDS))
