@@ -28,16 +28,21 @@
 
 namespace {
 
+// The ASCII letters upper-cased, whatever the locale: names, parameters
+// and types of a vCard are ASCII, and a byte of a UTF-8 character stays as
+// it is.
 std::string upper(std::string text)
 {
     for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
 bool is_name_character(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
+    // ASCII letters and digits only, whatever the locale.
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 // A line longer than this, folded lines and all, is kept no further (only a
@@ -242,24 +247,30 @@ std::string parameter(const VcardProperty& property, const std::string& name)
 bool is_quoted_printable(const VcardProperty& property)
 {
     for (const auto& [key, value] : property.parameters)
-        if ((key == "ENCODING" || key == "TYPE") && upper(value) == "QUOTED-PRINTABLE")
+        if ((key == "ENCODING" || key == "TYPE") && same_ascii_letters(value, "QUOTED-PRINTABLE"))
             return true;
     return false;
 }
 
 bool is_base64(const VcardProperty& property)
 {
-    std::string encoding = upper(parameter(property, "ENCODING"));
-    return encoding == "BASE64" || encoding == "B" || has_type(property, "BASE64");
+    for (const auto& [key, value] : property.parameters)
+        if (key == "ENCODING")
+            return same_ascii_letters(value, "BASE64") || same_ascii_letters(value, "B") ||
+                   has_type(property, "BASE64");
+    return has_type(property, "BASE64");
 }
 
 bool valid_utf8(const std::string& text)
 {
     std::size_t position = 0;
     char32_t character = 0;
-    while (position < text.size())
-        if (!next_utf8(text, position, character))
+    while (position < text.size()) {
+        if (static_cast<unsigned char>(text[position]) < 0x80)
+            ++position;  // ASCII, the most of most values
+        else if (!next_utf8(text, position, character))
             return false;
+    }
     return true;
 }
 
