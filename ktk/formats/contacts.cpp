@@ -1,6 +1,7 @@
 // ---- Contacts: from vCards, into stored values ------------------------------------------
 #include "ktk/formats/contacts.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -283,7 +284,7 @@ std::string readable_value(const VcardProperty& property)
 
 std::string one_line(const std::string& value)
 {
-    if (value.find_first_of("\r\n") == std::string::npos)
+    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }))
         return value;
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
