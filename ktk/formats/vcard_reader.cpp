@@ -72,7 +72,7 @@ bool take_physical_line(VcardReader& reader, std::string& line, bool& cut)
 {
     if (reader.has_next) {
         reader.has_next = false;
-        line = std::move(reader.next);
+        line.swap(reader.next);
         cut = reader.next_cut;
         return true;
     }
@@ -84,9 +84,9 @@ bool take_physical_line(VcardReader& reader, std::string& line, bool& cut)
 }
 
 // Puts back the physical line just taken.
-void put_back(VcardReader& reader, std::string line, bool cut)
+void put_back(VcardReader& reader, std::string& line, bool cut)
 {
-    reader.next = std::move(line);
+    reader.next.swap(line);
     reader.next_cut = cut;
     reader.has_next = true;
 }
@@ -114,11 +114,11 @@ bool take_unfolded_line(VcardReader& reader, std::string& line, std::uint64_t& n
     if (cut && !names_binary_property(line))
         return fail(reader, number, too_long);
     std::uint64_t from = bytes_taken(reader);
-    std::string more;
+    std::string& more = reader.more;
     bool more_cut = false;
     while (take_physical_line(reader, more, more_cut)) {
         if (more.empty() || (more[0] != ' ' && more[0] != '\t')) {
-            put_back(reader, std::move(more), more_cut);
+            put_back(reader, more, more_cut);
             break;
         }
         std::uint64_t read = bytes_taken(reader) - from;
@@ -314,14 +314,14 @@ bool names_binary_property(const std::string& line)
 // Reads the next property of a card, with everything its value runs over.
 bool read_property(VcardReader& reader, const std::string& version, VcardProperty& property)
 {
-    std::string line;
+    std::string& line = reader.line;
     std::uint64_t number = 0;
     if (!take_filled_line(reader, line, number))
         return false;
     std::string why;
     if (!parse_content_line(line, number, property, why))
         return fail(reader, number, why);
-    std::string more;
+    std::string& more = reader.more;
     bool cut = false;
     // Bounded by what is read, not by what is kept: a soft line break alone
     // on its line adds nothing to the value.
@@ -338,7 +338,7 @@ bool read_property(VcardReader& reader, const std::string& version, VcardPropert
             if (more.empty())
                 break;
             if (more.find(':') != std::string::npos) {
-                put_back(reader, std::move(more), cut);
+                put_back(reader, more, cut);
                 break;
             }
             if (bytes_taken(reader) - from > longest_skipped_line)

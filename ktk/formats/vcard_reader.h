@@ -36,6 +36,9 @@ struct VcardReader {
     std::uint64_t next_from = 0;  // where it begins among the bytes read
     std::string error;            // why reading stopped, when it failed
     std::uint64_t error_line = 0;
+    // Room for the lines being read, kept from one line to the next.
+    std::string line;
+    std::string more;
 };
 
 enum class VcardRead { card, end, failed };

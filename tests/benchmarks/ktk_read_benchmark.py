@@ -35,7 +35,7 @@ GOALS = {
     "find": (1.5, 1.5 * NOISE),
     # Not yet at their goals: ceilings a quarter above their ratios today.
     "export vcard": (2.0, 5.0),
-    "import vcard": (3.0, 10.5),
+    "import vcard": (3.0, 9.5),
     "import csv": (3.0, 8.5),
     "list --sort memory": (2.0, 2.0 * NOISE),
 }
