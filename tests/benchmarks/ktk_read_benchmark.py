@@ -34,9 +34,9 @@ NOISE = 1.25
 GOALS = {
     "find": (1.5, 1.5 * NOISE),
     # Not yet at their goals: ceilings a quarter above their ratios today.
-    "export vcard": (2.0, 5.0),
-    "import vcard": (3.0, 9.5),
-    "import csv": (3.0, 8.5),
+    "export vcard": (2.0, 5.3),
+    "import vcard": (3.0, 7.0),
+    "import csv": (3.0, 6.5),
     "list --sort memory": (2.0, 2.0 * NOISE),
 }
 WORD = "Zvolenska"
