@@ -194,12 +194,21 @@ int run_merge(const MergeLine& line)
     // Only --apply changes the database without asking first: it holds the
     // lock from the first read. A preview holds none, and asks with none
     // held, so that record entry in kartoteka never waits for an answer.
+    // Each record is looked at once, as it is read: what grouping keeps of it
+    // is a name's and a birth number's hash.
+    GroupingKeys keys;
+    RecordTaker take;
+    if (selection.record_lists.empty())
+        take = [&keys](std::size_t r, const StoredRecord& record) {
+            add_grouping_keys(keys, static_cast<std::uint32_t>(r), record);
+        };
     RecordChange change;
-    bool opened = line.apply ? open_record_change(change, line.database) : open_records_to_read(change, line.database);
+    bool opened = line.apply ? open_record_change(change, line.database, take)
+                             : open_records_to_read(change, line.database, take);
     if (!opened)
         return exit_failure;
     std::vector<MergeGroup> groups;
-    if (!find_merge_groups(change, selection, groups)) {
+    if (!find_merge_groups(change, selection, keys, groups)) {
         abandon_record_change(change);
         return exit_failure;
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <map>
 
-#include "ktk/merge/record_grouping.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 
@@ -12,15 +11,16 @@ namespace {
 
 constexpr char unreadable[] = "could not be read again as it was read; nothing was changed";
 
-// The groups that the records make, numbered from 1. False after
-// reporting a record that cannot be read again.
-bool groups_of_records(RecordChange& change, std::vector<MergeGroup>& groups)
+// The groups that the records make, numbered from 1: of those that share
+// a name or a birth number with another, the only ones read again. False
+// after reporting a record that cannot be read again.
+bool groups_of_records(RecordChange& change, GroupingKeys& keys, std::vector<MergeGroup>& groups)
 {
-    std::size_t count = snapshot_records(change.snapshot);
+    std::vector<std::uint32_t> places = records_to_group(keys);
     std::vector<RecordFacts> facts;
-    facts.reserve(count);
+    facts.reserve(places.size());
     StoredRecord record;
-    for (std::size_t r = 0; r < count; ++r) {
+    for (std::uint32_t r : places) {
         if (!snapshot_record(change.snapshot, r, record)) {
             report_error(change.file.shown, unreadable);
             return false;
@@ -30,8 +30,8 @@ bool groups_of_records(RecordChange& change, std::vector<MergeGroup>& groups)
     for (const std::vector<std::uint32_t>& found : group_records(facts)) {
         MergeGroup group;
         group.number = groups.size() + 1;
-        for (std::uint32_t r : found)
-            group.places.push_back(r + 1);
+        for (std::uint32_t i : found)
+            group.places.push_back(places[i] + 1);
         groups.push_back(std::move(group));
     }
     return true;
@@ -128,13 +128,14 @@ bool take_choice(const RecordChange& change, const std::string& argument, std::v
 
 }  // namespace
 
-bool find_merge_groups(RecordChange& change, const MergeSelection& selection, std::vector<MergeGroup>& groups)
+bool find_merge_groups(RecordChange& change, const MergeSelection& selection, GroupingKeys& keys,
+                       std::vector<MergeGroup>& groups)
 {
     groups.clear();
     if (!selection.record_lists.empty()) {
         if (!groups_named(change, selection.record_lists, groups))
             return false;
-    } else if (!groups_of_records(change, groups) ||
+    } else if (!groups_of_records(change, keys, groups) ||
                (!selection.groups.empty() && !groups_numbered(change, selection.groups, groups))) {
         return false;
     }

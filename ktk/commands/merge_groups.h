@@ -9,6 +9,7 @@
 
 #include "ktk/commands/record_changing.h"
 #include "ktk/merge/merge_table.h"
+#include "ktk/merge/record_grouping.h"
 #include "ktk/merge/record_merging.h"
 
 struct MergeSelection {
@@ -25,9 +26,12 @@ struct MergeGroup {
     MergedRecord merged;
 };
 
-// The groups selected, merged with their choices. False after reporting
-// (a number that names no group or record, a --take that fits none).
-bool find_merge_groups(RecordChange& change, const MergeSelection& selection, std::vector<MergeGroup>& groups);
+// The groups selected, merged with their choices, from the keys of every
+// record taken as the database was read (add_grouping_keys; unused with
+// --records). False after reporting (a number that names no group or
+// record, a --take that fits none).
+bool find_merge_groups(RecordChange& change, const MergeSelection& selection, GroupingKeys& keys,
+                       std::vector<MergeGroup>& groups);
 
 // Merges the group's records again with its choices.
 void merge_group(MergeGroup& group);

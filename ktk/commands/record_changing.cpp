@@ -9,7 +9,7 @@
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 
-bool open_record_change(RecordChange& change, const std::string& given)
+bool open_record_change(RecordChange& change, const std::string& given, const RecordTaker& each)
 {
     if (!layer_file_from_argument(given, change.file) || !is_plain_file(change.file))
         return false;
@@ -18,7 +18,7 @@ bool open_record_change(RecordChange& change, const std::string& given)
     change.locked = true;
     remove_copies_left(change.file);
     std::string why;
-    if (!read_database_snapshot(change.file.name, change.file.folder, change.snapshot, why)) {
+    if (!read_database_snapshot(change.file.name, change.file.folder, change.snapshot, why, each)) {
         report_error(change.file.shown, why + "; nothing was changed");
         abandon_record_change(change);
         return false;
@@ -31,12 +31,12 @@ bool open_record_change(RecordChange& change, const std::string& given)
     return true;
 }
 
-bool open_records_to_read(RecordChange& change, const std::string& given)
+bool open_records_to_read(RecordChange& change, const std::string& given, const RecordTaker& each)
 {
     if (!layer_file_from_argument(given, change.file) || !is_plain_file(change.file))
         return false;
     std::string why;
-    if (!read_database_snapshot(change.file.name, change.file.folder, change.snapshot, why)) {
+    if (!read_database_snapshot(change.file.name, change.file.folder, change.snapshot, why, each)) {
         report_error(change.file.shown, why);
         abandon_record_change(change);
         return false;

@@ -23,13 +23,14 @@ struct RecordChange {
 
 // Locks the database (waiting up to 10 s for a record being entered in
 // kartoteka), removes the copies left beside it, and reads its records and
-// its sync state. False after reporting, with nothing held.
-bool open_record_change(RecordChange& change, const std::string& given);
+// its sync state (each record handed to `each` as it is read). False after
+// reporting, with nothing held.
+bool open_record_change(RecordChange& change, const std::string& given, const RecordTaker& each = nullptr);
 
 // Reads the database's records alone, without its lock or its sync state,
 // for a command that only shows what it would change. False after
 // reporting, with nothing held.
-bool open_records_to_read(RecordChange& change, const std::string& given);
+bool open_records_to_read(RecordChange& change, const std::string& given, const RecordTaker& each = nullptr);
 
 // The place in the file (from 1) of the record with the number `given`, the
 // number that list and kartoteka's search show. False after reporting a

@@ -93,21 +93,55 @@ void join_one_name(Groups& groups, const std::vector<RecordFacts>& facts, const 
         join(groups, found, without);
 }
 
+// The hash of a name of two words at least; 0 for any other.
+std::uint64_t name_hash(const StoredRecord& record)
+{
+    std::string name = name_form(record);
+    return name.find(' ') != std::string::npos ? hash_of_form('n', name) : 0;
+}
+
+std::uint64_t birth_number_hash(const StoredRecord& record)
+{
+    return hash_of_form('b', birth_number_form(record[field_birth_number]));
+}
+
 }  // namespace
 
 RecordFacts facts_of(const StoredRecord& record)
 {
     RecordFacts facts;
-    std::string name = name_form(record);
-    if (name.find(' ') != std::string::npos)
-        facts.name = hash_of_form('n', name);
-    facts.birth_number = hash_of_form('b', birth_number_form(record[field_birth_number]));
+    facts.name = name_hash(record);
+    facts.birth_number = birth_number_hash(record);
     facts.town = hash_of_form('t', compared_form(field_town, record[field_town]));
     facts.phones[0] = hash_of_form('p', compared_form(field_home_telephone, record[field_home_telephone]));
     facts.phones[1] = hash_of_form('p', compared_form(field_work_telephone, record[field_work_telephone]));
     facts.holds_facts = facts.town != 0 || facts.phones[0] != 0 || facts.phones[1] != 0 ||
                         !compared_form(field_birth_number, record[field_birth_number]).empty();
     return facts;
+}
+
+void add_grouping_keys(GroupingKeys& keys, std::uint32_t r, const StoredRecord& record)
+{
+    if (std::uint64_t name = name_hash(record))
+        keys.names.emplace_back(name, r);
+    if (std::uint64_t birth_number = birth_number_hash(record))
+        keys.birth_numbers.emplace_back(birth_number, r);
+}
+
+std::vector<std::uint32_t> records_to_group(GroupingKeys& keys)
+{
+    std::vector<std::uint32_t> shared;
+    for (auto* keyed : {&keys.names, &keys.birth_numbers}) {
+        std::sort(keyed->begin(), keyed->end());
+        for (std::size_t i = 0; i < keyed->size(); ++i)
+            if ((i > 0 && (*keyed)[i - 1].first == (*keyed)[i].first) ||
+                (i + 1 < keyed->size() && (*keyed)[i + 1].first == (*keyed)[i].first))
+                shared.push_back((*keyed)[i].second);
+        *keyed = {};
+    }
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    return shared;
 }
 
 std::vector<std::vector<std::uint32_t>> group_records(const std::vector<RecordFacts>& facts)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ktk/database/stored_record.h"
@@ -27,6 +28,19 @@ struct RecordFacts {
 };
 
 RecordFacts facts_of(const StoredRecord& record);
+
+// What a first look at every record keeps: its name's and its valid birth
+// number's hashes, with its place (16 bytes each), for finding the records
+// that may group at all. A record shares neither with another joins none.
+struct GroupingKeys {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> names, birth_numbers;
+};
+
+void add_grouping_keys(GroupingKeys& keys, std::uint32_t r, const StoredRecord& record);
+
+// The places of the records that share a name or a birth number with
+// another, in file order; `keys` is used up.
+std::vector<std::uint32_t> records_to_group(GroupingKeys& keys);
 
 // The groups of two records or more, each in file order (places from 0),
 // ordered by their first record.
