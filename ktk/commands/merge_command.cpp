@@ -108,6 +108,7 @@ int write_merges(RecordChange& change, const std::vector<MergeGroup>& groups, co
         changes.removed.insert(group.places.begin() + 1, group.places.end());
     }
     std::vector<std::string> told;
+    told.reserve(left.size());
     for (const MergeGroup* group : left)
         told.push_back("group " + std::to_string(group->number) + ": " +
                        disagreements_text(shown_group(change, *group)));
@@ -119,6 +120,7 @@ int write_merges(RecordChange& change, const std::vector<MergeGroup>& groups, co
         return !finish_output() ? exit_failure : left.empty() ? exit_success : exit_groups_left;
     }
     std::vector<std::string> merges_told;
+    merges_told.reserve(done.size());
     for (const MergeGroup* group : done)
         merges_told.push_back("group " + std::to_string(group->number) + ": " + records_text(change, *group) +
                               " merged into one, ");

@@ -48,10 +48,11 @@ bool groups_numbered(const RecordChange& change, const std::vector<long>& number
                                                 " found; ktk merge without --apply shows them)");
             return false;
         }
+        // A number given twice takes its group once.
         auto& group = groups[static_cast<std::size_t>(number - 1)];
-        if (!group.places.empty())
-            chosen.push_back(std::move(group));
-        group.places.clear();
+        if (group.number != 0)
+            chosen.push_back(group);
+        group.number = 0;
     }
     groups = std::move(chosen);
     return true;

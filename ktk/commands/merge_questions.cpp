@@ -18,10 +18,11 @@ constexpr char help_text[] = "y - merge this group\n"
 // no or quit. Asked again until the answer is one of them.
 Answer ask(const std::string& question, std::size_t choices, int& chosen)
 {
-    std::string keys = choices > 0 ? "1-" + std::to_string(choices) + ",n,q,?" : "y,n,q,?";
+    std::string asked = question;
+    asked.append(" [").append(choices > 0 ? "1-" + std::to_string(choices) + ",n,q,?" : "y,n,q,?").append("]? ");
     for (;;) {
         std::string answer;
-        if (!ask_on_terminal(question + " [" + keys + "]? ", answer))
+        if (!ask_on_terminal(asked, answer))
             return Answer::quit;
         chosen = -1;
         if (answer == "q")

@@ -132,7 +132,9 @@ std::string disagreements_text(const ShownGroup& group)
             values += (values.empty() ? "" : ", ") + display(group.records[r][field]);
             options += (options.empty() ? "" : " or ") + take_option(group.titles[r], field);
         }
-        out += (out.empty() ? "" : "; ") + std::string(field_name(field)) + " disagrees (" + values + "): " + options;
+        if (!out.empty())
+            out += "; ";
+        out.append(field_name(field)).append(" disagrees (").append(values).append("): ").append(options);
     }
     return out;
 }

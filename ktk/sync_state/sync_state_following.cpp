@@ -71,6 +71,7 @@ void follow_merges(FollowedState& followed, DatabaseSnapshot& snapshot, const Re
     std::vector<SyncEntry>& entries = followed.state.entries;
     std::vector<long> paired = match_snapshot_records(snapshot, entries);
     std::vector<long> keepers;
+    keepers.reserve(groups.size());
     for (const std::vector<std::uint64_t>& places : groups)
         keepers.push_back(keeper_of(entries, paired, places));
     std::vector<char> was_agreed(entries.size());

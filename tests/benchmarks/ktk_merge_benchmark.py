@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from ktk_export_benchmark import peak_kib
+
 RECORDS = 65534
 TWICE = 500
 RUNS = 5
@@ -73,13 +75,6 @@ def best_by_turns(commands):
             seconds = timed(command)
             best[name] = seconds if best[name] is None else min(best[name], seconds)
     return best
-
-
-def peak_kib(launcher, command):
-    result = subprocess.run([launcher, *command], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
-    if result.returncode != 0:
-        sys.exit("%s failed: %s" % (command[0], result.stderr.decode(errors="replace")[-1000:]))
-    return int(result.stderr.decode().splitlines()[-1])
 
 
 def main():

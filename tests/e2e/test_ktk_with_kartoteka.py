@@ -189,6 +189,17 @@ class SearchFindsImported(AddressBookTest):
         self.assertEqual(book.wait_for_end(timeout=10), 0)
 
 
+def search_finds_nothing(book, term):
+    """From the main screen: a search for `term` that finds no record, back to
+    the main screen."""
+    book.press("3")
+    book.wait_for_text(SEARCH_TERM)
+    book.type_line(term)
+    book.wait_for_text(NOT_FOUND)
+    book.press("Enter")
+    book.wait_for_main_screen()
+
+
 class CreatedAndEditedWithKtk(AddressBookTest):
     """A database made, filled, edited and thinned out by ktk alone: the
     address book started in its folder opens it without asking, search
@@ -210,12 +221,7 @@ class CreatedAndEditedWithKtk(AddressBookTest):
         self.assertEqual([screen.row(1).rstrip(), screen.row(4).rstrip()], ["Meno: SOREN", "Mesto: TRNAVA"])
         book.press("n")
         book.wait_for_main_screen()
-        book.press("3")
-        book.wait_for_text(SEARCH_TERM)
-        book.type_line("kráľová")
-        book.wait_for_text(NOT_FOUND)
-        book.press("Enter")
-        book.wait_for_main_screen()
+        search_finds_nothing(book, "kráľová")
         book.press("2")
         book.type_record(["Zuzana"])
         book.press("5")
@@ -249,12 +255,7 @@ class MergedWithKtk(AddressBookTest):
             self.assertEqual(screen.row(7).rstrip(), "Telefon domov: 0905 123 456")
             book.press("n")
             book.wait_for_main_screen()
-        book.press("3")
-        book.wait_for_text(SEARCH_TERM)
-        book.type_line("+421905123456")
-        book.wait_for_text(NOT_FOUND)
-        book.press("Enter")
-        book.wait_for_main_screen()
+        search_finds_nothing(book, "+421905123456")
         book.press("2")
         book.type_record(["Zuzana"])
         book.press("5")
