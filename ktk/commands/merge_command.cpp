@@ -81,15 +81,6 @@ int preview(RecordChange& change, const std::vector<MergeGroup>& groups)
     return finish_output() ? exit_success : exit_failure;
 }
 
-// "records 4, 17": the group's records by their numbers.
-std::string records_text(const RecordChange& change, const MergeGroup& group)
-{
-    std::string out = "records";
-    for (std::size_t i = 0; i < group.places.size(); ++i)
-        out += (i == 0 ? " " : ", ") + record_title(change, group.places[i]);
-    return out;
-}
-
 // Writes the groups whose values do not disagree, merged, and tells what
 // it merged and what it left. The change holds the lock.
 int write_merges(RecordChange& change, const std::vector<MergeGroup>& groups, const std::string& konfig)
@@ -122,8 +113,8 @@ int write_merges(RecordChange& change, const std::vector<MergeGroup>& groups, co
     std::vector<std::string> merges_told;
     merges_told.reserve(done.size());
     for (const MergeGroup* group : done)
-        merges_told.push_back("group " + std::to_string(group->number) + ": " + records_text(change, *group) +
-                              " merged into one, ");
+        merges_told.push_back("group " + std::to_string(group->number) + ": " +
+                              records_named(shown_group(change, *group).titles) + " merged into one, ");
     RewriteResult result;
     if (!finish_record_change(change, changes, result, &merged))
         return exit_failure;

@@ -12,6 +12,14 @@ constexpr std::size_t label_width = 22;  // "Telefon do zamestnania"
 constexpr std::size_t gap = 2;
 constexpr std::size_t narrowest_column = 6;
 constexpr char merged_title[] = "merged";
+// The records of a group that a table or a message shows; the rest are
+// counted (a group of thousands is a book of copies: delete --duplicates).
+constexpr std::size_t most_shown = 8;
+
+std::size_t records_shown(const ShownGroup& group)
+{
+    return std::min(group.records.size(), most_shown);
+}
 
 std::string display(const std::string& cp852)
 {
@@ -54,7 +62,7 @@ std::string merged_cell(const ShownGroup& group, int field)
         return display(group.merged.values[field]);
     std::string out = "disagrees:";
     const char* before = " ";
-    for (std::size_t r = 0; r < group.records.size(); ++r) {
+    for (std::size_t r = 0; r < records_shown(group); ++r) {
         if (group.records[r][field].empty())
             continue;
         out += before + take_option(group.titles[r], field);
@@ -68,7 +76,7 @@ std::string merged_cell(const ShownGroup& group, int field)
 std::vector<std::size_t> column_widths(const ShownGroup& group, int columns)
 {
     std::vector<std::size_t> widths;
-    for (std::size_t r = 0; r < group.records.size(); ++r) {
+    for (std::size_t r = 0; r < records_shown(group); ++r) {
         std::size_t width = group.titles[r].size();
         for (int field = 0; field < field_count; ++field)
             if (row_shown(group, field))
@@ -77,15 +85,25 @@ std::vector<std::size_t> column_widths(const ShownGroup& group, int columns)
     }
     if (columns <= 0)
         return widths;
-    std::size_t used = indent + label_width + (group.records.size() + 1) * gap + std::size(merged_title);
+    std::size_t used = indent + label_width + (widths.size() + 1) * gap + std::size(merged_title);
     std::size_t room = static_cast<std::size_t>(columns) > used ? static_cast<std::size_t>(columns) - used : 0;
-    std::size_t share = std::max(narrowest_column, room / (group.records.size() + 1));
+    std::size_t share = std::max(narrowest_column, room / (widths.size() + 1));
     for (std::size_t& width : widths)
         width = std::min(width, share);
     return widths;
 }
 
 }  // namespace
+
+std::string records_named(const std::vector<std::string>& titles)
+{
+    std::string out = "records";
+    for (std::size_t r = 0; r < titles.size() && r < most_shown; ++r)
+        out += (r == 0 ? " " : ", ") + titles[r];
+    if (titles.size() > most_shown)
+        out += " and " + std::to_string(titles.size() - most_shown) + " more";
+    return out;
+}
 
 std::string take_option(const std::string& title, int field)
 {
@@ -98,18 +116,16 @@ std::string merge_table(const ShownGroup& group, int columns)
 {
     std::vector<std::size_t> widths = column_widths(group, columns);
     bool cut = columns > 0;
-    std::string out = "group " + std::to_string(group.number) + ": records";
-    for (std::size_t r = 0; r < group.titles.size(); ++r)
-        out += (r == 0 ? " " : ", ") + group.titles[r];
+    std::string out = "group " + std::to_string(group.number) + ": " + records_named(group.titles);
     out += "\n" + std::string(indent + label_width + gap, ' ');
-    for (std::size_t r = 0; r < group.titles.size(); ++r)
+    for (std::size_t r = 0; r < widths.size(); ++r)
         out += padded(group.titles[r], widths[r] + gap);
     out += std::string(merged_title) + "\n";
     for (int field = 0; field < field_count; ++field) {
         if (!row_shown(group, field))
             continue;
         out += std::string(indent, ' ') + padded(std::string(field_name(field)), label_width + gap);
-        for (std::size_t r = 0; r < group.records.size(); ++r)
+        for (std::size_t r = 0; r < widths.size(); ++r)
             out += in_column(group.records[r][field], widths[r], cut) + std::string(gap, ' ');
         out += merged_cell(group, field);
         while (!out.empty() && out.back() == ' ')
@@ -126,7 +142,7 @@ std::string disagreements_text(const ShownGroup& group)
         if (group.merged.how[field] != FieldMerge::disagrees)
             continue;
         std::string values, options;
-        for (std::size_t r = 0; r < group.records.size(); ++r) {
+        for (std::size_t r = 0; r < records_shown(group); ++r) {
             if (group.records[r][field].empty())
                 continue;
             values += (values.empty() ? "" : ", ") + display(group.records[r][field]);

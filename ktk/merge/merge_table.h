@@ -1,7 +1,8 @@
 // A group of records shown side by side (ktk merge): a column for each
-// record, headed by its number, a row for each field that some record
-// fills, and the merged value in the last column; where the values
-// disagree, the row says so and names the --take that settles it.
+// record (the first eight of a larger group), headed by its number, a row
+// for each field that some record fills, and the merged value in the last
+// column; where the values disagree, the row says so and names the --take
+// that settles it.
 #pragma once
 
 #include <string>
@@ -21,6 +22,10 @@ struct ShownGroup {
 // terminal) no value is cut; else the records' columns share the width,
 // a value cut short ending in "~".
 std::string merge_table(const ShownGroup& group, int columns);
+
+// "records 4, 17": a group's records by the numbers `titles`, the first
+// eight of a larger one named and the rest counted ("and 120 more").
+std::string records_named(const std::vector<std::string>& titles);
 
 // `--take 17:Mesto`, or `--take "17:Telefon domov"` for a field named with a
 // blank: the option that gives `field` the value of the record `title`.
