@@ -6,6 +6,7 @@
 
 #include "ktk/database/companion_files.h"
 #include "ktk/database/database_appending.h"
+#include "ktk/database/sync_lock.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 
@@ -13,8 +14,12 @@ bool open_record_change(RecordChange& change, const std::string& given, const Re
 {
     if (!layer_file_from_argument(given, change.file) || !is_plain_file(change.file))
         return false;
-    if (!lock_database(change.lock, change.file))
+    if (!lock_sync_where_synced(change.sync_lock, change.file))
         return false;
+    if (!lock_database(change.lock, change.file)) {
+        unlock_file(change.sync_lock);
+        return false;
+    }
     change.locked = true;
     remove_copies_left(change.file);
     std::string why;
@@ -93,6 +98,7 @@ void abandon_record_change(RecordChange& change)
     if (change.locked)
         unlock_file(change.lock);
     change.locked = false;
+    unlock_file(change.sync_lock);
 }
 
 namespace {
