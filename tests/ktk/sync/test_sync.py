@@ -393,13 +393,15 @@ class Scenarios(SyncTest):
         self.assertIn("carried over: EMAIL ×1", out)
         self.assertEqual(out.count("deleted there: "), 1, out)
         self.assert_phone_holds_the_records()
-        # The card that stays holds the e-mail addresses of both.
-        cards = [path.read_text() for path in self.phone.cards.glob("*.vcf")]
-        jans = [text for text in cards if "jan@" in text]
+        # khard shows one Ján Novák, and the card that stays holds the
+        # e-mail addresses of both.
+        jans = [line for line in self.khard("list", "--parsable", "-F", "uid,last_name").splitlines()
+                if stored(line.split("\t")[1]) == stored("Novák")]
         self.assertEqual(len(jans), 1, jans)
-        self.assertIn("jan@doma.sk", jans[0])
-        self.assertIn("jan@firma.sk", jans[0])
-        self.assertEqual(len(cards), len(PEOPLE) + 1)
+        jan = self.khard("show", "--format", "yaml", "uid:" + jans[0].split("\t")[0])
+        self.assertIn("jan@doma.sk", jan)
+        self.assertIn("jan@firma.sk", jan)
+        self.assertEqual(len(list(self.phone.cards.glob("*.vcf"))), len(PEOPLE) + 1)
         # Nothing doubled by the runs after.
         state = self.state_file.read_text()
         self.assertNotIn("merged\t", state)
