@@ -38,7 +38,7 @@ int length_kept_by_appending(int descriptor, off_t size, off_t& length);
 void start_text_file_anew(TextFile& file);
 
 // Bytes held back for writing.
-constexpr std::size_t file_buffer_size = 65536;
+constexpr std::size_t file_buffer_size = 4096;
 // Bytes a reader takes from the disk at a time: lines are found in them with
 // block scans, and only a line that crosses the edge of a block is copied.
 constexpr std::size_t text_block_size = 65536;
