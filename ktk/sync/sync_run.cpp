@@ -71,6 +71,30 @@ long add_entry(SyncRun& run, const SyncEntry& entry)
     return static_cast<long>(run.held.entries.size() - 1);
 }
 
+bool agreed_values_of(SyncRun& run, long e, long r, long c, StoredRecord& base)
+{
+    const HeldEntry& held = run.held.entries[static_cast<std::size_t>(e)];
+    base = {};
+    if (held.base_held) {
+        base = unpacked_values(held_base(run.held, static_cast<std::size_t>(e)));
+        return true;
+    }
+    if (held.base_hash == 0)
+        return false;
+    if (r >= 0 && run.snapshot.hashes[static_cast<std::size_t>(r)] == held.base_hash) {
+        base = record_of(run, r);
+        return true;
+    }
+    if (c >= 0) {
+        const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+        if (card.fetched && !card.unreadable && card.values_hash == held.base_hash) {
+            base = card_details(run, c).projection.values;
+            return true;
+        }
+    }
+    return false;
+}
+
 StoredRecord record_of(SyncRun& run, long r)
 {
     StoredRecord record;

@@ -75,9 +75,10 @@ struct SyncTally {
 };
 
 struct SyncRun {
-    LayerFile file;          // the database
-    std::string state_name;  // FILE.ktk.sync
-    std::string konfig;      // --konfig, whose counter follows the file
+    LayerFile file;             // the database
+    std::string state_name;     // FILE.ktk.sync
+    std::string settings_name;  // FILE.ktk.sync-settings; empty where the name would be too long
+    std::string konfig;         // --konfig, whose counter follows the file
     SyncOptions options;
     bool dry_run = false;
     DavClient client;
@@ -121,6 +122,11 @@ bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::stri
 SyncEntry entry_at(SyncRun& run, long e);
 void keep_entry(SyncRun& run, long e, const SyncEntry& entry);
 long add_entry(SyncRun& run, const SyncEntry& entry);
+
+// The values that entry `e` was last agreed on: held in the state, else
+// those of record `r` or card `c` (either -1 for none) where they still
+// hash to them; false where they are not known.
+bool agreed_values_of(SyncRun& run, long e, long r, long c, StoredRecord& base);
 
 // Record `r` of the snapshot, read again from the database held open (empty,
 // with `records_failed` set, when it cannot be read as it was).

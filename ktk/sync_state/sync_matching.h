@@ -4,8 +4,9 @@
 // a record is paired with its state entry by its place and its hash, then by
 // its hash alone (a record moved by a deletion before it), then by its place
 // alone when it still resembles what was agreed (a record edited in place),
-// then by the nearest entry left that it resembles (moved and edited). An
-// entry whose record ktk delete removed is paired with none.
+// then by the nearest entry left that it resembles (moved and edited), each
+// value against the print of what was agreed. An entry whose record ktk
+// delete removed is paired with none.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,8 @@ std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const 
 // The records of a snapshot, read again from its file where needed.
 std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::vector<SyncEntry>& entries);
 
-// The same with the entries of a sync run, their agreed values read again
-// from disk where needed.
+// The same with the entries of a sync run (a record resembles an entry by
+// the print of its agreed values, held in memory).
 std::vector<long> match_held_records(DatabaseSnapshot& snapshot, HeldEntries& held);
 
 // Pairs records that the state does not know with cards it does not know,

@@ -3,6 +3,7 @@ read back, ktk sync run on it, the phone's contacts as khard shows them (in
 the 11 fields of a record), and a forwarding proxy that lets a test act at a
 chosen request (change a card under ktk's feet, stop the server).
 """
+import base64
 import http.client
 import http.server
 import json
@@ -56,6 +57,42 @@ def database_records(data):
         assert lines[start + FIELDS] == "--%d" % (len(records) + 2), (start, lines[start + FIELDS])
         records.append(lines[start:start + FIELDS])
     return records
+
+
+def state_hash(data):
+    """The hash a sync state keeps of `data` (bytes): FNV-1a of 64 bits, its
+    8 bytes (the highest first) in base64url without padding."""
+    value = 14695981039346656037
+    for byte in data:
+        value = ((value ^ byte) * 1099511628211) % (1 << 64)
+    return base64.urlsafe_b64encode(value.to_bytes(8, "big")).decode().rstrip("=")
+
+
+def state_cards(path):
+    """The cards of a sync state file (of either form) as dicts of their
+    place, state, href, UID and ETag (as the state keeps it: whole in the
+    first form, state_hash in the second), in the file's order."""
+    lines = path.read_bytes().decode().split("\r\n")
+    folder, cards = "", []
+    for line in lines[1:]:
+        fields = line.split("\t")
+        if lines[0] == "ktk-sync 1":
+            if fields[0] == "card":
+                cards.append({"state": fields[1], "position": int(fields[2]), "uid": fields[3], "href": fields[4],
+                              "etag": fields[5]})
+        elif line[:1].isdigit():
+            place, _, state = fields[0].partition(" ")
+            name = fields[1]
+            if name.startswith("~"):  # a UUID's 16 bytes, as ktk names its cards
+                name = str(uuid.UUID(bytes=base64.urlsafe_b64decode(name[1:] + "=="))) + ".vcf"
+            href = name if name.startswith("/") else folder + name
+            stem = href.rsplit("/", 1)[-1].removesuffix(".vcf")
+            uid = fields[2][:-1] + stem if fields[2].endswith("*") else fields[2]
+            cards.append({"state": state or "agreed", "position": int(place), "uid": uid, "href": href,
+                          "etag": fields[3]})
+        elif fields[0] == "hrefs":
+            folder = fields[1]
+    return cards
 
 
 # khard lists every contact with its fields (as Python literals); this gives
@@ -199,6 +236,7 @@ class SyncTest:
         self.book = self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
         self.database = self.folder / "ADRESY.ktk"
         self.state_file = self.folder / "ADRESY.ktk.sync"
+        self.settings_file = self.folder / "ADRESY.ktk.sync-settings"
         self.phone = dav_servers.Phone(self.folder / "phone", self.server, self.book)
         self.phone.khard_config.write_text(self.phone.khard_config.read_text() +
                                            "\n[vcard]\nprivate_objects = BIRTH-NUMBER,\n")
@@ -225,7 +263,7 @@ class SyncTest:
 
     def sync(self, *args, expect=0, password=None, url=None):
         """ktk sync, the first time with the book's URL and the user."""
-        first = [] if self.state_file.exists() else ["--url", url or self.url] + (
+        first = [] if self.settings_file.exists() else ["--url", url or self.url] + (
             ["--user", self.server.user] if self.server.authenticates else [])
         code, out, err = self.ktk("sync", self.database, *first, *args, password=password)
         self.assertEqual(code, expect, "ktk sync gave %d:\n%s\n%s\nthe server's log:\n%s"

@@ -117,13 +117,30 @@ class Scenarios(SyncTest):
     def test_different_fields_changed_on_both_sides_are_merged(self):
         self.start_in_step()
         self.edit_on_phone("Biela", yaml_indented("Phone", "home", "0911 000 111"))
-        records = self.records()
-        records[3] = changed(records[3], town="Bardejov")
-        self.write_records(records)
+        code, _, err = self.ktk("edit", self.database, "4", "Mesto=Bardejov")
+        self.assertEqual(code, 0, err)
         out, _ = self.sync()
         self.assertEqual(self.records()[3], changed(PEOPLE[3], town="Bardejov", phone="0911 000 111"))
         self.assertIn("updated there", out)
         self.assertIn("updated here", out)
+        self.assert_phone_holds_the_records()
+
+    def test_different_fields_changed_on_both_sides_outside_ktk_are_conflicts(self):
+        # The file written by another program (not ktk edit, which keeps the
+        # values agreed on): which side changed which field is not known, so
+        # each field the two hold differently is shown, and nothing is lost.
+        self.start_in_step()
+        self.edit_on_phone("Biela", yaml_indented("Phone", "home", "0911 000 111"))
+        records = self.records()
+        records[3] = changed(records[3], town="Bardejov")
+        self.write_records(records)
+        out, _ = self.sync(expect=3)
+        self.assertIn('conflict: record 4, MáRIA BIELA: Mesto here "BARDEJOV", there "', out)
+        self.assertIn('Telefon domov here "055 333", there "0911 000 111"', out)
+        self.assertEqual(self.records(), records)
+        self.assertNotIn("uploaded", out)
+        self.sync("--prefer", "here")
+        self.assertEqual(self.records(), records)
         self.assert_phone_holds_the_records()
 
     def test_the_same_field_changed_on_both_sides_is_a_conflict_until_a_side_is_preferred(self):
