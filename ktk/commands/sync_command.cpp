@@ -12,6 +12,7 @@
 #include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/database/database_appending.h"
+#include "ktk/database/sync_lock.h"
 #include "ktk/sync/sync_attempts.h"
 #include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
@@ -218,6 +219,11 @@ int run_sync(const SyncLine& line)
                                          std::to_string(dos_name_length) + " characters)");
         return exit_failure;
     }
+    // From the first request to the last write no other sync (nor ktk edit
+    // or delete) changes the state; a dry run changes nothing and waits for none.
+    FileLock sync_lock;
+    if (!line.dry_run && !lock_sync(sync_lock, run.file))
+        return exit_failure;
     run.settings_name = sync_settings_name(run.file.name);
     bool exists = false, settings_exist = false;
     SyncSettings settings, before;

@@ -171,7 +171,7 @@ void note_changed_here(SyncRun& run, EntryView& view)
         // By the hashes alone: this only says which cards' texts to keep,
         // and an update whose card has no text fetches it again.
         auto e = static_cast<std::size_t>(record_entry[r]);
-        view.changed_here[e] = run.snapshot.hashes[r] != run.held.entries[e].base_hash ? 1 : 0;
+        view.changed_here[e] = record_hash_of(run, static_cast<long>(r)) != run.held.entries[e].base_hash ? 1 : 0;
         view.has_record[e] = 1;
     }
 }
@@ -237,7 +237,9 @@ void take_unlisted(SyncRun& run, bool full, EntryView& view)
     // Not among the changes: as it was, or gone before (a card marked
     // deleted there; a new card whose PUT never arrived).
     auto absent = [&](std::size_t e) {
-        return full || (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
+        EntryState state = entries[e].state;
+        return full ||
+               (state != EntryState::agreed && state != EntryState::deleted_here && state != EntryState::card_only);
     };
     auto unlisted = [&](std::size_t e) { return !view.listed[e] && !run.entry_gone[e]; };
     for (std::size_t e = 0; e < entries.size(); ++e) {

@@ -28,7 +28,8 @@ void split_fields(std::string_view line, LineFields& fields)
     std::size_t start = 0;
     for (;;) {
         std::size_t tab = line.find('\t', start);
-        std::string_view field = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        std::string_view field =
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
         if (fields.count < most_line_fields)
             fields.field[fields.count] = field;
         ++fields.count;

@@ -88,9 +88,10 @@ std::vector<long> match_entries(const std::vector<std::uint64_t>& hashes, const 
     auto entry_at = [&by_place](std::size_t r) {
         return find_in_index(by_place, r + 1, [](std::uint64_t) { return true; });
     };
-    // The card of a record that ktk delete removed stands for no record.
+    // The card of a record that ktk delete removed stands for no record,
+    // nor does a card with nothing for one.
     for (std::size_t e = 0; e < entries.size(); ++e)
-        taken[e] = entries[e].state == EntryState::deleted_here ? 1 : 0;
+        taken[e] = entries[e].state == EntryState::deleted_here || entries[e].state == EntryState::card_only ? 1 : 0;
     auto take = [&](std::size_t record, std::size_t entry) {
         matched[record] = static_cast<long>(entry);
         taken[entry] = 1;
@@ -187,4 +188,28 @@ std::vector<long> adopt_by_hash(const std::vector<std::uint64_t>& record_hashes,
         adopted[r] = c;
     }
     return adopted;
+}
+
+bool agreed_values_from_sides(const StoredRecord& record, const StoredRecord& card, const ValuePrint& print,
+                              std::uint64_t base_hash, StoredRecord& base)
+{
+    std::vector<int> either;  // fields where the two sides differ and both have the print
+    for (int field = 0; field < field_count; ++field) {
+        int agreed = print[static_cast<std::size_t>(field)];
+        bool here = print_of_value(record[field]) == agreed, there = print_of_value(card[field]) == agreed;
+        if (!here && !there)
+            return false;
+        base[field] = here ? record[field] : card[field];
+        if (here && there && record[field] != card[field])
+            either.push_back(field);
+    }
+    // A print passes a changed value once in 255: each field that both
+    // sides pass is tried both ways, the hash telling which was agreed.
+    for (std::uint32_t choice = 0; choice < (1U << either.size()); ++choice) {
+        for (std::size_t i = 0; i < either.size(); ++i)
+            base[either[i]] = (choice >> i & 1U) != 0 ? card[either[i]] : record[either[i]];
+        if (hash_of_values(base) == base_hash)
+            return true;
+    }
+    return false;
 }

@@ -48,3 +48,11 @@ std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,
 std::vector<long> adopt_by_hash(const std::vector<std::uint64_t>& record_hashes,
                                 const std::vector<std::uint64_t>& card_hashes,
                                 const std::function<bool(std::size_t record, std::size_t card)>& same);
+
+// The values last agreed on, put together from a record and a card that
+// have both changed since: each field takes the side whose value has the
+// agreed one's print (either, where both have it), and the whole is taken
+// only where it hashes to `base_hash`. False where some field changed on
+// both sides, or no choice hashes to it.
+bool agreed_values_from_sides(const StoredRecord& record, const StoredRecord& card, const ValuePrint& print,
+                              std::uint64_t base_hash, StoredRecord& base);

@@ -15,7 +15,7 @@ namespace {
 // The settings' keys and where each goes, in the order they are written.
 struct Setting {
     const char* key;
-    std::string SyncSettings::* value;
+    std::string SyncSettings::*value;
 };
 constexpr Setting settings_table[] = {{"url", &SyncSettings::url},
                                       {"user", &SyncSettings::user},

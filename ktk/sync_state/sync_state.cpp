@@ -133,7 +133,8 @@ ValuePrint base_print_of(const SyncEntry& entry)
 
 bool record_stands_for_base(const SyncEntry& entry, std::uint64_t base_hash)
 {
-    return base_hash == entry.record_hash && entry.state != EntryState::deleted_here;
+    return base_hash == entry.record_hash && entry.state != EntryState::deleted_here &&
+           entry.state != EntryState::card_only;
 }
 
 bool state_keeps_values(const SyncEntry& entry)

@@ -17,7 +17,10 @@
 // never uploaded again), "uploading" (a PUT of a new card was about to be
 // sent: its href and UID are taken, the server may or may not have it) or
 // "deleted-here" (ktk delete removed the record: the card is to be deleted
-// on the server, and no other record is ever paired with it). HREF is the
+// on the server, and no other record is ever paired with it) or "card-only"
+// (a card with nothing for a record, a group or an e-mail address alone:
+// paired with no record and left as it is; its values are those it shows,
+// POSITION 0). HREF is the
 // card's path, or its name in the `hrefs` path; a name that is a UUID and
 // ".vcf" (as ktk names the cards it uploads) is written as "~" and its 16
 // bytes in base64url. UID ending in "*" is what comes before the href's name
@@ -29,9 +32,10 @@
 // in base64url: what the pairing of a record changed since needs. BASE,
 // those values themselves (the base of a three-way merge), is left out
 // where they are the record's (the common case: a record the state knows,
-// unchanged since; never for a record deleted here); else it is the 11
-// values, or their hash alone where the values are no longer known (0 for
-// no hash either). Values are UTF-8. Lines end in CR LF.
+// unchanged since; never for a record deleted here, nor for a card with
+// none); else it is the 11 values, or their hash alone where the values are
+// no longer known (0 for no hash either). Values are UTF-8. Lines end in
+// CR LF.
 //
 // The first form of the file ("ktk-sync 1") is still read: its settings
 // (url, user, ca-file beside book and token) and its card lines
@@ -55,7 +59,7 @@
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"
 
-enum class EntryState : unsigned char { agreed, deleted_there, uploading, deleted_here };
+enum class EntryState : unsigned char { agreed, deleted_there, uploading, deleted_here, card_only };
 
 using ValuePrint = std::array<unsigned char, field_count>;
 

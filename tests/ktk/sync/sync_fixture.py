@@ -9,10 +9,12 @@ import http.server
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 import uuid
 
@@ -59,6 +61,13 @@ def database_records(data):
     return records
 
 
+def unescaped_state_field(text):
+    """A field of the sync state as it was before the state escaped it."""
+    return re.sub(r"\\(x[0-9A-Fa-f]{2}|.)",
+                  lambda m: {"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(m.group(1)) or chr(int(m.group(1)[1:], 16)),
+                  text)
+
+
 def state_hash(data):
     """The hash a sync state keeps of `data` (bytes): FNV-1a of 64 bits, its
     8 bytes (the highest first) in base64url without padding."""
@@ -68,30 +77,48 @@ def state_hash(data):
     return base64.urlsafe_b64encode(value.to_bytes(8, "big")).decode().rstrip("=")
 
 
+def values_hash(values):
+    """The hash a sync state keeps of a record's 11 values (as stored): each
+    value's length in four bytes (the lowest first) and its bytes."""
+    data = b""
+    for value in values:
+        encoded = value.encode("cp852")
+        data += len(encoded).to_bytes(4, "little") + encoded
+    return state_hash(data)
+
+
 def state_cards(path):
-    """The cards of a sync state file (of either form) as dicts of their
-    place, state, href, UID and ETag (as the state keeps it: whole in the
-    first form, state_hash in the second), in the file's order."""
+    """The cards of a sync state file (of either form), in the file's order,
+    as dicts: their state, position, href, UID, ETag and record hash (as the
+    state keeps them: whole in the first form, state_hash in the second),
+    the values agreed on where the file holds them (else None), and the
+    file's form (1 or 2)."""
     lines = path.read_bytes().decode().split("\r\n")
     folder, cards = "", []
     for line in lines[1:]:
         fields = line.split("\t")
         if lines[0] == "ktk-sync 1":
             if fields[0] == "card":
-                cards.append({"state": fields[1], "position": int(fields[2]), "uid": fields[3], "href": fields[4],
-                              "etag": fields[5]})
+                values = [unescaped_state_field(f) for f in fields[1:]]
+                cards.append({"state": values[0], "position": int(values[1]), "uid": values[2], "href": values[3],
+                              "etag": values[4], "record_hash": values[5], "base": values[7:], "form": 1})
         elif line[:1].isdigit():
             place, _, state = fields[0].partition(" ")
             name = fields[1]
             if name.startswith("~"):  # a UUID's 16 bytes, as ktk names its cards
                 name = str(uuid.UUID(bytes=base64.urlsafe_b64decode(name[1:] + "=="))) + ".vcf"
-            href = name if name.startswith("/") else folder + name
+            href = unescaped_state_field(name)
+            href = href if href.startswith("/") else folder + href
             stem = href.rsplit("/", 1)[-1].removesuffix(".vcf")
-            uid = fields[2][:-1] + stem if fields[2].endswith("*") else fields[2]
+            uid = unescaped_state_field(fields[2][:-1]) + stem if fields[2].endswith("*") else \
+                unescaped_state_field(fields[2])
             cards.append({"state": state or "agreed", "position": int(place), "uid": uid, "href": href,
-                          "etag": fields[3]})
+                          "etag": fields[3], "record_hash": fields[4],
+                          "base": [unescaped_state_field(f) for f in fields[7:]] if len(fields) > 8 else None,
+                          "form": 2})
         elif fields[0] == "hrefs":
-            folder = fields[1]
+            folder = unescaped_state_field(fields[1])
+    return cards
     return cards
 
 
@@ -154,20 +181,78 @@ def khard_contacts(phone):
     return {c["uid"]: [stored(v) for v in c["fields"]] for c in json.loads(result.stdout)}
 
 
+# How often a process is looked at while it should come to wait for a lock,
+# and how long to sleep between two looks: 400 of at most 25 ms, 10 s in all.
+WAIT_ATTEMPTS = 400
+WAIT_PAUSE = 0.025
+
+
+def wait_until_waiting_for_the_sync(process, database):
+    """Waits until `process` (ktk, started for `database`) has the sync's lock
+    file open: it waits for that lock, or holds it. Fails with its output
+    when it ends first."""
+    lock = os.path.realpath(str(database) + ".sync.lock")
+    for _ in range(WAIT_ATTEMPTS):
+        if process.poll() is not None:
+            raise AssertionError("ktk ended (%d) before it waited for the sync:\n%s"
+                                 % (process.returncode, process.communicate()[0]))
+        try:
+            for descriptor in os.listdir("/proc/%d/fd" % process.pid):
+                try:
+                    if os.readlink("/proc/%d/fd/%s" % (process.pid, descriptor)) == lock:
+                        return
+                except OSError:
+                    continue
+        except OSError:
+            pass
+        time.sleep(WAIT_PAUSE)
+    raise AssertionError("ktk never came to wait for the sync's lock %s" % lock)
+
+
+def once_at(wanted, action):
+    """A hook for the proxy's `before` that calls `action()` just before the
+    first request for which `wanted(method, path, headers)` holds, and lets
+    every request through; its `done` tells whether that request came."""
+    def hook(method, path, headers):
+        if not hook.done and wanted(method, path, headers):
+            hook.done = True
+            action()
+        return True
+    hook.done = False
+    return hook
+
+
+def is_fetch(method, path, headers):
+    """The request that fetches cards (addressbook-multiget, of depth 1)."""
+    return method == "REPORT" and headers.get("Depth") == "1"
+
+
+def is_put(method, path, headers):
+    return method == "PUT"
+
+
 class Proxy:
     """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
     forwards a request it calls `before(method, path, headers)`; when that
     gives False, or the server cannot be reached, the client's connection is
-    closed without an answer, as when a server dies mid-request. The
-    answer's headers pass through `after(method, headers)`, which gives
-    those sent on (a server that leaves some out). It listens on `host`, an
-    address of this machine."""
+    closed without an answer, as when a server dies mid-request, and when it
+    gives a number, that status is the answer (a server that refuses). Once the
+    server has answered, `answered(method, path, status)` is called before
+    the answer goes back; when that gives False the client's connection is
+    closed instead (the moment right after a write went through, to kill
+    the client there). The answer's headers pass through `after(method,
+    headers)`, which gives those sent on (a server that leaves some out). It
+    listens on `host`, an address of this machine. A hook that fails closes
+    the connection, and close() raises its failure: a client that sends its
+    request again must not hide it."""
 
     def __init__(self, target_port, host="127.0.0.1"):
         self.target_port = target_port
         self.before = lambda method, path, headers: True
         self.after = lambda method, headers: headers
+        self.answered = lambda method, path, status: True
         self.seen = []
+        self.failures = []
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -176,7 +261,17 @@ class Proxy:
             def forward(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
                 outer.seen.append((self.command, self.path))
-                if not outer.before(self.command, self.path, self.headers):
+                try:
+                    verdict = outer.before(self.command, self.path, self.headers)
+                except Exception as failure:  # told by close(), in the test's thread
+                    outer.failures.append(failure)
+                    verdict = False
+                if type(verdict) is int:
+                    self.send_response(verdict)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                if not verdict:
                     self.close_connection = True
                     return
                 headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
@@ -187,6 +282,14 @@ class Proxy:
                     data = answer.read()
                     connection.close()
                 except OSError:
+                    self.close_connection = True
+                    return
+                try:
+                    going_on = outer.answered(self.command, self.path, answer.status)
+                except Exception as failure:
+                    outer.failures.append(failure)
+                    going_on = False
+                if not going_on:
                     self.close_connection = True
                     return
                 self.send_response(answer.status, answer.reason)
@@ -211,6 +314,8 @@ class Proxy:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join(timeout=10)
+        if self.failures:
+            raise self.failures[0]
 
 
 class SyncTest:
@@ -261,6 +366,15 @@ class SyncTest:
                                 cwd=self.folder)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 
+    def start_ktk(self, *args):
+        """ktk started in the background, its output (both streams) in a pipe."""
+        env = dict(os.environ, HOME=str(self.folder))
+        env.pop("KTK_PASSWORD", None)
+        if self.server.authenticates:
+            env["KTK_PASSWORD"] = self.server.password
+        return subprocess.Popen([KTK, *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                                cwd=self.folder, text=True)
+
     def sync(self, *args, expect=0, password=None, url=None):
         """ktk sync, the first time with the book's URL and the user."""
         first = [] if self.settings_file.exists() else ["--url", url or self.url] + (
@@ -278,8 +392,24 @@ class SyncTest:
         return khard_contacts(self.phone)
 
     def assert_phone_holds_the_records(self):
-        """khard shows what kartoteka holds, no more and no fewer."""
+        """khard shows what kartoteka holds, no more and no fewer, and the
+        state pairs each record with its card where it is."""
         self.assertEqual(sorted(self.phone_contacts().values()), sorted(self.records()))
+        self.assert_state_points_at_the_records()
+
+    def assert_state_points_at_the_records(self):
+        """Each card of the state that stands for a record names the place
+        of the record that holds what both sides agreed on."""
+        records = self.records()
+        for card in state_cards(self.state_file):
+            state, position, href = card["state"], card["position"], card["href"]
+            if state in ("agreed", "deleted-there") and position > 0:
+                self.assertLessEqual(position, len(records), (state, position, href))
+                record = records[position - 1]
+                self.assertEqual(card["base"] or record, record, "the entry of %s names record %d" % (href, position))
+                if card["form"] == 2:
+                    self.assertEqual(card["record_hash"], values_hash(record),
+                                     "the entry of %s names record %d" % (href, position))
 
     def khard(self, *args, answer=None):
         result = subprocess.run(["khard", "-c", str(self.phone.khard_config), *args], capture_output=True, text=True,
@@ -303,6 +433,20 @@ class SyncTest:
         edited.write_text(change(template))
         self.khard("edit", "-i", str(edited), "uid:" + uid, answer="y\n")
         self.phone.sync()
+
+    def touch_on_phone(self, surname):
+        """Writes a contact again on the phone with a property that no field
+        takes: its card gets a new ETag, its values stay as they were. Then
+        the phone syncs."""
+        uid = self.uid_of(surname)
+        for path in self.phone.card_files():
+            text = path.read_bytes().decode()
+            if re.search(r"^UID:%s\r?$" % re.escape(uid), text, re.M):
+                end = "\r\n" if "\r\n" in text else "\n"
+                path.write_bytes(text.replace("END:VCARD", "CATEGORIES:dotknute" + end + "END:VCARD").encode())
+                self.phone.sync()
+                return
+        raise AssertionError("no card file on the phone has the UID %s" % uid)
 
     def remove_on_phone(self, *surnames):
         for surname in surnames:

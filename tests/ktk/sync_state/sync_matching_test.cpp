@@ -73,6 +73,16 @@ TEST(SyncMatching, RecordsFindTheirEntries)
         EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
 }
 
+// Moved by a deletion before it, as it was, a record keeps its own entry
+// even where it resembles the one whose place it took (two of a family).
+TEST(SyncMatching, AMovedRecordKeepsItsEntryBesideOneItResembles)
+{
+    StoredRecord jan = person("JAN", "NOVAK"), jana = person("JANA", "NOVAK"), ivo = person("IVO", "BIELY");
+    std::vector<SyncEntry> entries = {entry_for(jan, 1), entry_for(jana, 2), entry_for(ivo, 3)};
+    EXPECT_EQ(match_records({jana, ivo}, entries), (std::vector<long>{1, 2}));
+    EXPECT_EQ(match_records({jana, jan, ivo}, entries), (std::vector<long>{1, 0, 2})) << "the two swapped";
+}
+
 TEST(SyncMatching, AMovedAndEditedRecordTakesTheNearestEntryItResembles)
 {
     // Both entries resemble the record that moved to place 2 and was edited there.
@@ -83,19 +93,23 @@ TEST(SyncMatching, AMovedAndEditedRecordTakesTheNearestEntryItResembles)
     EXPECT_EQ(match_records(records, entries), (std::vector<long>{-1, 0}));
 }
 
+// Nor does a card with nothing for a record (a group, say), whatever record
+// is typed in that looks like it.
 TEST(SyncMatching, TheCardOfARecordDeletedWithKtkStandsForNoRecord)
 {
     StoredRecord jan = person("JAN", "NOVAK"), eva = person("EVA", "KRALOVA"), ivo = person("IVO", "BIELY");
-    SyncEntry deleted = entry_for(eva, 0);
-    deleted.state = EntryState::deleted_here;
-    std::vector<SyncEntry> entries = {entry_for(jan, 1), deleted, entry_for(ivo, 2)};
-    const MatchCase cases[] = {
-        {"the others at their places", {jan, ivo}, {0, 2}},
-        {"typed in again as it was", {jan, ivo, eva}, {0, 2, -1}},
-        {"much like it", {jan, ivo, person("EVA", "KRALOVA", "ZILINA")}, {0, 2, -1}},
-    };
-    for (const MatchCase& c : cases)
-        EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
+    for (EntryState state : {EntryState::deleted_here, EntryState::card_only}) {
+        SyncEntry deleted = entry_for(eva, 0);
+        deleted.state = state;
+        std::vector<SyncEntry> entries = {entry_for(jan, 1), deleted, entry_for(ivo, 2)};
+        const MatchCase cases[] = {
+            {"the others at their places", {jan, ivo}, {0, 2}},
+            {"typed in again as it was", {jan, ivo, eva}, {0, 2, -1}},
+            {"much like it", {jan, ivo, person("EVA", "KRALOVA", "ZILINA")}, {0, 2, -1}},
+        };
+        for (const MatchCase& c : cases)
+            EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what << ", " << static_cast<int>(state);
+    }
 }
 
 TEST(SyncMatching, EqualRecordsAndCardsPairOneToOne)
@@ -104,6 +118,50 @@ TEST(SyncMatching, EqualRecordsAndCardsPairOneToOne)
     std::vector<const StoredRecord*> records = {&jan, &jan, &eva, &ivo};
     std::vector<const StoredRecord*> cards = {&eva, &jan, &eva};
     EXPECT_EQ(adopt_cards(records, cards), (std::vector<long>{1, -1, 0, -1}));
+}
+
+// A town that the print of `town` passes for it: a changed value the print
+// cannot tell from the agreed one.
+std::string town_printed_as(const std::string& town)
+{
+    for (int i = 0;; ++i) {
+        std::string other = "MESTO " + std::to_string(i);
+        if (print_of_value(other) == print_of_value(town))
+            return other;
+    }
+}
+
+TEST(SyncMatching, TheAgreedValuesComeFromTheSidesWhereEachKeptWhatTheOtherChanged)
+{
+    const StoredRecord agreed = person("JAN", "NOVAK", "NITRA", "037/1");
+    const std::string printed_alike = town_printed_as("NITRA");
+    const struct {
+        const char* what;
+        StoredRecord record, card;
+        std::uint64_t base_hash;
+        bool found;
+    } cases[] = {
+        {"another field on each side", person("JAN", "NOVAK", "ZILINA"), person("JAN", "NOVAK", "NITRA", "0905"),
+         hash_of_values(agreed), true},
+        {"a field emptied here, one filled there", person("JAN", "NOVAK", ""), with(agreed, field_notes, "NOVY"),
+         hash_of_values(agreed), true},
+        {"a change here that the print passes for the agreed value", person("JAN", "NOVAK", printed_alike),
+         person("JAN", "NOVAK", "NITRA", "0905"), hash_of_values(agreed), true},
+        {"the same field on both sides", person("JAN", "NOVAK", "ZILINA"), person("JAN", "NOVAK", "TRNAVA", "0905"),
+         hash_of_values(agreed), false},
+        {"the same field to the same value on both sides", person("JAN", "NOVAK", "ZILINA"),
+         person("JAN", "NOVAK", "ZILINA", "0905"), hash_of_values(agreed), false},
+        {"a hash that no choice gives", person("JAN", "NOVAK", "ZILINA"), person("JAN", "NOVAK", "NITRA", "0905"),
+         hash_of_values(agreed) + 1, false},
+    };
+    for (const auto& c : cases) {
+        StoredRecord base;
+        ASSERT_EQ(agreed_values_from_sides(c.record, c.card, print_of_values(agreed), c.base_hash, base), c.found)
+            << c.what;
+        if (c.found) {
+            EXPECT_EQ(base, agreed) << c.what;
+        }
+    }
 }
 
 }  // namespace

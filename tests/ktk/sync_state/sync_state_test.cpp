@@ -92,6 +92,8 @@ SyncState sample_state()
     state.entries.push_back(uploading);
     // A record deleted here: the values stay, the record being gone.
     state.entries.push_back(entry_of(EntryState::deleted_here, 0, person("OLA", "MALA"), book + "ola.vcf", "ola"));
+    // A card with nothing for a record: its values are those it shows.
+    state.entries.push_back(entry_of(EntryState::card_only, 0, StoredRecord{}, book + "group.vcf", "group"));
     return state;
 }
 
@@ -119,6 +121,7 @@ TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
     EXPECT_LT(lines[4].size(), 60u) << lines[4];
     EXPECT_EQ(std::count(lines[5].begin(), lines[5].end(), '\t'), 17) << lines[5];
     EXPECT_EQ(std::count(lines[6].begin(), lines[6].end(), '\t'), 7) << lines[6];
+    EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), '\t'), 17) << lines.back();
 
     // An existing file replaced keeps being private, also one made readable before.
     chmod("A.ktk.sync", 0644);
