@@ -33,6 +33,12 @@ PEOPLE = [
 ]
 
 
+def files_beside(database):
+    """Each file in the database's folder: its inode, modification time and size."""
+    return {path.name: (path.stat().st_ino, path.stat().st_mtime_ns, path.stat().st_size)
+            for path in database.parent.iterdir()}
+
+
 def changed(values, **fields):
     names = ["first", "surname", "street", "town", "country", "code", "phone", "employment", "work_phone",
              "birth_number", "notes"]
@@ -54,9 +60,13 @@ class Scenarios(SyncTest):
     def test_first_upload_reaches_the_phone_and_a_second_run_has_nothing_to_do(self):
         self.start_in_step()
         self.assertEqual(os.stat(self.state_file).st_mode & 0o777, 0o600)
+        # A run with nothing to do writes nothing: no file beside the
+        # database is made, replaced or touched.
+        before = files_beside(self.database)
         out, _ = self.sync()
         self.assertIn("in step, nothing to do", out)
         self.assertEqual(self.records(), PEOPLE)
+        self.assertEqual(files_beside(self.database), before)
 
     def test_a_dry_run_tells_and_changes_nothing(self):
         self.start_in_step(PEOPLE[:4])
