@@ -1,5 +1,7 @@
-// ---- The fields of the sync's files: escapes, hashes, numbers ---------------------------------
+// ---- The fields of the sync's files: escapes, hashes, numbers; their opening -----------------
 #include "ktk/sync_state/state_fields.h"
+
+#include "ktk/text/messages.h"
 
 namespace {
 
@@ -195,5 +197,29 @@ bool number_from_field(std::string_view field, std::uint64_t& value)
             return false;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
+    return true;
+}
+
+bool open_sync_file(LineSurvey& survey, const std::string& name, const FileFolder& folder, const std::string& shown,
+                    bool& exists)
+{
+    int opened = open_line_survey(survey, name, folder);
+    exists = opened != dos_file_not_found;
+    if (exists && opened != dos_ok) {
+        report_error(shown, "cannot be read: " + dos_error_text(opened));
+        return false;
+    }
+    return true;
+}
+
+bool setting_from_line(std::string_view line, std::string_view& key, std::string& value, std::string& why)
+{
+    LineFields fields;
+    split_fields(line, fields);
+    if (fields.count != 2 || !unescape_field(fields.field[1], value)) {
+        why = "a line that is no setting";
+        return false;
+    }
+    key = fields.field[0];
     return true;
 }

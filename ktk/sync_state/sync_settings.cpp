@@ -30,19 +30,16 @@ bool take_line(std::string_view line, std::uint64_t number, SyncSettings& settin
         why = std::string("not ktk sync's settings (the first line is not \"") + sync_settings_header + "\")";
         return false;
     }
-    LineFields fields;
-    split_fields(line, fields);
+    std::string_view key;
     std::string value;
-    if (fields.count != 2 || !unescape_field(fields.field[1], value)) {
-        why = "a line that is no setting";
+    if (!setting_from_line(line, key, value, why))
         return false;
-    }
     for (const Setting& setting : settings_table)
-        if (fields.field[0] == setting.key) {
+        if (key == setting.key) {
             settings.*setting.value = value;
             return true;
         }
-    why = "an unknown setting \"" + std::string(fields.field[0]) + "\"";
+    why = "an unknown setting \"" + std::string(key) + "\"";
     return false;
 }
 
@@ -83,14 +80,10 @@ bool read_sync_settings(const std::string& name, const FileFolder& folder, const
 {
     settings = SyncSettings{};
     LineSurvey survey;
-    int opened = open_line_survey(survey, name, folder);
-    exists = opened != dos_file_not_found;
+    if (!open_sync_file(survey, name, folder, shown, exists))
+        return false;
     if (!exists)
         return true;
-    if (opened != dos_ok) {
-        report_error(shown, "cannot be read: " + dos_error_text(opened));
-        return false;
-    }
     std::vector<std::string> lines;
     SurveyedLine line;
     bool too_long = false;

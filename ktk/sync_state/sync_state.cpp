@@ -44,14 +44,10 @@ std::string settings_text(const SyncState& state, std::string_view href_folder)
 // A setting's line into `state` (and `form`).
 bool take_setting(std::string_view line, SyncState& state, StateForm& form, std::string& why)
 {
-    LineFields fields;
-    split_fields(line, fields);
+    std::string_view key;
     std::string value;
-    if (fields.count != 2 || !unescape_field(fields.field[1], value)) {
-        why = "a line that is no setting";
+    if (!setting_from_line(line, key, value, why))
         return false;
-    }
-    std::string_view key = fields.field[0];
     if (key == "url")
         state.url = value;
     else if (key == "book")
@@ -193,14 +189,10 @@ bool read_sync_state_with(const std::string& name, const FileFolder& folder, con
 {
     state = SyncState{};
     LineSurvey survey;
-    int opened = open_line_survey(survey, name, folder);
-    exists = opened != dos_file_not_found;
+    if (!open_sync_file(survey, name, folder, shown, exists))
+        return false;
     if (!exists)
         return true;
-    if (opened != dos_ok) {
-        report_error(shown, "cannot be read: " + dos_error_text(opened));
-        return false;
-    }
     // Each line is taken as it is read: the file of a large book is never
     // held whole beside the state made from it.
     if (!take_entry)

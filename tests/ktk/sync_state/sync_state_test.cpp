@@ -11,23 +11,13 @@
 
 #include "ktk/sync_state/sync_state.h"
 #include "ktk/text/text_codes.h"
+#include "tests/ktk/crlf_lines.h"
 #include "tests/ktk/stored_records.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 class SyncStateFile : public InScratchFolder { };
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 // What the state keeps of an entry, in a form to compare: its values only
 // where the file keeps them.
