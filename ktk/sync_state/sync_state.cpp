@@ -38,12 +38,31 @@ std::string settings_text(const SyncState& state, std::string_view href_folder)
     setting("ca-file", state.ca_file);
     setting("token", state.token);
     setting("hrefs", href_folder);
+    for (const MergedCard& card : state.merged) {
+        out += "merged\t";
+        append_escaped(out, card.href);
+        out.push_back('\t');
+        append_escaped(out, card.into);
+        out += "\r\n";
+    }
     return out;
 }
 
 // A setting's line into `state` (and `form`).
 bool take_setting(std::string_view line, SyncState& state, StateForm& form, std::string& why)
 {
+    LineFields fields;
+    split_fields(line, fields);
+    if (fields.count == 3 && fields.field[0] == "merged") {
+        MergedCard card;
+        if (!unescape_field(fields.field[1], card.href) || !unescape_field(fields.field[2], card.into) ||
+            card.href.empty() || card.into.empty()) {
+            why = "a merged card's line that cannot be read";
+            return false;
+        }
+        state.merged.push_back(std::move(card));
+        return true;
+    }
     std::string_view key;
     std::string value;
     if (!setting_from_line(line, key, value, why))

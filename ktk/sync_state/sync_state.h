@@ -8,6 +8,8 @@
 //   book   URL                      the address book the cards are in
 //   token  TOKEN                    (when the server gave one)
 //   hrefs  PATH                     the path that the hrefs below not beginning with "/" are in
+//   merged HREF INTO                the card HREF, whose record ktk merge merged
+//                                   into the record of the card INTO (whole paths)
 //   POSITION[ STATE] HREF UID ETAG RECORD-HASH CARD-HASH PRINT [BASE]
 //
 // Fields are separated by a tab and escaped as state_fields says. A card's
@@ -20,25 +22,28 @@
 // on the server, and no other record is ever paired with it) or "card-only"
 // (a card with nothing for a record, a group or an e-mail address alone:
 // paired with no record and left as it is; its values are those it shows,
-// POSITION 0). HREF is the
-// card's path, or its name in the `hrefs` path; a name that is a UUID and
-// ".vcf" (as ktk names the cards it uploads) is written as "~" and its 16
-// bytes in base64url. UID ending in "*" is what comes before the href's name
-// (without ".vcf"), which ends it. ETAG is a hash of the card's ETag (empty
-// for none), RECORD-HASH that of the record's 11 values as last seen,
-// CARD-HASH that of the card's projection onto the 11 fields as last seen
-// (empty where it is the agreed values'). PRINT is a fingerprint of the
-// values both sides last agreed on, a byte a field (0 for an empty value)
-// in base64url: what the pairing of a record changed since needs. BASE,
-// those values themselves (the base of a three-way merge), is left out
-// where they are the record's (the common case: a record the state knows,
-// unchanged since; never for a record deleted here, nor for a card with
-// none); else it is the 11 values, or their hash alone where the values are
-// no longer known (0 for no hash either). Values are UTF-8. Lines end in
-// CR LF.
+// POSITION 0). HREF is the card's path, or its name in the `hrefs` path; a
+// name that is a UUID and ".vcf" (as ktk names the cards it uploads) is
+// written as "~" and its 16 bytes in base64url. UID ending in "*" is what
+// comes before the href's name (without ".vcf"), which ends it. ETAG is a
+// hash of the card's ETag (empty for none), RECORD-HASH that of the
+// record's 11 values as last seen, CARD-HASH that of the card's projection
+// onto the 11 fields as last seen (empty where it is the agreed values').
+// PRINT is a fingerprint of the values both sides last agreed on, a byte a
+// field (0 for an empty value) in base64url: what the pairing of a record
+// changed since needs, and what tells which side kept which agreed value.
+// BASE, those values themselves (the base of a three-way merge), is left
+// out where they are the record's (the common case: a record the state
+// knows, unchanged since; never for a record deleted here, nor for a card
+// with none); else it is the 11 values, or their hash alone where the
+// values are no longer known (0 for no hash either). A "merged" line stands
+// beside a card deleted here: before the card is deleted on the server,
+// what it holds beyond the record's fields (e-mail addresses, ...) goes to
+// the card INTO. Values are UTF-8. Lines end in CR LF.
 //
 // The first form of the file ("ktk-sync 1") is still read: its settings
-// (url, user, ca-file beside book and token) and its card lines
+// (url, user, ca-file beside book and token), its merged lines and its card
+// lines
 //   card STATE POSITION UID HREF ETAG RECORD-HASH CARD-HASH VALUE*11
 // with every string whole. It is written in the second form the first time
 // a run writes the state.
@@ -84,6 +89,12 @@ struct SyncEntry {
     ValuePrint base_print{};  // of the agreed values (print_of_values), held or not
 };
 
+// A card whose record ktk merge merged into another record.
+struct MergedCard {
+    std::string href;  // the card, deleted here
+    std::string into;  // the href of the card that the merged record keeps
+};
+
 struct SyncState {
     // The settings, as a state of the first form held them (and as one
     // written where no settings file can be, its name too long, holds them).
@@ -93,6 +104,7 @@ struct SyncState {
     std::string ca_file;  // an absolute path
     std::string token;
     std::vector<SyncEntry> entries;
+    std::vector<MergedCard> merged{};
     // A hash of the file's lines as they were read (0 with no file): ktk
     // edit and delete replace the file while a sync runs, and the sync must
     // see that before it writes its own.

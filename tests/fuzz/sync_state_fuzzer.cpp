@@ -93,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sync_state_from_lines(lines_of(written), back, why, bad_line), "a state written that its reader refuses");
     check_equal(written, sync_state_text(back), "the state written, read back and written again");
     check(back.entries.size() == state.entries.size(), "entries lost on the way back");
+    check(back.merged.size() == state.merged.size(), "merged cards lost on the way back");
+    for (std::size_t m = 0; m < state.merged.size(); ++m)
+        check(back.merged[m].href == state.merged[m].href && back.merged[m].into == state.merged[m].into,
+              "a merged card changed on the way back");
     check(back.book == state.book && back.token == state.token && back.url == state.url,
           "settings changed on the way back");
     for (std::size_t e = 0; e < state.entries.size(); ++e)

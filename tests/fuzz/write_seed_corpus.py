@@ -328,10 +328,12 @@ def sync_state_seeds():
     write("sync_state", "unknown_setting", lines(b"ktk-sync 1", b"colour\tred"))
     write("sync_state", "not_a_state", lines(b"--1", b"JAN"))
     write("sync_state", "empty", b"")
+    write("sync_state", "first_form_merged", head + lines(b"merged\t/m.vcf\t/c1.vcf", b"merged\t/m.vcf", card))
     # The second form: the record holds the agreed values (7 fields), the
     # values themselves (18), their hash alone (8); names in the folder,
     # a UUID's name, a path elsewhere, UIDs made of the name.
-    second = lines(b"ktk-sync 2", b"book\thttps://host/dav/anna/k/", b"token\tt\\t1", b"hrefs\t/anna/k/")
+    second = lines(b"ktk-sync 2", b"book\thttps://host/dav/anna/k/", b"token\tt\\t1", b"hrefs\t/anna/k/",
+                   b"merged\t/anna/k/x\\t.vcf\t/anna/k/c1.vcf")
     values = b"\tJ\xc3\xa1n\tNOV\xc3\x81K" + b"\t" * 9
     write("sync_state", "second_form", second + lines(
         b"1\tc1.vcf\t*\tASNFZ4mrze8\t_ty6mHZUMhA\t\tAQIDBAUGBwgJCgs",

@@ -139,6 +139,7 @@ constexpr char first_form[] =
     "user\tanna\r\n"
     "ca-file\t/etc/ktk/ca.pem\r\n"
     "token\tt1\r\n"
+    "merged\t/anna/k/old.vcf\t/anna/k/5d1b.vcf\r\n"
     "card\tagreed\t1\turn:uuid:5d1b\t/anna/k/5d1b.vcf\t\"ab\"\t1d2a8e8a0f1d2e07\t1d2a8e8a0f1d2e07\t"
     "J\xc3\xa1n\tNOV\xc3\x81K\t\tNITRA\t\t\t0905\t\t\t\tA\\tB\r\n"
     "card\tdeleted-here\t0\tc1\t/anna/k/c1.vcf\t\"cd\"\t0000000000000001\t0000000000000002\t"
@@ -173,6 +174,9 @@ TEST_F(SyncStateFile, AFileOfTheFirstFormIsReadAndWrittenInTheSecond)
     for (std::size_t e = 0; e < 2; ++e)
         EXPECT_EQ(kept_of(back.entries[e]), kept_of(state.entries[e])) << e;
     EXPECT_EQ(back.url, state.url);
+    ASSERT_EQ(back.merged.size(), 1u);
+    EXPECT_EQ(back.merged[0].href, "/anna/k/old.vcf");
+    EXPECT_EQ(back.merged[0].into, "/anna/k/5d1b.vcf");
 }
 
 // Names and UIDs as servers and phones give them: each written as short as
@@ -257,7 +261,7 @@ TEST(SyncStateText, DamagedLinesAreRefusedWithTheirNumber)
     };
     std::string card = lines[4];      // as agreed, 7 fields
     std::string kept = lines[5];      // with its values, 18 fields
-    std::string old_card = first[6];  // of the first form
+    std::string old_card = first[7];  // of the first form
     auto field_cut = [](const std::string& line, std::size_t fields) {
         std::size_t at = 0;
         for (std::size_t i = 0; i < fields; ++i)
@@ -289,8 +293,8 @@ TEST(SyncStateText, DamagedLinesAreRefusedWithTheirNumber)
         {"a name without a folder", &lines, 3, "hrefs\t", 5},
         {"no href", &lines, 4, with_field(card, 1, "")},
         {"a value not in code page 852", &lines, 5, with_field(kept, 8, "\xe2\x82\xac")},
-        {"a first-form card cut short", &first, 6, field_cut(old_card, 18)},
-        {"a first-form hash too short", &first, 6, with_field(old_card, 6, "12")},
+        {"a first-form card cut short", &first, 7, field_cut(old_card, 18)},
+        {"a first-form hash too short", &first, 7, with_field(old_card, 6, "12")},
     };
     for (const Damage& damage : damages) {
         std::vector<std::string> changed = *damage.file;
@@ -307,6 +311,28 @@ TEST(SyncStateText, DamagedLinesAreRefusedWithTheirNumber)
         std::string why;
         std::uint64_t bad_line = 0;
         EXPECT_TRUE(sync_state_from_lines(*file, state, why, bad_line)) << why;
+    }
+}
+
+TEST_F(SyncStateFile, MergedCardsComeBackAndDamagedOnesAreRefused)
+{
+    SyncState state = sample_state();
+    state.merged = {{"/anna/kontakty/a b.vcf", "/anna/kontakty/c\td.vcf"}, {"x.vcf", "y.vcf"}};
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
+    SyncState back;
+    bool exists = false;
+    ASSERT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
+    ASSERT_EQ(back.merged.size(), 2u);
+    EXPECT_EQ(back.merged[0].into, "/anna/kontakty/c\td.vcf");
+    EXPECT_EQ(back.merged[1].href, "x.vcf");
+    EXPECT_EQ(sync_state_text(back), sync_state_text(state));
+    for (const char* damaged : {"merged\tx.vcf", "merged\tx.vcf\t", "merged\t\ty.vcf", "merged\tx\\q\ty.vcf",
+                                "merged\tx.vcf\ty.vcf\tz.vcf"}) {
+        SyncState read;
+        std::string why;
+        std::uint64_t bad_line = 0;
+        EXPECT_FALSE(sync_state_from_lines({"ktk-sync 1", damaged}, read, why, bad_line)) << damaged;
+        EXPECT_EQ(bad_line, 2u) << damaged;
     }
 }
 
