@@ -45,6 +45,23 @@ MaskGroup bytewise_group(std::string_view text, std::size_t group, const MaskPro
     return masks;
 }
 
+#if defined(__SSE2__) || defined(__x86_64__)
+
+// The masks of the group at `at` (two bytes before it readable) from the
+// marks of its CRs and dashes: a dash may start a line one byte after a CR
+// (a CR alone ends the line) or two (CR LF).
+MaskGroup line_masks(const char* at, std::uint64_t crs, std::uint64_t dashes)
+{
+    std::uint64_t cr_before = (crs << 1) | (at[-1] == '\r' ? 1 : 0);
+    std::uint64_t cr_two_before = (crs << 2) | (at[-1] == '\r' ? 2 : 0) | (at[-2] == '\r' ? 1 : 0);
+    MaskGroup masks;
+    masks.line_ends = crs;
+    masks.dash_starts = dashes & (cr_before | cr_two_before);
+    return masks;
+}
+
+#endif
+
 #if defined(__SSE2__)
 
 // The 64 bytes from `at`, in four pieces of 16.
@@ -96,11 +113,7 @@ MaskGroup vector_group(std::string_view text, std::size_t group, const MaskProbe
     Bytes64 bytes = load_64(at);
     std::uint64_t crs = equal_bits(bytes, '\r');
     std::uint64_t dashes = equal_bits(bytes, '-');
-    std::uint64_t cr_before = (crs << 1) | (at[-1] == '\r' ? 1 : 0);
-    std::uint64_t cr_two_before = (crs << 2) | (at[-1] == '\r' ? 2 : 0) | (at[-2] == '\r' ? 1 : 0);
-    MaskGroup masks;
-    masks.line_ends = crs;
-    masks.dash_starts = dashes & (cr_before | cr_two_before);
+    MaskGroup masks = line_masks(at, crs, dashes);
     if (!probe.first.empty()) {
         masks.candidates = any_of_bits(at + probe.first_at, probe.first);
         if (!probe.second.empty() && masks.candidates != 0)
@@ -144,11 +157,7 @@ MaskGroup vector_group(std::string_view text, std::size_t group, const MaskProbe
     __m256i dash = _mm256_set1_epi8('-');
     std::uint64_t crs = wide_mask(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
     std::uint64_t dashes = wide_mask(_mm256_cmpeq_epi8(low, dash), _mm256_cmpeq_epi8(high, dash));
-    std::uint64_t cr_before = (crs << 1) | (at[-1] == '\r' ? 1 : 0);
-    std::uint64_t cr_two_before = (crs << 2) | (at[-1] == '\r' ? 2 : 0) | (at[-2] == '\r' ? 1 : 0);
-    MaskGroup masks;
-    masks.line_ends = crs;
-    masks.dash_starts = dashes & (cr_before | cr_two_before);
+    MaskGroup masks = line_masks(at, crs, dashes);
     if (!probe.first.empty()) {
         masks.candidates = wide_any_of_bits(at + probe.first_at, probe.first);
         if (!probe.second.empty() && masks.candidates != 0)
