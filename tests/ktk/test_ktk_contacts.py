@@ -505,6 +505,21 @@ class Brief(Contacts):
         self.assertEqual([line for line in out.splitlines() if line.startswith("Record")],
                          ["Record 6", "Record 8", "Record 7", "Record 5"])
 
+    def test_sorted_each_record_is_listed_whole_however_many(self):
+        # Enough records that their sort keys fill more than one piece of the keys kept; each
+        # record read again in the order of the keys is listed as list shows it.
+        count = 2500
+        records = [["JAN", "PRIEZVISKO %04d %s" % (count - r, "X" * 30), "", "NITRA", "", "", "", "", "", "",
+                    "POZNAMKA %d" % r] for r in range(count)]
+        db = self.file("A.ktk", base.database(records))
+        def blocks(*options):
+            code, out, err = base.run("list", db, *options)
+            self.assertEqual((code, err), (0, ""))
+            return out.strip("\n").split("\n\n")
+        listed = blocks()
+        self.assertEqual(blocks("--sort", "name"), listed[::-1])
+        self.assertEqual(blocks("--sort", "number"), listed)
+
     def test_lines_fit_the_terminal(self):
         db = self.file("A.ktk", base.database(self.RECORDS))
         for width in (80, 40):
