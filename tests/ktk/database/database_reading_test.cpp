@@ -136,7 +136,8 @@ void expect_read_as_framed(const std::string& what, const std::string& bytes)
             EXPECT_EQ(at.substr(0, expected[r].fields[0].size()), expected[r].fields[0]) << what << ": " << r;
         }
     }
-    const RecordProbe probes[] = {probe_of("b", "bB", 0), probe_of("9x", "xX", 1), probe_of("", "", 0)};
+    const RecordProbe probes[] = {probe_of("b", "bB", 0), probe_of("9x", "xX", 1), probe_of("ab", "aA", 0),
+                                  probe_of("", "", 0)};
     for (const RecordProbe& probe : probes) {
         std::vector<Read> given = read_by_reader("A.ktk", &probe);
         std::size_t next = 0;
@@ -171,6 +172,7 @@ TEST_F(DatabaseReading, EveryRecordComesAsTheFramingOfTheLinesGivesIt)
          "--1\r" + record_lines("A", "\r") + "--2\r" + record_lines("B", "\r") + "X-y\r--3\r" + a + "--4\r"},
         {"a bare LF in a field, and a dash after one", before + record_lines("A\n-b") + "--3\r\n" + a + "--4\r\n"},
         {"a field that begins with a dash", before + record_lines("-b") + "--3\r\n" + a + "--4\r\n"},
+        {"the probe's text right after a start that fails", before + record_lines("aab") + "--3\r\n" + a + "--4\r\n"},
         {"a separator among the fields", before + "A\r\n--3\r\n" + a + "--4\r\n" + a + "--5\r\n"},
         {"a record of twelve lines", before + a + "X\r\n--3\r\n" + a + "--4\r\n"},
         {"a record of ten lines", before + record_lines("A").substr(3) + "--3\r\n" + a + "--4\r\n"},
