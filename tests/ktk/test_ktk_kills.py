@@ -107,7 +107,7 @@ class Stopped(base.Folder):
         data = self.db.read_bytes()
         self.assertIn(data, (old, new), "the database is neither the old bytes nor the new ones")
         for name in os.listdir(self.db.parent):
-            if name.startswith("A.ktk.bak"):
+            if name.startswith("A.ktk.bak") or name.startswith("A.ktk.~"):
                 backup = self.db.parent / name
                 self.assertEqual(backup.read_bytes(), old, name)
                 self.assertNotEqual(backup.stat().st_ino, self.db.stat().st_ino, name)

@@ -54,7 +54,7 @@ ALLOWED = {
     "ktk/database": ["ktk/text/", "book_files/", "platform/dos_files/dos_files.h",
                      "platform/dos_files/line_survey.h", "platform/dos_files/file_lock.h",
                      "platform/dos_files/file_copies.h", "platform/dos_files/file_facts.h",
-                     "platform/dos_files/temporary_copies.h"],
+                     "platform/dos_files/temporary_copies.h", "platform/dos_files/folder_entries.h"],
     # ktk's formats: vCard, CSV and JSON, the contacts they hold.
     "ktk/formats": ["ktk/text/", "ktk/database/stored_record.h", "book_files/", "platform/codepage/charsets.h",
                     "platform/codepage/charset_stream.h"],
@@ -81,7 +81,7 @@ ALLOWED = {
     "ktk/commands": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/import/", "ktk/export/",
                      "ktk/sync_state/", "book_files/", "platform/dos_files/dos_files.h",
                      "platform/dos_files/file_facts.h", "platform/dos_files/file_lock.h",
-                     "platform/dos_files/temporary_copies.h"],
+                     "platform/dos_files/temporary_copies.h", "platform/dos_files/folder_entries.h"],
     "ktk/commands/sync_command.cpp": ["ktk/sync/", "ktk/carddav/"],
     # A program's helpers, installed beside it.
     "platform/helper_programs": [],
