@@ -48,9 +48,20 @@ struct NameCase {
 TEST(NumberedBackupNames, OnlyTheNamesOfOurBackupsOfTheFileCount)
 {
     const NameCase cases[] = {
-        {"A.ktk.~1~", 1},   {"A.ktk.~12~", 12},     {"A.ktk.~0~", 0},  {"A.ktk.~01~", 0},     {"A.ktk.~~", 0},
-        {"A.ktk.~1", 0},    {"A.ktk.~1x~", 0},      {"A.ktk.bak", 0},  {"A.ktk.bak2", 0},     {"B.ktk.~1~", 0},
-        {"xA.ktk.~1~", 0},  {"A.ktk.sync.~1~", 0},  {"A.ktk~1~", 0},   {"A.ktk.~-1~", 0},
+        {"A.ktk.~1~", 1},
+        {"A.ktk.~12~", 12},
+        {"A.ktk.~0~", 0},
+        {"A.ktk.~01~", 0},
+        {"A.ktk.~~", 0},
+        {"A.ktk.~1", 0},
+        {"A.ktk.~1x~", 0},
+        {"A.ktk.bak", 0},
+        {"A.ktk.bak2", 0},
+        {"B.ktk.~1~", 0},
+        {"xA.ktk.~1~", 0},
+        {"A.ktk.sync.~1~", 0},
+        {"A.ktk~1~", 0},
+        {"A.ktk.~-1~", 0},
         {"A.ktk.~1234567890123456789~", 0},  // more digits than any count of rewrites
     };
     for (const NameCase& c : cases)
