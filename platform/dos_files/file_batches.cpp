@@ -73,8 +73,8 @@ int create_batch_temporary(FileBatch& batch, const std::string& name, std::strin
             result = dos_access_denied;
             return -1;
         }
-        int descriptor = openat(at_folder(batch.folder), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                0666);
+        int descriptor =
+            openat(at_folder(batch.folder), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0)
             return descriptor;
         int error_number = errno;

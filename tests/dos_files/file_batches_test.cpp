@@ -90,9 +90,8 @@ struct RefusalCase {
 
 TEST_F(FileBatches, WhatCannotBeReplacedFailsTheBatchAndChangesNothing)
 {
-    const RefusalCase cases[] = {{"read-only", dos_access_denied},
-                                 {"folder", dos_access_denied},
-                                 {"locked folder", dos_cannot_make_entry}};
+    const RefusalCase cases[] = {
+        {"read-only", dos_access_denied}, {"folder", dos_access_denied}, {"locked folder", dos_cannot_make_entry}};
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string what = c.what;
@@ -185,8 +184,8 @@ TEST_F(FileBatches, TemporaryNamesTellTheirFileAndProcess)
     std::sort(stems.begin(), stems.end());
     EXPECT_EQ(stems, (std::vector<std::string>{"a.b.vcf", long_name.substr(0, temporary_stem_length)}));
     abandon_file_batch(batch);
-    for (const char* other : {"a.vcf", ".a.vcf.tmp", ".a.vcf.x-1-2-0.tmp", ".a.vcf.12-1-2-0.bak", "..12-1.tmp",
-                              ".a.vcf.-1-2-0.tmp"}) {
+    for (const char* other :
+         {"a.vcf", ".a.vcf.tmp", ".a.vcf.x-1-2-0.tmp", ".a.vcf.12-1-2-0.bak", "..12-1.tmp", ".a.vcf.-1-2-0.tmp"}) {
         std::string stem;
         long process = 0;
         EXPECT_FALSE(read_temporary_name(other, stem, process)) << other;
