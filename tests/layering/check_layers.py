@@ -71,7 +71,8 @@ ALLOWED = {
                    "platform/codepage/charset_stream.h"],
     "ktk/export": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/sync_state/", "book_files/",
                    "platform/dos_files/dos_files.h", "platform/dos_files/file_copies.h",
-                   "platform/dos_files/folder_entries.h", "platform/dos_files/output_files.h"],
+                   "platform/dos_files/folder_entries.h", "platform/dos_files/output_files.h",
+                   "platform/dos_files/file_batches.h", "platform/dos_files/temporary_copies.h"],
     # ktk sync's run, linked into the sync helper alone: the only part of ktk
     # above the CardDAV client.
     "ktk/sync": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/sync_state/", "ktk/carddav/", "book_files/",
