@@ -166,30 +166,52 @@ bool changed(const StoredRecord& wanted, const StoredRecord& now, std::initializ
     return false;
 }
 
-void edit_names(Edits& edits, const Card& card, const StoredRecord& wanted)
+std::string joined_text(const std::string& first, const std::string& second, const char* between)
 {
-    const VcardProperty* n = first_named(card, "N");
+    return first.empty() || second.empty() ? first + second : first + between + second;
+}
+
+// N and FN for the names wanted. A name the record did not change keeps the
+// card's own text (with what code page 852 lacks, its case, further names),
+// where the card's name was read from N.
+void edit_names(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& now,
+                const StoredRecord& wanted)
+{
+    const VcardProperty* n = property_at(card, contact.lines[field_surname], {"N"});
+    bool from_n = n != nullptr;
+    if (n == nullptr)
+        n = first_named(card, "N");
     std::vector<std::string> components = n != nullptr ? vcard_components(n->value) : std::vector<std::string>{};
     components.resize(std::max<std::size_t>(components.size(), 5));
-    components[0] = wanted_text(wanted, field_surname);
-    components[1] = wanted_text(wanted, field_first_name);
-    components[2].clear();  // further names belong to the first name in the record
+    if (!from_n || wanted[field_surname] != now[field_surname])
+        components[0] = wanted_text(wanted, field_surname);
+    if (!from_n || wanted[field_first_name] != now[field_first_name]) {
+        components[1] = wanted_text(wanted, field_first_name);
+        components[2].clear();  // further names belong to the first name in the record
+    }
     set_value(edits, card, n, "N", components_text(components), false);
-    std::string first = wanted_text(wanted, field_first_name), surname = wanted_text(wanted, field_surname);
-    std::string full = first.empty() || surname.empty() ? first + surname : first + " " + surname;
+    std::string full = joined_text(joined_text(components[1], components[2], " "), components[0], " ");
     set_value(edits, card, first_named(card, "FN"), "FN", escaped(full), false);
 }
 
-void edit_address(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& wanted)
+// The chosen ADR for the address wanted; a part the record did not change
+// keeps the card's own text.
+void edit_address(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& now,
+                  const StoredRecord& wanted)
 {
     const VcardProperty* adr = property_at(card, contact.lines[field_street], {"ADR"});
     std::vector<std::string> components = adr != nullptr ? vcard_components(adr->value) : std::vector<std::string>{};
     components.resize(std::max<std::size_t>(components.size(), 7));
-    components[1].clear();  // the extended address is part of the street in the record
-    components[2] = wanted_text(wanted, field_street);
-    components[3] = wanted_text(wanted, field_town);
-    components[5] = wanted_text(wanted, field_postal_code);
-    components[6] = wanted_text(wanted, field_country);
+    auto set_part = [&](std::size_t part, int field) {
+        if (adr == nullptr || wanted[field] != now[field])
+            components[part] = wanted_text(wanted, field);
+    };
+    if (adr == nullptr || wanted[field_street] != now[field_street])
+        components[1].clear();  // the extended address is part of the street in the record
+    set_part(2, field_street);
+    set_part(3, field_town);
+    set_part(5, field_postal_code);
+    set_part(6, field_country);
     bool empty = wanted[field_street].empty() && wanted[field_town].empty() && wanted[field_postal_code].empty() &&
                  wanted[field_country].empty();
     if (adr != nullptr || !empty)
@@ -201,9 +223,9 @@ Edits edits_for(const Card& card, const StoredRecord& now, const StoredRecord& w
     Contact contact = contact_from_vcard(card.vcard);
     Edits edits;
     if (changed(wanted, now, {field_first_name, field_surname}))
-        edit_names(edits, card, wanted);
+        edit_names(edits, card, contact, now, wanted);
     if (changed(wanted, now, {field_street, field_town, field_postal_code, field_country}))
-        edit_address(edits, card, contact, wanted);
+        edit_address(edits, card, contact, now, wanted);
     if (changed(wanted, now, {field_home_telephone}))
         set_value(edits, card, property_at(card, contact.lines[field_home_telephone], {"TEL"}), "TEL;TYPE=home",
                   escaped(wanted_text(wanted, field_home_telephone)), remove_empty);

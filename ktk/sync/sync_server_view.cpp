@@ -216,7 +216,9 @@ void take_unlisted(SyncRun& run, bool full, EntryView& view)
     // Not among the changes: as it was, or gone before (a card marked
     // deleted there; a new card whose PUT never arrived).
     auto absent = [&](std::size_t e) {
-        return full || (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
+        EntryState state = entries[e].state;
+        return full ||
+               (state != EntryState::agreed && state != EntryState::deleted_here && state != EntryState::card_only);
     };
     auto unlisted = [&](std::size_t e) { return !view.listed[e] && !run.entry_gone[e]; };
     for (std::size_t e = 0; e < entries.size(); ++e) {
