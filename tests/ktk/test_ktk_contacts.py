@@ -524,6 +524,19 @@ print(json.dumps([{"version": c.version.value, "uid": c.uid.value, "fn": c.fn.va
                 self.assertEqual(base.run("export", db, "--to", "vdir", "-o", book)[0], 0)
                 self.assertEqual(self.vdir_state(book), after)
 
+    def test_a_vdir_export_of_other_cards_under_the_same_names_rewrites_them(self):
+        db = self.file("A.ktk", base.database(self.RECORDS))
+        book = self.folder / "book"
+        count = len(self.RECORDS)
+        for version, written in (("3.0", count), ("4.0", count), ("4.0", 0), ("3.0", count)):
+            with self.subTest(version=version):
+                code, _, err = base.run("export", db, "--to", "vdir", "-o", book, "--vcard-version", version)
+                self.assertEqual(code, 0, err)
+                self.assertIn("%d cards written, %d unchanged" % (written, count - written), err)
+                cards = [(book / name).read_bytes() for name in os.listdir(book) if name.endswith(".vcf")]
+                self.assertEqual(len(cards), count)
+                self.assertTrue(all(b"\r\nVERSION:%s\r\n" % version.encode() in card for card in cards))
+
     def test_a_card_another_program_rewrote_stays_when_its_record_goes(self):
         db = self.file("A.ktk", base.database(self.RECORDS[:2]))
         book = self.folder / "book"
