@@ -282,7 +282,8 @@ bool export_to_vdir(DatabaseReader& reader, RecordIdentities& identities, const 
         std::string uid = record_uid(identities, record);
         std::string name = file_name_of_uid(uid) + std::string(card_ending);
         text.clear();
-        format.record(text, {record, uid, ++position, vcard_version}, position == 1);
+        ++position;
+        format.record(text, {record, uid, position, vcard_version}, position == 1);
         if (!export_card(run, name, text)) {
             abandon_file_batch(run.batch);
             return false;

@@ -1,6 +1,8 @@
 // ---- The record of what a vdir export wrote -------------------------------------------------
 #include "ktk/export/vdir_record.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string_view>
 #include <vector>
@@ -24,12 +26,17 @@ template <typename Number> bool take_number(std::string_view& line, Number& numb
 }
 
 // "HASH SIZE INODE MODIFIED CHANGED NAME", the hash in 16 hexadecimal
-// digits, the times in nanoseconds; false for a line of another form.
+// digits, the times in nanoseconds; false for a line of another form, and
+// for one as long as a read keeps, which may have been cut.
 bool read_line(std::string_view line, RecordedCard& card)
 {
-    if (line.size() < 17 || line[16] != ' ' || !take_number(line, card.hash, 16) ||
-        !take_number(line, card.stamp.size) || !take_number(line, card.stamp.inode) ||
-        !take_number(line, card.stamp.modified) || !take_number(line, card.stamp.changed) || line.empty())
+    constexpr std::size_t hash_digits = 16;
+    if (line.size() <= hash_digits || line.size() >= text_line_length_kept || line[hash_digits] != ' ' ||
+        !std::all_of(line.begin(), line.begin() + hash_digits,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }) ||
+        !take_number(line, card.hash, 16) || !take_number(line, card.stamp.size) ||
+        !take_number(line, card.stamp.inode) || !take_number(line, card.stamp.modified) ||
+        !take_number(line, card.stamp.changed) || line.empty())
         return false;
     card.name.assign(line);
     card.stamp.settled = true;
@@ -101,7 +108,8 @@ int write_vdir_record(const FileFolder& folder, const std::vector<RecordedCard>&
         put_number(line, card.stamp.modified);
         put_number(line, card.stamp.changed);
         line += card.name;
-        write_file_line(text, line);
+        if (line.size() < text_line_length_kept)  // else it would be read cut: left out
+            write_file_line(text, line);
     }
     int closed = close_text_file(text);
     return result != dos_ok ? result : closed;
