@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "book_files/database_format.h"
 #include "platform/dos_files/file_copies.h"
 #include "platform/dos_files/folder_entries.h"
 
@@ -70,22 +71,16 @@ std::uint64_t numbered_backup_number(std::string_view entry, std::string_view na
 
 int keep_numbered_backup(const std::string& name, const FileFolder& folder, std::string& kept_as)
 {
-    kept_as.clear();
     std::vector<std::uint64_t> numbers = backup_numbers(name, folder);
-    std::uint64_t next = numbers.empty() ? 1 : numbers.back() + 1;
-    for (int tried = 0; tried < names_tried; ++tried, ++next) {
-        std::string backup = numbered_backup_name(name, next);
-        int result = copy_file_without_replacing(name, backup, folder);
-        if (result == dos_ok) {
-            kept_as = backup;
-            return dos_ok;
-        }
-        if (result == dos_file_not_found || result == dos_path_not_found)
-            return dos_ok;  // nothing to keep
-        if (result != dos_file_exists)
-            return result;
-    }
-    return dos_file_exists;
+    std::uint64_t highest = numbers.empty() ? 0 : numbers.back();
+    return keep_under_first_free_name(
+        name,
+        [&name, highest](int candidate) {
+            return numbered_backup_name(name, highest + static_cast<std::uint64_t>(candidate));
+        },
+        names_tried,
+        [&folder](std::string_view from, std::string_view to) { return copy_file_without_replacing(from, to, folder); },
+        kept_as);
 }
 
 void drop_old_backups(const std::string& name, const FileFolder& folder)

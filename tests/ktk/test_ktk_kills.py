@@ -54,6 +54,26 @@ def default_signals():
         signal.signal(number, signal.SIG_DFL)
 
 
+def signal_once_copies_are_seen(test, start, copies, number):
+    """Starts a run, sends it signal `number` as soon as it has temporary copies, and holds that none is
+    left once it ended. Whether the signal stopped it (it may land after the run wrote them all or ended)
+    and the run's standard error."""
+    process = start()
+    seen = False
+    while not seen and process.poll() is None:
+        seen = bool(copies())
+    if seen:
+        process.send_signal(number)
+    process.wait(timeout=60)
+    err = process.stderr.read()
+    process.stderr.close()
+    test.assertEqual(copies(), [], err)
+    stopped = seen and process.returncode != 0
+    if stopped:
+        test.assertEqual(process.returncode, -number, err)
+    return stopped, err
+
+
 class Stopped(base.Folder):
     @classmethod
     def setUpClass(cls):
@@ -168,21 +188,11 @@ class Stopped(base.Folder):
                     # again until one is stopped while its copy is being written.
                     stopped_while_copying = False
                     for attempt in range(20):
-                        process = self.start(command, old)
-                        seen = False
-                        while not seen and process.poll() is None:
-                            seen = bool(self.copies())
-                        if seen:
-                            process.send_signal(number)
-                        process.wait(timeout=60)
-                        err = process.stderr.read()
-                        process.stderr.close()
-                        self.assertEqual(self.copies(), [], err)
+                        stopped, _ = signal_once_copies_are_seen(self, lambda: self.start(command, old),
+                                                                 self.copies, number)
                         self.assert_old_or_new(command, old, new)
-                        if seen and process.returncode != 0:
-                            self.assertEqual(process.returncode, -number, err)
-                            stopped_while_copying = self.db.read_bytes() == old
-                        if stopped_while_copying:
+                        if stopped and self.db.read_bytes() == old:
+                            stopped_while_copying = True
                             break
                     self.assertTrue(stopped_while_copying,
                                     "no %s of 20 was stopped while its copy was written" % command)
@@ -266,19 +276,9 @@ class StoppedVdirExport(base.Folder):
             with self.subTest(signal=signal.Signals(number).name):
                 stopped_while_writing = False
                 for attempt in range(20):
-                    process = self.start()
-                    seen = False
-                    while not seen and process.poll() is None:
-                        seen = bool(self.copies())
-                    if seen:
-                        process.send_signal(number)
-                    process.wait(timeout=60)
-                    err = process.stderr.read()
-                    process.stderr.close()
-                    self.assertEqual(self.copies(), [], err)
+                    stopped, _ = signal_once_copies_are_seen(self, self.start, self.copies, number)
                     self.assert_old_or_new()
-                    if seen and process.returncode != 0:
-                        self.assertEqual(process.returncode, -number, err)
+                    if stopped:
                         stopped_while_writing = True
                         break
                 self.assertTrue(stopped_while_writing, "no export of 20 was stopped while it wrote")
