@@ -7,6 +7,7 @@
 #include "ktk/carddav/card_requests.h"
 #include "ktk/sync/card_update.h"
 #include "ktk/sync/sync_local_writes.h"
+#include "ktk/sync/sync_merged_cards.h"
 #include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync/sync_server_view.h"
@@ -306,6 +307,8 @@ void take_token_after_writes(SyncRun& run)
             break;
         }
     }
+    for (const auto& [href, etag] : run.carried)
+        written[card_key(run.book, href)] = etag;
     if (written.empty() || run.new_token.empty())
         return;
     bool only_ours = true;
@@ -328,11 +331,18 @@ bool write_server(SyncRun& run)
         run.failed = true;
         return false;
     }
+    take_merged_cards(run);
     std::uint64_t total = 0, sent = 0;
     for (const PlannedChange& change : run.plan)
         total += writes_on_server(change.decision.action) ? 1 : 0;
+    // Merged cards go last, once the cards they were merged into are written.
+    std::vector<PlannedChange*> merged;
     for (PlannedChange& change : run.plan) {
         bool going_on = true;
+        if (deletes_merged_card(run, change)) {
+            merged.push_back(&change);
+            continue;
+        }
         if (writes_on_server(change.decision.action))
             show_progress("writing on the server:", ++sent, total);
         switch (change.decision.action) {
@@ -355,6 +365,16 @@ bool write_server(SyncRun& run)
             show_progress("", total, total);
             return false;
         }
+    }
+    for (PlannedChange* change : merged) {
+        show_progress("writing on the server:", ++sent, total);
+        bool carried = carry_merged_card(run, *change);
+        if (run.failed || (carried && !delete_there(run, *change))) {
+            show_progress("", total, total);
+            return false;
+        }
+        if (change->done)
+            forget_merged_card(run, *change);
     }
     show_progress("", total, total);
     return true;
