@@ -142,10 +142,17 @@ int stamp_folder_file(const FileFolder& folder, std::string_view name, FileStamp
 
 void wait_for_file_clock()
 {
+    // A file changed before the call has times no later than the precise
+    // clock now (the kernel gives a file just looked at a precise time), and
+    // the coarse clock passes that at its next tick; later where the tick
+    // is held up (a busy virtual machine), so it is awaited, a tick at a
+    // time, for a second at most, whatever the clock does.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::int64_t changed_by = nanoseconds_of(now);
     timespec tick{};
     clock_getres(CLOCK_REALTIME_COARSE, &tick);
-    std::int64_t start = file_clock_now();
-    // A few ticks at most, whatever the clock does.
-    for (int slept = 0; slept < 4 && file_clock_now() <= start; ++slept)
+    std::int64_t tick_length = std::max<std::int64_t>(nanoseconds_of(tick), 1000000);
+    for (std::int64_t slept = 0; slept < 1000000000 && file_clock_now() <= changed_by; slept += tick_length)
         nanosleep(&tick, nullptr);
 }

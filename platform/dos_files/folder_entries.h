@@ -52,6 +52,7 @@ int for_each_folder_file(const FileFolder& folder, const std::function<void(std:
 // failure.
 int stamp_folder_file(const FileFolder& folder, std::string_view name, FileStamp& stamp);
 
-// Sleeps until the clock that file times come from has moved on by a tick,
-// so that files changed before the call are settled in stamps taken after.
+// Sleeps until the clock that file times come from has passed the moment
+// of the call (a tick or so), so that files changed before the call are
+// settled in stamps taken after.
 void wait_for_file_clock();
