@@ -199,7 +199,7 @@ CommandRun add_sync_options(CLI::App& command)
     add_flag_option(command, "--apply-deletions", line->apply_deletions,
                     "delete here what was deleted on the server, and there what was deleted here");
     add_flag_option(command, "--force-delete", line->force_delete,
-                    "delete even when the server's book is empty or more than a tenth would go");
+                    "delete even when a side would be emptied, or more than 5 and a tenth would go");
     add_choice_option(command, "--prefer", line->prefer, "which side wins a field changed on both", {"here", "there"});
     add_text_option(command, "--ca-file", line->ca_file,
                     "trust the certificates of this PEM file too (a server's own CA); remembered");

@@ -14,7 +14,7 @@ import unittest
 import dav_servers
 from sync_fixture import (Proxy, SyncTest, database_bytes, main, record, stored, yaml_indented, yaml_line)
 
-# Twelve persons: one deletion stays within a tenth of them, three do not.
+# Twelve persons: a few deletions go through, more than five wait for --force-delete.
 PEOPLE = [
     record("Ján", "Kováč", "Žilina", "0905 111 222", street="Hlavná 12", code="01001", country="Slovensko",
            employment="učiteľ", work_phone="041 555", birth_number="800101/0006", notes="má psa"),
@@ -250,13 +250,27 @@ class Scenarios(SyncTest):
 
     def test_mass_deletions_wait_for_force(self):
         self.start_in_step()
+        # A few at once go through, though they are more than a tenth.
         self.remove_on_phone("Veľký", "Nová", "Starý")
-        out, _ = self.sync("--apply-deletions", expect=3)
-        self.assertIn("more than a tenth", out)
-        self.assertEqual(self.records(), PEOPLE)
-        self.sync("--apply-deletions", "--force-delete")
+        out, _ = self.sync("--apply-deletions")
+        self.assertEqual(out.count("deleted here: "), 3, out)
         self.assertEqual(self.records(), PEOPLE[:6] + PEOPLE[9:])
+        # More than a few and more than a tenth wait.
+        self.remove_on_phone("Kováč", "Kráľová", "Horváth", "Biela", "Čierny", "Malá")
+        out, _ = self.sync("--apply-deletions", expect=3)
+        self.assertIn("more than 5 and more than a tenth", out)
+        self.assertEqual(self.records(), PEOPLE[:6] + PEOPLE[9:])
+        self.sync("--apply-deletions", "--force-delete")
+        self.assertEqual(self.records(), PEOPLE[9:])
         self.assert_phone_holds_the_records()
+        # So does the last card of the book.
+        self.remove_on_phone("Tichá", "Hlučný")
+        self.sync("--apply-deletions")
+        self.assertEqual(self.records(), PEOPLE[11:])
+        self.write_records([])
+        out, _ = self.sync("--apply-deletions", expect=3)
+        self.assertIn("would delete the only card of the server's book", out)
+        self.assertEqual(len(self.phone_contacts()), 1)
 
     def test_an_emptied_book_deletes_and_marks_nothing(self):
         self.start_in_step(PEOPLE[:3])
