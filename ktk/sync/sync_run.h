@@ -80,8 +80,11 @@ struct SyncRun {
     std::string konfig;      // --konfig, whose counter follows the file
     SyncOptions options;
     bool dry_run = false;
+    bool verbose = false;  // --verbose: every change told, on a terminal too
+    bool quiet = false;    // --quiet: nothing but what asks for attention
     DavClient client;
-    std::string book;  // the address book's URL
+    std::string book;           // the address book's URL
+    bool book_to_make = false;  // a dry run's book that --create-book would make: an empty one, not asked
 
     SyncState state;   // the settings; its entries are those of `held`
     HeldEntries held;  // the state's entries, their strings on disk
@@ -102,7 +105,8 @@ struct SyncRun {
     std::vector<StoredRecord> decided;  // the values of the changes that have their own
     std::vector<std::string> reasons;   // why changes are skipped (one reason may serve many)
     SyncTally tally;
-    bool failed = false;  // a request or a write failed; what was done is kept
+    bool failed = false;         // a request or a write failed; what was done is kept
+    bool lock_given_up = false;  // the wait for the database's lock gave up: not waited for again
 };
 
 // How many hrefs outside the book a summary names.

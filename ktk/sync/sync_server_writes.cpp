@@ -11,6 +11,7 @@
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync/sync_server_view.h"
 #include "ktk/text/messages.h"
+#include "ktk/text/progress_line.h"
 
 namespace {
 
@@ -311,13 +312,20 @@ bool write_server(SyncRun& run)
         run.failed = true;
         return false;
     }
-    std::uint64_t total = 0, sent = 0;
-    for (const PlannedChange& change : run.plan)
+    std::uint64_t total = 0, sent = 0, uploads = 0;
+    for (const PlannedChange& change : run.plan) {
         total += writes_on_server(change.decision.action) ? 1 : 0;
+        bool upload =
+            change.decision.action == SyncAction::upload || change.decision.action == SyncAction::upload_again;
+        uploads += upload ? 1 : 0;
+    }
+    if (uploads == total)
+        begin_progress("ktk sync: uploading", "", total);
+    else
+        begin_progress("ktk sync: writing", "changes to the server", total);
     for (PlannedChange& change : run.plan) {
         bool going_on = true;
-        if (writes_on_server(change.decision.action))
-            show_progress("writing on the server:", ++sent, total);
+        bool writes = writes_on_server(change.decision.action);
         switch (change.decision.action) {
         case SyncAction::upload:
         case SyncAction::upload_again:
@@ -335,10 +343,12 @@ bool write_server(SyncRun& run)
             break;
         }
         if (!going_on) {
-            show_progress("", total, total);
+            end_progress();
             return false;
         }
+        if (writes)
+            advance_progress(++sent);
     }
-    show_progress("", total, total);
+    end_progress();
     return true;
 }

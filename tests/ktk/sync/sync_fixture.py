@@ -215,9 +215,11 @@ class SyncTest:
     # ---- ktk ----
 
     def ktk(self, *args, password=None, timeout=300):
+        """ktk with the server's password in KTK_PASSWORD, or `password`
+        there; with password=False, none there."""
         env = dict(os.environ, HOME=str(self.folder))
         env.pop("KTK_PASSWORD", None)
-        if self.server.authenticates:
+        if self.server.authenticates and password is not False:
             env["KTK_PASSWORD"] = password if password is not None else self.server.password
         result = subprocess.run([KTK, *map(str, args)], capture_output=True, timeout=timeout, env=env,
                                 cwd=self.folder)

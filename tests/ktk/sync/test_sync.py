@@ -10,9 +10,11 @@ import os
 import subprocess
 import sys
 import unittest
+import urllib.parse
 
 import dav_servers
-from sync_fixture import (Proxy, SyncTest, database_bytes, main, record, stored, yaml_indented, yaml_line)
+from sync_fixture import (Proxy, SyncTest, database_bytes, khard_contacts, main, record, stored, yaml_indented,
+                          yaml_line)
 
 # Twelve persons: a few deletions go through, more than five wait for --force-delete.
 PEOPLE = [
@@ -64,25 +66,69 @@ class Scenarios(SyncTest):
         self.write_records(PEOPLE[:5])
         before = (self.database.read_bytes(), self.state_file.read_bytes())
         out, _ = self.sync("--dry-run")
-        self.assertIn("dry run: uploaded: record 5, IVAN ČIERNY", out)
-        self.assertIn("dry run: updated here: NOVý KONTAKT", out)
-        self.assertIn("(dry run: nothing was changed)", out)
+        self.assertIn("would upload: record 5, IVAN ČIERNY", out)
+        self.assertIn("would be new here: NOVý KONTAKT", out)
+        self.assertIn(": would upload 1, add 1 new here (dry run: nothing was changed)", out)
+        self.assertNotIn("uploaded", out)
         self.assertEqual((self.database.read_bytes(), self.state_file.read_bytes()), before)
         self.assertEqual(len(self.phone_contacts()), 5)
 
     def test_several_books_are_listed_and_nothing_is_done(self):
         self.write_records(PEOPLE[:2])
-        self.make_second_book()
+        second = self.make_second_book()
         _, err = self.sync(expect=2, url=self.server.url)
-        self.assertIn("address books:", err)
-        self.assertIn("choose one with --book; nothing was changed", err)
+        self.assertRegex(err, r"the server holds \d+ address books for this user:\n")
+        # One a line, and what to do last.
+        lines = err.splitlines()
+        for book in (self.book, second):
+            path = book[len(self.server.url) - 1:]
+            self.assertEqual(len([line for line in lines if line == "  " + path or line.startswith("  %s (" % path)]),
+                             1, err)
+        self.assertEqual(lines[-1], "choose one with --book; nothing was changed")
         self.assertFalse(self.state_file.exists())
         out, _ = self.sync("--book", self.book.rstrip("/").rsplit("/", 1)[-1], url=self.server.url)
         self.assertEqual(out.count("uploaded: "), 2, out)
 
+    def test_a_book_that_is_not_there_is_made_only_with_create_book(self):
+        self.write_records(PEOPLE[:2])
+        name = "nová kniha " + self.book.rstrip("/").rsplit("/", 1)[-1]
+        _, err = self.sync("--book", name, expect=2, url=self.server.url)
+        self.assertIn('\nnone is "%s" (--create-book makes it); nothing was changed' % name, err)
+        self.assertFalse(self.state_file.exists())
+        # A dry run says it would make it, and what it would put there.
+        out, _ = self.sync("--book", name, "--create-book", "--dry-run", url=self.server.url)
+        self.assertIn('no address book "%s" on the server; --create-book would make it at %s' % (name, self.server.url),
+                      out)
+        self.assertIn("would upload 2 (dry run: nothing was changed)", out)
+        self.assertFalse(self.state_file.exists())
+        _, err = self.sync("--book", name, expect=2, url=self.server.url)
+        self.assertIn('none is "%s"' % name, err)
+        # Asked for, it is made after it is said, then filled.
+        out, _ = self.sync("--book", name, "--create-book", url=self.server.url)
+        self.assertIn('no address book "%s" on the server; making it at %s' % (name, self.server.url), out)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+        made = [line.split("\t", 1)[1] for line in self.state_file.read_text().splitlines() if line.startswith("book\t")]
+        self.assertEqual(len(made), 1)
+        self.assertTrue(made[0].endswith("/" + urllib.parse.quote(name) + "/"), made)
+        phone = dav_servers.Phone(self.folder / "druhy-telefon", self.server, made[0])
+        phone.khard_config.write_text(phone.khard_config.read_text() + "\n[vcard]\nprivate_objects = BIRTH-NUMBER,\n")
+        phone.sync()
+        self.assertEqual(sorted(khard_contacts(phone).values()), sorted(self.records()))
+        # A book that is there is taken, not made again.
+        self.state_file.unlink()
+        out, _ = self.sync("--book", name, "--create-book", url=self.server.url)
+        self.assertNotIn("making it", out)
+        self.assertIn("2 paired", out)
+        # A name that is no folder of its own makes nothing.
+        for bad, said in (("a/b", 'is one folder, without "/"'), ("..", '"." and ".." name no new address book'),
+                          ("x\x1by", "the control character U+001B")):
+            _, err = self.sync("--book", bad, "--create-book", expect=2, url=self.server.url)
+            self.assertIn(said + "; nothing was changed", err)
+            self.assertNotIn("\x1b", err)
+
     def make_second_book(self):
         name = "druha" + self.book.rstrip("/").rsplit("/", 1)[-1]
-        self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
+        return self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
 
     def test_a_first_sync_again_after_the_state_is_lost_makes_no_duplicates(self):
         self.start_in_step()
@@ -132,9 +178,11 @@ class Scenarios(SyncTest):
         records = self.records()
         records[4] = changed(records[4], town="Vranov")
         self.write_records(records)
-        for _ in range(2):
-            out, _ = self.sync(expect=3)
+        # Told again by the next run, also by one told to be --quiet.
+        for options in ([], ["--quiet"]):
+            out, _ = self.sync(*options, expect=3)
             self.assertIn('conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"', out)
+            self.assertIn(": 1 conflict\n", out)
             self.assertEqual(self.records()[4][3], "VRANOV")
             self.assertEqual(khard_town(self, "Čierny"), "HUMENNé")
         self.sync("--prefer", "there")
@@ -178,7 +226,7 @@ class Scenarios(SyncTest):
         proxy.before = others_write
         out, _ = self.sync()
         self.assertIn("updated there: record 1", out)
-        self.assertIn("NOVý KONTAKT, a card new to this database, appended", out)
+        self.assertIn("new here: NOVý KONTAKT", out)
         self.assertEqual(self.records(), records + [PEOPLE[5], record("Nový", "Kontakt")])
 
         def others_rewrite(method, path, headers):
@@ -293,7 +341,7 @@ class Scenarios(SyncTest):
         out, _ = self.sync(expect=3)
         self.assertIn("skipped: RODINA: a group card", out)
         self.assertIn('skipped: EURO BANKA: field "Poznamky": "€" (U+20AC) is not in code page 852', out)
-        self.assertIn("updated here: NOVý KONTAKT", out)
+        self.assertIn("new here: NOVý KONTAKT", out)
         self.assertEqual(self.records(), PEOPLE[:2] + [record("Nový", "Kontakt", phone="0944 1")])
 
     def test_a_card_changed_during_the_sync_is_merged_by_the_next_run(self):
@@ -330,14 +378,77 @@ def khard_town(test, surname):
 class RadicaleSync(Scenarios, unittest.TestCase):
     server_class = dav_servers.Radicale
 
-    def test_a_wrong_password_changes_nothing(self):
-        self.write_records(PEOPLE)
-        before = self.database.read_bytes()
-        _, err = self.sync(expect=2, password="zle-heslo")
-        self.assertIn("refused the user name or password", err)
-        self.assertEqual(self.database.read_bytes(), before)
+    def test_where_the_password_comes_from_and_what_is_said_without_it(self):
+        secret = self.folder / "heslo"
+        netrc = self.folder / ".netrc"
+        right = "machine 127.0.0.1 login %s password %s\n" % (self.server.user, self.server.password)
+        # (what is set up: KTK_PASSWORD, the password file's text and mode,
+        # ~/.netrc's text and mode; the exit code; what is said; whether
+        # anything reached the server)
+        cases = [
+            ("zle-heslo", None, None, 2, ["refused the user name or password (401)"], True),
+            (False, None, None, 2, ["the server asks for a password (401), and none was found", "--password-file",
+                                    "KTK_PASSWORD", '"machine 127.0.0.1 login anna password ..." of ~/.netrc'],
+             True),
+            (False, None, ("machine 127.0.0.1 login anna password zle\n", 0o600), 2,
+             ["none was given with --password-file or KTK_PASSWORD", ".netrc gave none for 127.0.0.1 or one that "
+              "the server refused"], True),
+            (False, (self.server.password, 0o644), None, 2,
+             ["heslo: others may read it (mode 0644); ktk takes a password only from a file of yours alone: "
+              "chmod 600"], False),
+            (False, (self.server.password, 0o640), None, 2, ["others may read it (mode 0640)"], False),
+            (False, (self.server.password, 0o600), None, 0, ["2 uploaded"], True),
+            (False, None, (right, 0o644), 0, ["2 uploaded", ".netrc: others may read it (mode 0644)"], True),
+            (False, None, (right, 0o600), 0, ["2 uploaded"], True),
+        ]
+        for environment, file, netrc_file, code, said, asked in cases:
+            with self.subTest(environment=environment, file=file, netrc=netrc_file):
+                self.write_records(PEOPLE[:2])
+                self.state_file.unlink(missing_ok=True)
+                for path, given in ((secret, file), (netrc, netrc_file)):
+                    path.unlink(missing_ok=True)
+                    if given:
+                        path.write_text(given[0] + "\n")
+                        path.chmod(given[1])
+                before = (self.database.read_bytes(), len(self.server.requests_logged()))
+                options = ["--password-file", secret] if file else []
+                out, err = self.sync(*options, expect=code, password=environment)
+                for words in said:
+                    self.assertIn(words, out + err)
+                self.assertEqual(len(self.server.requests_logged()) > before[1], asked, err)
+                if code != 0:
+                    self.assertEqual(self.database.read_bytes(), before[0])
+                    self.assertFalse(self.state_file.exists())
+                    self.assertEqual(self.phone_contacts(), {})
+                self.phone.sync("--force-delete")
+                for path in self.phone.card_files():
+                    path.unlink()
+                self.phone.sync("--force-delete")
+
+    def test_a_new_user_without_a_book_is_told_how_to_make_one(self):
+        self.write_records(PEOPLE[:2])
+        first = ["sync", self.database, "--url", self.server.url, "--user", dav_servers.NEW_USER]
+        code, _, err = self.ktk(*first)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(err.splitlines()[-1].split(": ", 2)[-1], "the server holds no address book for this user "
+                         "(--book NAME --create-book makes one); nothing was changed")
+        code, _, err = self.ktk(*first, "--create-book")
+        self.assertEqual(code, 2, err)
+        self.assertIn("--create-book makes the address book that --book names; give --book NAME", err)
         self.assertFalse(self.state_file.exists())
-        self.assertEqual(self.phone_contacts(), {})
+        code, out, err = self.ktk(*first, "--book", "kontakty", "--create-book")
+        self.assertEqual(code, 0, err)
+        self.assertIn('no address book "kontakty" on the server; making it at %s%s/kontakty/'
+                      % (self.server.url, dav_servers.NEW_USER), out)
+        self.assertIn("2 uploaded", out)
+        code, out, err = self.ktk("sync", self.database)
+        self.assertEqual((code, out.splitlines()[-1].split(": ")[-1]), (0, "in step, nothing to do"), err)
+        self.state_file.unlink()
+        code, _, err = self.ktk(*first, "--book", "ina")
+        self.assertEqual(code, 2, err)
+        self.assertTrue(err.endswith(": the server holds 1 address book for this user:\n  /%s/kontakty/ (kontakty)\n"
+                                     'none is "ina" (--create-book makes it); nothing was changed\n'
+                                     % dav_servers.NEW_USER), err)
 
     def exported_uids(self):
         code, out, err = self.ktk("export", self.database, "--to", "vcard")
