@@ -10,6 +10,7 @@
 #include "ktk/formats/vcard_reader.h"
 #include "ktk/formats/vcard_writer.h"
 #include "ktk/sync/card_projection.h"
+#include "ktk/text/accent_folding.h"
 #include "ktk/text/text_codes.h"
 
 namespace {
@@ -153,43 +154,76 @@ void set_value(Edits& edits, const Card& card, const VcardProperty* property, co
     }
 }
 
+// A value as it goes to the server: UTF-8, its letters in capitals (the
+// record stores only a to z upper-cased).
 std::string wanted_text(const StoredRecord& wanted, int field)
 {
-    return utf8_from_cp852(wanted[field]);
+    return utf8_from_cp852(capitals_from_cp852(wanted[field]));
+}
+
+// Whether the record wants another value in `field` than the card holds,
+// the case of letters aside (the card's "Ján" is the stored "JáN").
+bool differs(const StoredRecord& wanted, const StoredRecord& now, int field)
+{
+    return !same_but_case(wanted[field], now[field]);
 }
 
 bool changed(const StoredRecord& wanted, const StoredRecord& now, std::initializer_list<int> fields)
 {
     for (int field : fields)
-        if (wanted[field] != now[field])
+        if (differs(wanted, now, field))
             return true;
     return false;
 }
 
-void edit_names(Edits& edits, const Card& card, const StoredRecord& wanted)
+std::string joined(const std::string& first, const std::string& second)
 {
-    const VcardProperty* n = first_named(card, "N");
+    return first.empty() || second.empty() ? first + second : first + " " + second;
+}
+
+// N and FN for the names wanted. A name the record did not change keeps the
+// card's own spelling (its case, further names, what code page 852 lacks)
+// where the card's names were read from N.
+void edit_names(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& now,
+                const StoredRecord& wanted)
+{
+    const VcardProperty* n = property_at(card, contact.lines[field_surname], {"N"});
+    if (n == nullptr)
+        n = property_at(card, contact.lines[field_first_name], {"N"});
+    bool read_from_n = n != nullptr;
+    if (n == nullptr)
+        n = first_named(card, "N");
     std::vector<std::string> components = n != nullptr ? vcard_components(n->value) : std::vector<std::string>{};
     components.resize(std::max<std::size_t>(components.size(), 5));
-    components[0] = wanted_text(wanted, field_surname);
-    components[1] = wanted_text(wanted, field_first_name);
-    components[2].clear();  // further names belong to the first name in the record
+    if (!read_from_n || differs(wanted, now, field_surname))
+        components[0] = wanted_text(wanted, field_surname);
+    if (!read_from_n || differs(wanted, now, field_first_name)) {
+        components[1] = wanted_text(wanted, field_first_name);
+        components[2].clear();  // further names belong to the first name in the record
+    }
     set_value(edits, card, n, "N", components_text(components), false);
-    std::string first = wanted_text(wanted, field_first_name), surname = wanted_text(wanted, field_surname);
-    std::string full = first.empty() || surname.empty() ? first + surname : first + " " + surname;
+    std::string full = joined(joined(components[1], components[2]), components[0]);
     set_value(edits, card, first_named(card, "FN"), "FN", escaped(full), false);
 }
 
-void edit_address(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& wanted)
+// The chosen ADR for the address wanted; a part the record did not change
+// keeps the card's own spelling.
+void edit_address(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& now,
+                  const StoredRecord& wanted)
 {
     const VcardProperty* adr = property_at(card, contact.lines[field_street], {"ADR"});
     std::vector<std::string> components = adr != nullptr ? vcard_components(adr->value) : std::vector<std::string>{};
     components.resize(std::max<std::size_t>(components.size(), 7));
-    components[1].clear();  // the extended address is part of the street in the record
-    components[2] = wanted_text(wanted, field_street);
-    components[3] = wanted_text(wanted, field_town);
-    components[5] = wanted_text(wanted, field_postal_code);
-    components[6] = wanted_text(wanted, field_country);
+    auto set_part = [&](std::size_t part, int field) {
+        if (adr == nullptr || differs(wanted, now, field))
+            components[part] = wanted_text(wanted, field);
+    };
+    if (adr == nullptr || differs(wanted, now, field_street))
+        components[1].clear();  // the extended address is part of the street in the record
+    set_part(2, field_street);
+    set_part(3, field_town);
+    set_part(5, field_postal_code);
+    set_part(6, field_country);
     bool empty = wanted[field_street].empty() && wanted[field_town].empty() && wanted[field_postal_code].empty() &&
                  wanted[field_country].empty();
     if (adr != nullptr || !empty)
@@ -201,9 +235,9 @@ Edits edits_for(const Card& card, const StoredRecord& now, const StoredRecord& w
     Contact contact = contact_from_vcard(card.vcard);
     Edits edits;
     if (changed(wanted, now, {field_first_name, field_surname}))
-        edit_names(edits, card, wanted);
+        edit_names(edits, card, contact, now, wanted);
     if (changed(wanted, now, {field_street, field_town, field_postal_code, field_country}))
-        edit_address(edits, card, contact, wanted);
+        edit_address(edits, card, contact, now, wanted);
     if (changed(wanted, now, {field_home_telephone}))
         set_value(edits, card, property_at(card, contact.lines[field_home_telephone], {"TEL"}), "TEL;TYPE=home",
                   escaped(wanted_text(wanted, field_home_telephone)), remove_empty);
@@ -274,7 +308,7 @@ bool updated_card_text(const std::string& text, const StoredRecord& wanted, std:
     for (bool remove_empty : {true, false}) {
         updated = written(card, edits_for(card, now.values, wanted, remove_empty));
         CardProjection after;
-        if (project_card(updated, after, why) && after.values == wanted)
+        if (project_card(updated, after, why) && same_but_case(after.values, wanted))
             return true;
     }
     why = "the server's card cannot be changed to match the record without changing what ktk does not show";

@@ -50,10 +50,12 @@ void merge_values(const StoredRecord& base, const StoredRecord& here, const Stor
                   StoredRecord& values, std::vector<int>& conflicts)
 {
     conflicts.clear();
+    // Values that differ only in the case of their letters agree: the
+    // server holds a record's "JáN" as "JÁN".
     for (int field = 0; field < field_count; ++field) {
-        if (here[field] == there[field] || there[field] == base[field]) {
+        if (same_but_case(here[field], there[field]) || same_but_case(there[field], base[field])) {
             values[field] = here[field];
-        } else if (here[field] == base[field]) {
+        } else if (same_but_case(here[field], base[field])) {
             values[field] = there[field];
         } else {
             conflicts.push_back(field);

@@ -63,6 +63,7 @@ PairDecision decide_pair(const PairFacts& facts, const SyncOptions& options);
 // A field-by-field merge of two changes of `base`: `values` takes each
 // side's change; a field changed on both sides to different values goes to
 // `conflicts`, and takes the preferred side's value when there is one.
+// Values that differ only in the case of their letters are the same.
 void merge_values(const StoredRecord& base, const StoredRecord& here, const StoredRecord& there, Prefer prefer,
                   StoredRecord& values, std::vector<int>& conflicts);
 

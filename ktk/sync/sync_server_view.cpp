@@ -236,6 +236,24 @@ void take_unlisted(SyncRun& run, bool full, EntryView& view)
     }
 }
 
+// The cards of entries fetched, each value that is its base's but for the
+// case of its letters taken as the base has it: a record's "JáN" went to
+// the server as "JÁN", and is the same value.
+void take_spelling_of_bases(SyncRun& run)
+{
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e) {
+        long c = run.entry_card[e];
+        if (c < 0 || !run.cards[static_cast<std::size_t>(c)].fetched ||
+            run.cards[static_cast<std::size_t>(c)].unreadable)
+            continue;
+        CardDetails card = card_details(run, c);
+        StoredRecord before = card.projection.values;
+        take_spelling_of(card.projection.values, unpacked_values(held_base(run.held, e)));
+        if (card.projection.values != before)
+            keep_card_details(run, c, card);
+    }
+}
+
 }  // namespace
 
 int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
@@ -293,5 +311,8 @@ int see_server(SyncRun& run)
     if (!listing.full)
         for (std::size_t e = 0; e < entries.size(); ++e)
             run.cards_on_server += run.entry_gone[e] ? 0 : 1;
-    return fetch_server_cards(run, view.wanted);
+    result = fetch_server_cards(run, view.wanted);
+    if (result == dav_ok)
+        take_spelling_of_bases(run);
+    return result;
 }

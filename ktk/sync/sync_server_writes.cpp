@@ -128,6 +128,11 @@ bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry
     if (!went_through(run, change, fetch_server_cards(run, {c})) || !held_sound(run))
         return !run.failed && held_sound(run);
     CardDetails card = card_details(run, c);
+    if (card.unreadable.empty()) {
+        // An earlier PUT of this record wrote its letters in capitals.
+        take_spelling_of(card.projection.values, values);
+        keep_card_details(run, c, card);
+    }
     if (!card.unreadable.empty()) {
         change.look_again = true;
         skip(run, change,

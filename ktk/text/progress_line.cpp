@@ -100,8 +100,8 @@ void clear_progress_line()
 std::string progress_text(const std::string& doing, const std::string& noun, std::uint64_t done, std::uint64_t total,
                           double seconds)
 {
-    std::string text = doing + " " + grouped_count(done) + " of " + grouped_count(total) + (noun.empty() ? "" : " ") +
-                       noun;
+    std::string text =
+        doing + " " + grouped_count(done) + " of " + grouped_count(total) + (noun.empty() ? "" : " ") + noun;
     if (done == 0 || seconds <= 0)
         return text;
     double rate = static_cast<double>(done) / seconds;

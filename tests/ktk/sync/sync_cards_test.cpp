@@ -85,10 +85,15 @@ TEST(CardProjection, ANewCardComesBackAsItsRecord)
                                   {field_notes, "POZNáMKA \\ S LOMKOU"}});
     std::string card = new_card_text(record, "urn:uuid:7");
     EXPECT_NE(card.find("\r\nUID:urn:uuid:7\r\n"), std::string::npos) << card;
+    // Its letters in capitals, the accented ones too: the same values, the
+    // case of letters aside.
+    EXPECT_NE(card.find("\r\nN:KOVÁČ;JÁN;;;\r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find("\r\nNOTE:POZNÁMKA \\\\ S LOMKOU\r\n"), std::string::npos) << card;
     CardProjection projection;
     std::string why;
     ASSERT_TRUE(project_card(card, projection, why)) << why;
-    EXPECT_EQ(projection.values, record);
+    EXPECT_TRUE(same_but_case(projection.values, record));
+    EXPECT_EQ(projection.values[field_employment], cp852("UČITEĽ"));
     EXPECT_EQ(projection.uid, "urn:uuid:7");
     EXPECT_EQ(projection.problem, "");
 }
@@ -104,7 +109,7 @@ TEST(CardProjection, AUidWithLineBreaksStaysOnItsLine)
     std::string why;
     ASSERT_TRUE(project_card(card, projection, why)) << why;
     EXPECT_EQ(projection.uid, "x\nEND:VCARD\nBEGIN:VCARD");
-    EXPECT_EQ(projection.values, stored({{field_surname, "NOVáK"}}));
+    EXPECT_EQ(projection.values, stored({{field_surname, "NOVÁK"}}));
 }
 
 // ---- A server's card brought to a record -----------------------------------------------------
@@ -150,10 +155,16 @@ struct UpdateCase {
 TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
 {
     const UpdateCase cases[] = {
+        // The parts the record did not change keep the card's spelling; a
+        // changed one goes as stored, its letters in capitals.
         {"the town",
          {{field_town, "MARTIN"}},
          {"ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR"},
-         {"ADR;TYPE=home:;;DOMOVá 2;MARTIN;;01001;SR"}},
+         {"ADR;TYPE=home:;;Domová 2;MARTIN;;01001;SR"}},
+        {"the street",
+         {{field_street, "Dlhá 2"}},
+         {"ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR"},
+         {"ADR;TYPE=home:;;DLHÁ 2;Žilina;;01001;SR"}},
         {"the mobile number in its group",
          {{field_home_telephone, "0911 333"}},
          {"item1.TEL;TYPE=cell:0905 111"},
@@ -162,8 +173,12 @@ TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
         {"the surname",
          {{field_surname, "Nový"}},
          {"FN:Ján Kováč", "N:Kováč;Ján;;Ing.;"},
-         {"FN:JáN NOVý", "N:NOVý;JáN;;Ing.;"}},
-        {"the employment, read from ORG", {{field_employment, "Riaditeľ"}}, {}, {"TITLE:RIADITEľ"}},
+         {"FN:Ján NOVÝ", "N:NOVÝ;Ján;;Ing.;"}},
+        {"the first name",
+         {{field_first_name, "Jáno"}},
+         {"FN:Ján Kováč", "N:Kováč;Ján;;Ing.;"},
+         {"FN:JÁNO Kováč", "N:Kováč;JÁNO;;Ing.;"}},
+        {"the employment, read from ORG", {{field_employment, "Riaditeľ"}}, {}, {"TITLE:RIADITEĽ"}},
         {"the note, with characters vCard escapes",
          {{field_notes, "a, b; c\\d"}},
          {"NOTE:stará poznámka"},
@@ -183,7 +198,7 @@ TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
         ASSERT_TRUE(updated_card_text(phone_card, wanted, updated, why)) << c.what << ": " << why;
         CardProjection after;
         ASSERT_TRUE(project_card(updated, after, why));
-        EXPECT_EQ(after.values, wanted) << c.what;
+        EXPECT_TRUE(same_but_case(after.values, wanted)) << c.what;
         // Every other line of the card is there as it was, in its order.
         std::vector<std::string> expected;
         for (const std::string& line : lines_of(phone_card))
@@ -210,7 +225,7 @@ TEST(CardUpdate, AQuotedPrintableValueIsRewrittenAsPlainText)
     StoredRecord wanted = before.values;
     wanted[field_surname] = cp852("HOLý");
     ASSERT_TRUE(updated_card_text(card, wanted, updated, why)) << why;
-    EXPECT_NE(updated.find("\r\nN:HOLý;JáN;;;\r\n"), std::string::npos) << updated;
+    EXPECT_NE(updated.find("\r\nN:HOLÝ;Ján;;;\r\n"), std::string::npos) << updated;
     EXPECT_EQ(updated.find("QUOTED-PRINTABLE"), std::string::npos) << updated;
     EXPECT_NE(updated.find("\r\nTEL;HOME;VOICE:02 1\r\n"), std::string::npos) << updated;
 }

@@ -28,6 +28,17 @@ def stored(value):
     return "".join(c.upper() if "a" <= c <= "z" else c for c in value)
 
 
+def capitals(value):
+    """A value with every letter in capitals ("JáN" to "JÁN"; ß has none):
+    the form in which ktk writes a record's value to the server."""
+    return "".join(c.upper() if len(c.upper()) == 1 else c for c in value)
+
+
+def in_capitals(values):
+    """A record's (or a card's) values compared the case of letters aside."""
+    return [capitals(v) for v in values]
+
+
 def record(first, surname, town="", phone="", **more):
     """A record's 11 stored values; `more` by field: street, country, code,
     employment, work_phone, birth_number, notes."""
@@ -242,8 +253,11 @@ class SyncTest:
         return khard_contacts(self.phone)
 
     def assert_phone_holds_the_records(self):
-        """khard shows what kartoteka holds, no more and no fewer."""
-        self.assertEqual(sorted(self.phone_contacts().values()), sorted(self.records()))
+        """khard shows what kartoteka holds, no more and no fewer (the case
+        of letters aside: "JáN" is on the phone as "JÁN", or as "Ján" where
+        the phone wrote it so)."""
+        self.assertEqual(sorted(map(in_capitals, self.phone_contacts().values())),
+                         sorted(map(in_capitals, self.records())))
 
     def khard(self, *args, answer=None):
         result = subprocess.run(["khard", "-c", str(self.phone.khard_config), *args], capture_output=True, text=True,
@@ -254,7 +268,7 @@ class SyncTest:
     def uid_of(self, surname):
         for line in self.khard("list", "--parsable", "-F", "uid,last_name").splitlines():
             uid, last_name = line.split("\t")
-            if stored(last_name) == stored(surname):
+            if capitals(last_name) == capitals(surname):
                 return uid
         raise AssertionError("khard shows no %s" % surname)
 

@@ -13,8 +13,8 @@ import unittest
 import urllib.parse
 
 import dav_servers
-from sync_fixture import (Proxy, SyncTest, database_bytes, khard_contacts, main, record, stored, yaml_indented,
-                          yaml_line)
+from sync_fixture import (Proxy, SyncTest, database_bytes, in_capitals, khard_contacts, main, record, stored,
+                          yaml_indented, yaml_line)
 
 # Twelve persons: a few deletions go through, more than five wait for --force-delete.
 PEOPLE = [
@@ -113,7 +113,7 @@ class Scenarios(SyncTest):
         phone = dav_servers.Phone(self.folder / "druhy-telefon", self.server, made[0])
         phone.khard_config.write_text(phone.khard_config.read_text() + "\n[vcard]\nprivate_objects = BIRTH-NUMBER,\n")
         phone.sync()
-        self.assertEqual(sorted(khard_contacts(phone).values()), sorted(self.records()))
+        self.assertEqual(sorted(map(in_capitals, khard_contacts(phone).values())), sorted(map(in_capitals, self.records())))
         # A book that is there is taken, not made again.
         self.state_file.unlink()
         out, _ = self.sync("--book", name, "--create-book", url=self.server.url)
@@ -461,8 +461,8 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:z-telefonu-1\r\nFN:Nový Kontakt\r\n"
                                   "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
         self.sync()
-        server = {tuple(values): uid for uid, values in self.phone_contacts().items()}
-        self.assertEqual(self.exported_uids(), [server[tuple(values)] for values in self.records()])
+        server = {tuple(in_capitals(values)): uid for uid, values in self.phone_contacts().items()}
+        self.assertEqual(self.exported_uids(), [server[tuple(in_capitals(values))] for values in self.records()])
         # Edited here since the sync, and one record added: the edited record
         # keeps its card's UID, the new one gets a UID of its own.
         records = self.records()
@@ -470,7 +470,7 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         edited[1] = changed(records[1], town="Senec")
         self.write_records(edited + [record("Nový", "Záznam")])
         uids = self.exported_uids()
-        self.assertEqual(uids[:5], [server[tuple(values)] for values in records])
+        self.assertEqual(uids[:5], [server[tuple(in_capitals(values))] for values in records])
         self.assertNotIn(uids[5], server.values())
         # The vCard folder is named by the same UIDs.
         code, _, err = self.ktk("export", self.database, "--to", "vdir", "-o", self.folder / "karty")
