@@ -5,14 +5,19 @@
 
 #include "ktk/database/companion_files.h"
 #include "ktk/database/database_appending.h"
+#include "ktk/database/sync_lock.h"
 #include "ktk/text/messages.h"
 
 bool open_record_change(RecordChange& change, const std::string& given)
 {
     if (!layer_file_from_argument(given, change.file) || !is_plain_file(change.file))
         return false;
-    if (!lock_database(change.lock, change.file))
+    if (!lock_sync_where_synced(change.sync_lock, change.file))
         return false;
+    if (!lock_database(change.lock, change.file)) {
+        unlock_file(change.sync_lock);
+        return false;
+    }
     change.locked = true;
     remove_copies_left(change.file);
     std::string why;
@@ -74,4 +79,5 @@ void abandon_record_change(RecordChange& change)
     if (change.locked)
         unlock_file(change.lock);
     change.locked = false;
+    unlock_file(change.sync_lock);
 }

@@ -14,13 +14,15 @@
 
 struct RecordChange {
     LayerFile file;
+    FileLock sync_lock;  // where the database is synced: no sync runs meanwhile
     FileLock lock;
     bool locked = false;
     DatabaseSnapshot snapshot;
     FollowedState sync;
 };
 
-// Locks the database (waiting up to 10 s for a record being entered in
+// Locks the database's sync where it has one (waiting up to 10 s for a sync
+// to end) and the database (as long for a record being entered in
 // kartoteka), removes the copies left beside it, and reads its records and
 // its sync state. False after reporting, with nothing held.
 bool open_record_change(RecordChange& change, const std::string& given);

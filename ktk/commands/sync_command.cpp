@@ -12,6 +12,7 @@
 #include "ktk/carddav/password_source.h"
 #include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
+#include "ktk/database/sync_lock.h"
 #include "ktk/sync/sync_attempts.h"
 #include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
@@ -240,6 +241,11 @@ int run_sync(const SyncLine& line)
                                          std::to_string(dos_name_length) + " characters)");
         return exit_failure;
     }
+    // From the first request to the last write no other sync (nor ktk edit
+    // or delete) changes the state; a dry run changes nothing and waits for none.
+    FileLock sync_lock;
+    if (!line.dry_run && !lock_sync(sync_lock, run.file))
+        return exit_failure;
     bool exists = false;
     if (!read_held_state(run.state_name, run.file.folder, run.state_name, run.state, run.held, exists))
         return exit_failure;

@@ -1,6 +1,8 @@
 // ---- Rewriting a database whole: records changed, removed, appended ---------------------------
 #include "ktk/database/database_rewriting.h"
 
+#include <algorithm>
+
 #include "book_files/database_format.h"
 #include "book_files/record_framing.h"
 #include "platform/dos_files/dos_files.h"
@@ -233,6 +235,7 @@ bool read_database_snapshot(const std::string& name, const FileFolder& folder, D
         if (!read_framed_record(reader, record, separator))
             break;
         snapshot.hashes.push_back(hash_of_values(record));
+        snapshot.unfitted.push_back(!std::all_of(record.begin(), record.end(), is_fitted_already));
         snapshot.starts.push_back(start);
         snapshot.last_number = number_of(separator);
         std::int16_t number = 0;

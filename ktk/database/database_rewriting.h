@@ -31,10 +31,14 @@ struct DatabaseSnapshot {
     std::vector<std::uint64_t> hashes;  // of each record's 11 values (hash_of_values)
     std::vector<std::uint64_t> starts;  // where each record's first line begins in the file
     std::vector<std::int32_t> numbers;  // the number search shows for each; no_record_number for none
-    std::uint64_t length = 0;           // the bytes they were read from
-    std::uint64_t fingerprint = 0;      // a hash of those bytes
-    std::int16_t last_number = 0;       // the last separator's number
-    LineSurvey held;                    // the file, held open since it was read
+    // Each record holds a value that import --fit would change (a control
+    // character, a to z, more than 126 characters, a leading "-"): a record
+    // not typed in record entry, which sync sees fitted.
+    std::vector<bool> unfitted;
+    std::uint64_t length = 0;       // the bytes they were read from
+    std::uint64_t fingerprint = 0;  // a hash of those bytes
+    std::int16_t last_number = 0;   // the last separator's number
+    LineSurvey held;                // the file, held open since it was read
 };
 
 // How many records the snapshot holds.

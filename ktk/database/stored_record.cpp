@@ -115,3 +115,15 @@ std::string stored_value(const std::string& utf8, std::string& stored)
     upper_case_stored(stored);
     return {};
 }
+
+bool is_fitted_already(const std::string& cp852)
+{
+    if (cp852.size() > longest_stored_value || (!cp852.empty() && cp852[0] == '-'))
+        return false;
+    for (char c : cp852) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || (c >= 'a' && c <= 'z'))
+            return false;
+    }
+    return true;
+}

@@ -57,3 +57,8 @@ std::string_view next_packed_value(const std::string& packed, std::size_t& at);
 // line for a separator) or a control character (nobody can type one into
 // search).
 std::string stored_value(const std::string& utf8, std::string& stored);
+
+// Whether a stored value is one that record entry could have typed: no
+// control character, none of a to z, at most 126 characters and no "-"
+// first. Import --fit leaves such a value as it is.
+bool is_fitted_already(const std::string& cp852);

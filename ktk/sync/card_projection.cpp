@@ -7,7 +7,10 @@
 #include "ktk/formats/contacts.h"
 #include "ktk/formats/vcard_reader.h"
 #include "ktk/formats/vcard_writer.h"
-#include "platform/codepage/charsets.h"
+#include "ktk/import/import_summary.h"
+#include "ktk/import/value_fitting.h"
+#include "ktk/text/messages.h"
+#include "ktk/text/text_codes.h"
 
 namespace {
 
@@ -27,13 +30,32 @@ bool is_group(const Vcard& card)
     return false;
 }
 
-// The values as near as code page 852 comes, when they cannot be stored as they are.
-void approximate_values(const Contact& contact, StoredRecord& values)
+// What the card holds that no field takes, as import's summary counts it ("EMAIL ×2").
+std::string left_out_text(const Contact& contact)
 {
-    for (int field = 0; field < field_count; ++field) {
-        convert_charset(contact.values[field], "UTF-8", "CP852", true, values[field]);
-        upper_case_stored(values[field]);
-    }
+    ImportSummary counted;
+    count_not_stored(counted, contact.rest);
+    std::string text;
+    for (const ImportSummary::NotStored& left : counted.not_stored)
+        text += (text.empty() ? "" : ", ") + left.name + " \u00d7" + std::to_string(left.count);
+    return text;
+}
+
+// The name the card shows itself by: FN, else N, else its first e-mail address.
+std::string name_of(const Vcard& card)
+{
+    for (const char* wanted : {"FN", "N", "EMAIL"})
+        for (const VcardProperty& property : card.properties) {
+            if (property.name != wanted)
+                continue;
+            std::string name;
+            for (const std::string& part : vcard_components(property.value))
+                if (!part.empty())
+                    name += (name.empty() ? "" : " ") + one_line(part);
+            if (!name.empty())
+                return name;
+        }
+    return {};
 }
 
 }  // namespace
@@ -54,12 +76,24 @@ bool project_card(const std::string& text, CardProjection& projection, std::stri
         if (property.name == "UID" && projection.uid.empty())
             projection.uid = vcard_text(property.value);
     projection.is_group = is_group(card);
+    projection.name = name_of(card);
     Contact contact = contact_from_vcard(card);
-    int field = 0;
-    std::string reason;
-    if (!stored_values(contact, projection.values, field, reason)) {
-        projection.problem = "field \"" + std::string(field_name(field)) + "\": " + reason;
-        approximate_values(contact, projection.values);
+    bool held = false, kept = false;
+    for (int field = 0; field < field_count; ++field) {
+        const std::string& value = contact.values[field];
+        std::string fitted;
+        if (fit_value(value, longest_stored_value, projection.values[field], fitted))
+            projection.fitted.push_back({field, value, fitted});
+        held = held || !value.empty();
+        kept = kept || !projection.values[field].empty();
+    }
+    if (!held) {
+        projection.holds_nothing = true;
+        projection.left_out = left_out_text(contact);
+    } else if (!kept) {
+        const FittedValue& first = projection.fitted.front();
+        projection.problem = "none of its values keeps a character that code page 852 has (field \"" +
+                             std::string(field_name(first.field)) + "\": " + quoted_input(first.before) + ")";
     }
     return true;
 }
@@ -71,4 +105,21 @@ std::string new_card_text(const StoredRecord& values, const std::string& uid)
     std::string card;
     append_vcard(card, values, form);
     return card;
+}
+
+bool fit_record(const StoredRecord& record, StoredRecord& fitted_values, std::vector<FittedValue>* fitted)
+{
+    bool changed = false;
+    for (int field = 0; field < field_count; ++field) {
+        const std::string& value = record[field];
+        if (is_fitted_already(value)) {
+            fitted_values[field] = value;
+            continue;
+        }
+        std::string before = utf8_from_cp852(value), after;
+        if (fit_value(before, longest_stored_value, fitted_values[field], after) && fitted != nullptr)
+            fitted->push_back({field, before, after});
+        changed = changed || fitted_values[field] != value;
+    }
+    return changed;
 }

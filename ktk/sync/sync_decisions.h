@@ -39,6 +39,7 @@ enum class SyncAction : unsigned char {
     skip,                 // the card cannot be held, or a guard holds the deletion back
     upload,               // a new record: PUT If-None-Match
     append,               // a new card: appended as a record
+    leave_there,          // a new card with nothing for a record (a group, an e-mail address alone)
 };
 
 struct PairFacts {

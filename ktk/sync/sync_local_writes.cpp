@@ -22,6 +22,23 @@ struct Places {
     std::uint64_t of(long record) const { return record < 0 ? 0 : of_record[static_cast<std::size_t>(record)]; }
 };
 
+// The values a change writes into its record here: the decided ones, but
+// for the fields that keep what the record holds, which keep it as the file
+// holds it (a value of more than 126 characters is not cut here because
+// sync sees it cut).
+StoredRecord written_here(SyncRun& run, const PlannedChange& change)
+{
+    StoredRecord values = planned_values(run, change);
+    if (change.record < 0 || !run.snapshot.unfitted[static_cast<std::size_t>(change.record)])
+        return values;
+    StoredRecord stored = stored_record_of(run, change.record), seen;
+    fit_record(stored, seen);
+    for (int field = 0; field < field_count; ++field)
+        if (values[field] == seen[field])
+            values[field] = stored[field];
+    return values;
+}
+
 // The state entry after the change, or false when the entry goes.
 bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const Places& places,
                   std::uint64_t& next_appended)
@@ -48,6 +65,10 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
         entry.base = packed_values(values);
         entry.record_hash = hash_of_values(values);
     };
+    auto agree_rewritten = [&] {
+        agree();
+        entry.record_hash = hash_of_values(written_here(run, change));
+    };
     switch (change.decision.action) {
     case SyncAction::nothing:
         take_card();
@@ -55,13 +76,21 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
             entry.state = EntryState::agreed;
             entry.base = packed_values(card.projection.values);
         }
+        // A card with nothing for a record is agreed on as it shows itself.
+        if (held && entry.state == EntryState::card_only)
+            entry.base = packed_values(card.projection.values);
+        return true;
+    case SyncAction::leave_there:
+        take_card();
+        entry.state = EntryState::card_only;
+        entry.base = packed_values(card.projection.values);
         return true;
     case SyncAction::update_here:
         take_card();
-        agree();
+        agree_rewritten();
         return true;
     case SyncAction::update_both:
-        agree();
+        agree_rewritten();
         return true;
     case SyncAction::append:
     case SyncAction::append_here:
@@ -96,11 +125,12 @@ bool is_settled(const PlannedChange& change)
     return change.done || change.decision.action == SyncAction::conflict || change.decision.action == SyncAction::skip;
 }
 
-// An adopted or appended card: an entry of its own from now on.
+// An adopted, appended or left card: an entry of its own from now on.
 bool makes_entry(const PlannedChange& change)
 {
+    SyncAction action = change.decision.action;
     return change.entry < 0 && is_settled(change) &&
-           (change.decision.action == SyncAction::nothing || change.decision.action == SyncAction::append);
+           (action == SyncAction::nothing || action == SyncAction::append || action == SyncAction::leave_there);
 }
 
 void update_state(SyncRun& run, const Places& places)
@@ -130,7 +160,7 @@ void update_state(SyncRun& run, const Places& places)
             continue;
         }
         SyncEntry entry = new_pair ? SyncEntry{} : entry_at(run, change.entry);
-        if (new_pair && change.decision.action == SyncAction::nothing) {
+        if (new_pair && change.decision.action != SyncAction::append) {
             CardDetails card = card_details(run, change.card);
             entry.href = card.href;
             entry.uid = card.projection.uid;
@@ -270,7 +300,7 @@ LocalOutcome write_here(SyncRun& run)
         switch (change.decision.action) {
         case SyncAction::update_here:
         case SyncAction::update_both:
-            changes.replaced[static_cast<std::uint64_t>(change.record) + 1] = planned_values(run, change);
+            changes.replaced[static_cast<std::uint64_t>(change.record) + 1] = written_here(run, change);
             break;
         case SyncAction::append:
         case SyncAction::append_here:

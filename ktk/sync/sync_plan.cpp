@@ -26,18 +26,49 @@ PlannedChange skipped(SyncRun& run, long entry, long record, long card, const st
     return change;
 }
 
-// Why a card the server holds cannot become a record here; empty when it can.
+// A card that no record can hold: it could not be read, or nothing of it
+// is left in code page 852.
+bool is_unstorable(const ServerCard& card)
+{
+    return card.unreadable || (!card.is_group && !card.holds_nothing && !card.fits);
+}
+
+// A card left on the server as it is, paired with no record: a group, or
+// one that holds nothing for a field.
+bool is_for_no_record(const ServerCard& card)
+{
+    return !card.unreadable && (card.is_group || card.holds_nothing);
+}
+
+// Why an unstorable card cannot become a record here.
 std::string reason_to_leave(SyncRun& run, long c)
 {
-    const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
-    if (!card.unreadable && !card.is_group && card.fits)
-        return {};
     CardDetails details = card_details(run, c);
-    if (card.unreadable)
-        return details.unreadable;
-    if (card.is_group)
-        return "a group card, not a person";
-    return details.projection.problem;
+    return run.cards[static_cast<std::size_t>(c)].unreadable ? details.unreadable : details.projection.problem;
+}
+
+// A card that no record can hold is told on every run until it changes or
+// goes: the token stays where it was, so that the server lists it again.
+PlannedChange skipped_until_changed(SyncRun& run, long entry, long card)
+{
+    PlannedChange change = skipped(run, entry, -1, card, reason_to_leave(run, card));
+    change.look_again = true;
+    return change;
+}
+
+// A card paired with no record: appended once it holds something for one.
+PlannedChange decide_card_only(SyncRun& run, long e, long c, bool gone)
+{
+    if (gone)
+        return change_of(SyncAction::forget, e, -1, -1);
+    if (c < 0)
+        return change_of(SyncAction::nothing, e, -1, -1);
+    const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+    if (is_unstorable(card))
+        return skipped_until_changed(run, e, c);
+    if (is_for_no_record(card))
+        return change_of(SyncAction::nothing, e, -1, c);
+    return change_of(SyncAction::append_here, e, -1, c, true);
 }
 
 PlannedChange decide_entry(SyncRun& run, long e, long r)
@@ -45,6 +76,8 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
     const HeldEntry& held = run.held.entries[static_cast<std::size_t>(e)];
     long c = run.entry_card[static_cast<std::size_t>(e)];
     bool gone = run.entry_gone[static_cast<std::size_t>(e)] != 0;
+    if (held.state == EntryState::card_only)
+        return decide_card_only(run, e, c, gone);
     if (held.state == EntryState::uploading && gone) {
         // Its PUT never arrived: it is a new record still, under the href it has.
         if (r < 0)
@@ -129,15 +162,16 @@ void guard_deletions(SyncRun& run)
 }
 
 // A record the state does not know that equals the server's card of an
-// entry left without its record is that entry's record (it was written here
-// from that card by a run that did not get to write the state).
+// entry left without its record, the case of letters aside, is that entry's
+// record (it was written here from that card by a run that did not get to
+// write the state).
 void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
 {
     std::vector<std::uint64_t> record_hashes, card_hashes;
     std::vector<long> records_of, entry_of;
     for (std::size_t r = 0; r < record_entry.size(); ++r)
         if (record_entry[r] < 0) {
-            record_hashes.push_back(run.snapshot.hashes[r]);
+            record_hashes.push_back(hash_in_capitals(record_of(run, static_cast<long>(r))));
             records_of.push_back(static_cast<long>(r));
         }
     for (std::size_t e = 0; e < entry_record.size(); ++e) {
@@ -146,7 +180,7 @@ void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::v
             continue;
         const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
         if (card.fetched && !card.unreadable) {
-            card_hashes.push_back(card.values_hash);
+            card_hashes.push_back(hash_in_capitals(card_details(run, c).projection.values));
             entry_of.push_back(static_cast<long>(e));
         }
     }
@@ -154,7 +188,7 @@ void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::v
         return;
     std::vector<long> paired = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
         long c = run.entry_card[static_cast<std::size_t>(entry_of[j])];
-        return card_details(run, c).projection.values == record_of(run, records_of[i]);
+        return same_but_case(card_details(run, c).projection.values, record_of(run, records_of[i]));
     });
     for (std::size_t i = 0; i < paired.size(); ++i) {
         if (paired[i] < 0)
@@ -293,11 +327,19 @@ void plan_sync(SyncRun& run)
     std::vector<std::string> copy_of = find_copies(run, run.new_cards);
     for (std::size_t i = 0; i < run.new_cards.size(); ++i) {
         long c = run.new_cards[i];
-        std::string reason = reason_to_leave(run, c);
-        if (reason.empty() && !copy_of[i].empty())
-            reason = "the same card (UID and values) as " + copy_of[i] + ", which is paired already: left alone";
-        if (!reason.empty()) {
-            run.plan.push_back(skipped(run, -1, -1, c, reason));
+        const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
+        if (is_unstorable(card)) {
+            run.plan.push_back(skipped_until_changed(run, -1, c));
+            continue;
+        }
+        if (!copy_of[i].empty()) {
+            run.plan.push_back(
+                skipped(run, -1, -1, c,
+                        "the same card (UID and values) as " + copy_of[i] + ", which is paired already: left alone"));
+            continue;
+        }
+        if (is_for_no_record(card)) {
+            run.plan.push_back(change_of(SyncAction::leave_there, -1, -1, c));
             continue;
         }
         new_cards.push_back(c);

@@ -30,7 +30,18 @@ std::string shown_name(const StoredRecord& values)
     return name.empty() ? std::string("(no name)") : display(name);
 }
 
-// "record 12, JAN NOVAK", or the card's name when there is no record.
+// A card's own name (UTF-8) as the terminal can show it.
+std::string card_name(const CardProjection& projection)
+{
+    if (projection.name.empty())
+        return shown_name(projection.values);
+    std::string out;
+    append_visible_text(out, projection.name);
+    return out;
+}
+
+// "record 12, JAN NOVAK", or the card's name when there is no record: as
+// the record it becomes, or as it shows itself where it becomes none.
 std::string named(SyncRun& run, const PlannedChange& change)
 {
     if (change.record >= 0) {
@@ -43,7 +54,7 @@ std::string named(SyncRun& run, const PlannedChange& change)
         const ServerCard& card = run.cards[static_cast<std::size_t>(change.card)];
         CardDetails details = card_details(run, change.card);
         if (card.fetched && !card.unreadable)
-            return shown_name(details.projection.values);
+            return card.fits && !card.is_group ? shown_name(details.projection.values) : card_name(details.projection);
         return "the card " + details.href;
     }
     if (change.entry >= 0)
@@ -78,6 +89,56 @@ void tell(const SyncRun& run, const std::string& line, bool routine)
 std::string done_or_would(const SyncRun& run, const std::string& done, const std::string& would)
 {
     return run.dry_run ? would : done;
+}
+
+void tell_fitted(SyncRun& run, const std::string& name, const FittedValue& value)
+{
+    ++run.tally.fitted;
+    tell(run,
+         "fitted: " + name + ": field \"" + std::string(field_name(value.field)) + "\": " + quoted_input(value.before) +
+             " \u2192 " + quoted_input(value.after),
+         false);
+}
+
+// The values of the card that it brings into the record here, where they
+// had to be fitted (Ø made O, an emoji dropped): each is told once, as the
+// card brings it.
+void tell_fitted_here(SyncRun& run, const PlannedChange& change, const std::string& name)
+{
+    if (change.card < 0)
+        return;
+    CardDetails card = card_details(run, change.card);
+    if (card.projection.fitted.empty())
+        return;
+    StoredRecord values = planned_values(run, change);
+    StoredRecord record = change.record >= 0 ? record_of(run, change.record) : StoredRecord{};
+    for (const FittedValue& value : card.projection.fitted)
+        if (change.record < 0 ||
+            (values[value.field] == card.projection.values[value.field] && values[value.field] != record[value.field]))
+            tell_fitted(run, name, value);
+}
+
+// The values of the record that go to the server fitted (a TAB made a
+// blank): each is told once, as it goes.
+void tell_fitted_there(SyncRun& run, const PlannedChange& change, const std::string& name, bool all)
+{
+    if (change.record < 0 || !run.snapshot.unfitted[static_cast<std::size_t>(change.record)])
+        return;
+    StoredRecord seen;
+    std::vector<FittedValue> fitted;
+    fit_record(stored_record_of(run, change.record), seen, &fitted);
+    StoredRecord values = planned_values(run, change);
+    StoredRecord card = change.card >= 0 ? card_details(run, change.card).projection.values : StoredRecord{};
+    for (const FittedValue& value : fitted)
+        if (all || (values[value.field] == seen[value.field] && values[value.field] != card[value.field]))
+            tell_fitted(run, name, value);
+}
+
+// Whether the change's card was left on the server for no record until now
+// (it held nothing a record could take).
+bool left_for_no_record(const SyncRun& run, const PlannedChange& change)
+{
+    return change.entry >= 0 && run.held.entries[static_cast<std::size_t>(change.entry)].state == EntryState::card_only;
 }
 
 // What a change not told would have done, in the words of a stopped run's
@@ -169,27 +230,46 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
     case SyncAction::upload_again:
         ++tally.uploaded;
         tell(run, done_or_would(run, "uploaded: ", "would upload: ") + name, true);
+        tell_fitted_there(run, change, name, true);
         break;
     case SyncAction::update_there:
         ++tally.updated_there;
         tell(run, done_or_would(run, "updated there: ", "would update there: ") + name, true);
+        tell_fitted_there(run, change, name, false);
         break;
     case SyncAction::update_here:
     case SyncAction::update_both:
         ++tally.updated_here;
         tell(run, done_or_would(run, "updated here: ", "would update here: ") + name, true);
+        tell_fitted_here(run, change, name);
         break;
     case SyncAction::append:
         ++tally.appended;
         tell(run, done_or_would(run, "new here: ", "would be new here: ") + name, true);
+        tell_fitted_here(run, change, name);
         break;
     case SyncAction::append_here:
         ++tally.appended;
-        tell(run,
-             done_or_would(run, "appended again: ", "would append again: ") + name +
-                 ", deleted here but changed on the server",
-             true);
+        if (left_for_no_record(run, change))
+            tell(run, done_or_would(run, "new here: ", "would be new here: ") + name, true);
+        else
+            tell(run,
+                 done_or_would(run, "appended again: ", "would append again: ") + name +
+                     ", deleted here but changed on the server",
+                 true);
+        tell_fitted_here(run, change, name);
         break;
+    case SyncAction::leave_there: {
+        ++tally.left_there;
+        const CardProjection projection = card_details(run, change.card).projection;
+        tell(run,
+             "left on the server: " + name + ": " +
+                 (projection.is_group           ? std::string("a group card, not a person")
+                  : projection.left_out.empty() ? std::string("nothing storable")
+                                                : "nothing storable (not stored: " + projection.left_out + ")"),
+             projection.is_group);  // a group card is the phone's own, no problem
+        break;
+    }
     case SyncAction::delete_there:
         ++tally.deleted_there;
         tell(run, done_or_would(run, "deleted there: ", "would delete there: ") + name + ", as it was deleted here",
@@ -253,6 +333,8 @@ std::string done_summary(const SyncRun& run)
         {t.deleted_there, "deleted there"},
         {t.marked_deleted, "deleted on one side only"},
         {t.adopted, "paired"},
+        {t.left_there, "left on the server"},
+        {t.fitted, t.fitted == 1 ? "value fitted" : "values fitted"},
         {t.conflicts, t.conflicts == 1 ? "conflict" : "conflicts"},
         {t.skipped + run.outside_count, "skipped"},
     };
@@ -269,9 +351,15 @@ std::string dry_run_summary(const SyncRun& run)
 {
     const SyncTally& t = run.tally;
     const std::pair<std::uint64_t, const char*> would[] = {
-        {t.uploaded, "upload %"},       {t.updated_here, "update % here"},         {t.updated_there, "update % there"},
-        {t.appended, "add % new here"}, {t.deleted_here, "delete % here"},         {t.deleted_there, "delete % there"},
-        {t.adopted, "pair %"},          {t.skipped + run.outside_count, "skip %"},
+        {t.uploaded, "upload %"},
+        {t.updated_here, "update % here"},
+        {t.updated_there, "update % there"},
+        {t.appended, "add % new here"},
+        {t.deleted_here, "delete % here"},
+        {t.deleted_there, "delete % there"},
+        {t.adopted, "pair %"},
+        {t.left_there, "leave % on the server"},
+        {t.skipped + run.outside_count, "skip %"},
     };
     std::string told;
     for (const auto& [count, words] : would)

@@ -7,19 +7,73 @@
 
 namespace {
 
-constexpr std::size_t card_piece_count = 7 + field_count;
+void put_size(std::string& out, std::size_t size)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>(size >> shift & 0xFF));
+}
+
+bool take_size(const std::string& text, std::size_t& at, std::size_t& size)
+{
+    if (text.size() - at < 4)
+        return false;
+    size = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        size |= static_cast<std::size_t>(static_cast<unsigned char>(text[at++])) << shift;
+    return size <= text.size() - at;
+}
+
+// The values a projection fitted, as one piece: each one's field, then its
+// two texts with their lengths.
+std::string fitted_piece(const std::vector<FittedValue>& fitted)
+{
+    std::string out;
+    for (const FittedValue& value : fitted) {
+        out.push_back(static_cast<char>(value.field));
+        put_size(out, value.before.size());
+        out += value.before;
+        put_size(out, value.after.size());
+        out += value.after;
+    }
+    return out;
+}
+
+bool fitted_from_piece(const std::string& piece, std::vector<FittedValue>& fitted)
+{
+    fitted.clear();
+    std::size_t at = 0, size = 0;
+    while (at < piece.size()) {
+        FittedValue value;
+        value.field = static_cast<unsigned char>(piece[at++]);
+        if (value.field >= field_count || !take_size(piece, at, size))
+            return false;
+        value.before = piece.substr(at, size);
+        at += size;
+        if (!take_size(piece, at, size))
+            return false;
+        value.after = piece.substr(at, size);
+        at += size;
+        fitted.push_back(std::move(value));
+    }
+    return true;
+}
+
+constexpr std::size_t card_piece_count = 11 + field_count;
 
 // The pieces that a card's details are kept as in the scratch file, in their
 // order: the one list for writing them and for reading them back. `group`
-// stands for is_group ("1", or empty). `Details` and `Text` are const for
-// writing.
-template <typename Details, typename Text> std::array<Text*, card_piece_count> card_pieces(Details& card, Text& group)
+// and `nothing` stand for is_group and holds_nothing ("1", or empty),
+// `fitted` for the values fitted (fitted_piece). `Details` and `Text` are
+// const for writing.
+template <typename Details, typename Text>
+std::array<Text*, card_piece_count> card_pieces(Details& card, Text& group, Text& nothing, Text& fitted)
 {
     auto& projection = card.projection;
-    std::array<Text*, card_piece_count> pieces{&card.href,      &card.etag, &card.text,         &card.unreadable,
-                                               &projection.uid, &group,     &projection.problem};
+    std::array<Text*, card_piece_count> pieces{
+        &card.href,          &card.etag,       &card.text, &card.unreadable,     &projection.uid, &group,
+        &projection.problem, &projection.name, &nothing,   &projection.left_out, &fitted};
     for (std::size_t field = 0; field < field_count; ++field)
-        pieces[7 + field] = &projection.values[field];
+        pieces[11 + field] = &projection.values[field];
     return pieces;
 }
 
@@ -27,7 +81,9 @@ template <typename Details, typename Text> std::array<Text*, card_piece_count> c
 std::uint64_t put_details(ScratchFile& scratch, const CardDetails& card)
 {
     const std::string group = card.projection.is_group ? "1" : "";
-    return put_pieces(scratch, card_pieces(card, group));
+    const std::string nothing = card.projection.holds_nothing ? "1" : "";
+    const std::string fitted = fitted_piece(card.projection.fitted);
+    return put_pieces(scratch, card_pieces(card, group, nothing, fitted));
 }
 
 }  // namespace
@@ -71,7 +127,7 @@ long add_entry(SyncRun& run, const SyncEntry& entry)
     return static_cast<long>(run.held.entries.size() - 1);
 }
 
-StoredRecord record_of(SyncRun& run, long r)
+StoredRecord stored_record_of(SyncRun& run, long r)
 {
     StoredRecord record;
     if (!snapshot_record(run.snapshot, static_cast<std::size_t>(r), record)) {
@@ -79,6 +135,22 @@ StoredRecord record_of(SyncRun& run, long r)
         return {};
     }
     return record;
+}
+
+StoredRecord record_of(SyncRun& run, long r)
+{
+    StoredRecord record = stored_record_of(run, r);
+    if (!run.snapshot.unfitted[static_cast<std::size_t>(r)])
+        return record;
+    StoredRecord fitted;
+    fit_record(record, fitted);
+    return fitted;
+}
+
+std::uint64_t record_hash_of(SyncRun& run, long r)
+{
+    auto at = static_cast<std::size_t>(r);
+    return run.snapshot.unfitted[at] ? hash_of_values(record_of(run, r)) : run.snapshot.hashes[at];
 }
 
 bool held_sound(SyncRun& run)
@@ -97,10 +169,15 @@ bool held_sound(SyncRun& run)
 CardDetails card_details(SyncRun& run, long c)
 {
     CardDetails card;
-    std::string group;
-    if (!get_pieces(run.scratch, run.cards[static_cast<std::size_t>(c)].at, card_pieces(card, group)))
+    std::string group, nothing, fitted;
+    if (!get_pieces(run.scratch, run.cards[static_cast<std::size_t>(c)].at, card_pieces(card, group, nothing, fitted)))
         return CardDetails{};
+    if (!fitted_from_piece(fitted, card.projection.fitted)) {
+        run.scratch.failed = true;
+        return CardDetails{};
+    }
     card.projection.is_group = !group.empty();
+    card.projection.holds_nothing = !nothing.empty();
     return card;
 }
 
@@ -111,7 +188,8 @@ void keep_card_details(SyncRun& run, long c, const CardDetails& details)
     card.values_hash = hash_of_values(details.projection.values);
     card.unreadable = !details.unreadable.empty();
     card.is_group = details.projection.is_group;
-    card.fits = details.projection.problem.empty();
+    card.fits = details.projection.problem.empty() && !details.projection.holds_nothing;
+    card.holds_nothing = details.projection.holds_nothing;
     card.has_text = !details.text.empty();
 }
 

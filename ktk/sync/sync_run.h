@@ -40,8 +40,9 @@ struct ServerCard {
     bool fetched = false;
     bool unreadable = false;  // it could not be fetched or read
     bool is_group = false;
-    bool fits = false;      // a record can hold its values as they are
-    bool has_text = false;  // its text is kept
+    bool fits = false;           // a record can hold its values (fitted where they had to be)
+    bool holds_nothing = false;  // it holds no value for any field
+    bool has_text = false;       // its text is kept
 };
 
 // What is decided for one change, without its values: those a change has
@@ -71,7 +72,7 @@ struct PlannedChange {
 
 struct SyncTally {
     std::uint64_t uploaded = 0, updated_here = 0, updated_there = 0, appended = 0, deleted_there = 0, deleted_here = 0,
-                  marked_deleted = 0, adopted = 0, conflicts = 0, skipped = 0;
+                  marked_deleted = 0, adopted = 0, conflicts = 0, skipped = 0, left_there = 0, fitted = 0;
 };
 
 struct SyncRun {
@@ -126,9 +127,16 @@ SyncEntry entry_at(SyncRun& run, long e);
 void keep_entry(SyncRun& run, long e, const SyncEntry& entry);
 long add_entry(SyncRun& run, const SyncEntry& entry);
 
-// Record `r` of the snapshot, read again from the database held open (empty,
-// with `records_failed` set, when it cannot be read as it was).
+// Record `r` of the snapshot as sync sees it (its values fitted as a card's
+// are: fit_record), read again from the database held open (empty, with
+// `records_failed` set, when it cannot be read as it was); `stored_record_of`
+// as the file holds it.
 StoredRecord record_of(SyncRun& run, long r);
+StoredRecord stored_record_of(SyncRun& run, long r);
+
+// The hash of record_of(run, r), without reading the record where it is the
+// hash of the file's values.
+std::uint64_t record_hash_of(SyncRun& run, long r);
 
 // False after reporting that the scratch file or the database held failed:
 // what they gave cannot be trusted, and nothing is to be written from it.

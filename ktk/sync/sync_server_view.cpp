@@ -220,7 +220,9 @@ void take_unlisted(SyncRun& run, bool full, EntryView& view)
     // Not among the changes: as it was, or gone before (a card marked
     // deleted there; a new card whose PUT never arrived).
     auto absent = [&](std::size_t e) {
-        return full || (entries[e].state != EntryState::agreed && entries[e].state != EntryState::deleted_here);
+        EntryState state = entries[e].state;
+        return full ||
+               (state != EntryState::agreed && state != EntryState::deleted_here && state != EntryState::card_only);
     };
     auto unlisted = [&](std::size_t e) { return !view.listed[e] && !run.entry_gone[e]; };
     for (std::size_t e = 0; e < entries.size(); ++e) {
@@ -236,25 +238,27 @@ void take_unlisted(SyncRun& run, bool full, EntryView& view)
     }
 }
 
-// The cards of entries fetched, each value that is its base's but for the
-// case of its letters taken as the base has it: a record's "JáN" went to
-// the server as "JÁN", and is the same value.
+// The cards of entries fetched, each taking the spelling of its base.
 void take_spelling_of_bases(SyncRun& run)
 {
-    for (std::size_t e = 0; e < run.held.entries.size(); ++e) {
-        long c = run.entry_card[e];
-        if (c < 0 || !run.cards[static_cast<std::size_t>(c)].fetched ||
-            run.cards[static_cast<std::size_t>(c)].unreadable)
-            continue;
-        CardDetails card = card_details(run, c);
-        StoredRecord before = card.projection.values;
-        take_spelling_of(card.projection.values, unpacked_values(held_base(run.held, e)));
-        if (card.projection.values != before)
-            keep_card_details(run, c, card);
-    }
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e)
+        if (run.entry_card[e] >= 0)
+            take_spelling_of_base(run, static_cast<long>(e), run.entry_card[e]);
 }
 
 }  // namespace
+
+void take_spelling_of_base(SyncRun& run, long e, long c)
+{
+    const ServerCard& fetched = run.cards[static_cast<std::size_t>(c)];
+    if (!fetched.fetched || fetched.unreadable)
+        return;
+    CardDetails card = card_details(run, c);
+    StoredRecord before = card.projection.values;
+    take_spelling_of(card.projection.values, unpacked_values(held_base(run.held, static_cast<std::size_t>(e))));
+    if (card.projection.values != before)
+        keep_card_details(run, c, card);
+}
 
 int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
 {

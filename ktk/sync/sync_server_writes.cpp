@@ -61,7 +61,7 @@ bool record_uploads(SyncRun& run)
         entry.etag.clear();
         StoredRecord values = planned_values(run, change);
         entry.base = packed_values(values);
-        entry.record_hash = hash_of_values(values);
+        entry.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
         entry.card_hash = 0;
         entry.position = static_cast<std::uint64_t>(change.record) + 1;
         keep_entry(run, change.entry, entry);
@@ -70,15 +70,22 @@ bool record_uploads(SyncRun& run)
 }
 
 // The server's card for a change of it, fetched now when listing did not.
+// A card whose values changed since those the change was planned on (the
+// phone changed it after the listing) is left for the next run: updating it
+// from this plan would undo what changed. A new ETag alone changes nothing.
 bool fetch_for_updates(SyncRun& run)
 {
     std::vector<long> wanted;
+    std::vector<PlannedChange*> changes;
+    std::vector<std::uint64_t> planned_on;  // the hash of the card's values the plan saw
     for (PlannedChange& change : run.plan) {
         SyncAction action = change.decision.action;
         if (action != SyncAction::update_there && action != SyncAction::update_both)
             continue;
         if (change.card >= 0 && run.cards[static_cast<std::size_t>(change.card)].has_text)
             continue;
+        planned_on.push_back(change.card >= 0 ? run.cards[static_cast<std::size_t>(change.card)].values_hash
+                                              : run.held.entries[static_cast<std::size_t>(change.entry)].base_hash);
         if (change.card < 0) {
             SyncEntry entry = entry_at(run, change.entry);
             change.card =
@@ -86,11 +93,23 @@ bool fetch_for_updates(SyncRun& run)
         }
         run.cards[static_cast<std::size_t>(change.card)].keep_text = true;
         wanted.push_back(change.card);
+        changes.push_back(&change);
     }
     int result = fetch_server_cards(run, wanted);
     if (result != dav_ok)
         report_error(run.book, run.client.error);
-    return result == dav_ok && held_sound(run);
+    if (result != dav_ok || !held_sound(run))
+        return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (changes[i]->entry >= 0)
+            take_spelling_of_base(run, changes[i]->entry, wanted[i]);
+        const ServerCard& card = run.cards[static_cast<std::size_t>(wanted[i])];
+        if (!card.unreadable && card.values_hash != planned_on[i]) {
+            changes[i]->look_again = true;
+            skip(run, *changes[i], "the card changed on the server during the sync; the next sync merges it");
+        }
+    }
+    return held_sound(run);
 }
 
 // A failure of one card (a status the server gives for it) is told and

@@ -86,9 +86,10 @@ std::vector<long> match_entries(const std::vector<std::uint64_t>& hashes, const 
     auto entry_at = [&by_place](std::size_t r) {
         return find_in_index(by_place, r + 1, [](std::uint64_t) { return true; });
     };
-    // The card of a record that ktk delete removed stands for no record.
+    // The card of a record that ktk delete removed stands for no record,
+    // nor does a card with nothing for one.
     for (std::size_t e = 0; e < entries.size(); ++e)
-        taken[e] = entries[e].state == EntryState::deleted_here ? 1 : 0;
+        taken[e] = entries[e].state == EntryState::deleted_here || entries[e].state == EntryState::card_only ? 1 : 0;
     auto take = [&](std::size_t record, std::size_t entry) {
         matched[record] = static_cast<long>(entry);
         taken[entry] = 1;

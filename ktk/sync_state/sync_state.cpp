@@ -141,6 +141,8 @@ const char* state_word(EntryState state)
         return "uploading";
     case EntryState::deleted_here:
         return "deleted-here";
+    case EntryState::card_only:
+        return "card-only";
     default:
         return "agreed";
     }
@@ -148,8 +150,8 @@ const char* state_word(EntryState state)
 
 bool state_from(const std::string& word, EntryState& state)
 {
-    for (EntryState candidate :
-         {EntryState::agreed, EntryState::deleted_there, EntryState::uploading, EntryState::deleted_here})
+    for (EntryState candidate : {EntryState::agreed, EntryState::deleted_there, EntryState::uploading,
+                                 EntryState::deleted_here, EntryState::card_only})
         if (word == state_word(candidate)) {
             state = candidate;
             return true;

@@ -17,9 +17,12 @@
 // UTF-8; hashes 16 hexadecimal digits. STATE is "agreed", "deleted-there"
 // (the card is gone from the server, the record kept and never uploaded
 // again), "uploading" (a PUT of a new card was about to be sent: its href
-// and UID are taken, the server may or may not have it) or "deleted-here"
+// and UID are taken, the server may or may not have it), "deleted-here"
 // (ktk delete removed the record: the card is to be deleted on the server,
-// and no other record is ever paired with it). Lines end in CR LF.
+// and no other record is ever paired with it) or "card-only" (a card with
+// nothing for a record, a group or an e-mail address alone: paired with no
+// record and left as it is; its values are those it shows, POSITION 0).
+// Lines end in CR LF.
 // The file is private to its owner (0600), replaced whole and atomically,
 // and written only while the database's lock is held.
 #pragma once
@@ -35,7 +38,7 @@
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/line_survey.h"
 
-enum class EntryState : unsigned char { agreed, deleted_there, uploading, deleted_here };
+enum class EntryState : unsigned char { agreed, deleted_there, uploading, deleted_here, card_only };
 
 struct SyncEntry {
     EntryState state = EntryState::agreed;

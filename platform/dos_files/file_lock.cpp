@@ -34,9 +34,10 @@ void pause_briefly()
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) { }
 }
 
-int open_for_locking(int folder, const std::string& path, int& descriptor)
+int open_for_locking(int folder, const std::string& path, bool make, int& descriptor)
 {
-    descriptor = openat(at_folder(folder), path.c_str(), O_RDONLY | O_CLOEXEC);
+    descriptor = make ? openat(at_folder(folder), path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR)
+                      : openat(at_folder(folder), path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor >= 0)
         return dos_ok;
     return errno == ENOENT ? missing_entry_result(path, folder) : dos_result_from_errno(errno);
@@ -52,9 +53,7 @@ bool name_still_names(int folder, const std::string& path, int descriptor)
     return named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-}  // namespace
-
-int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder)
+int take_lock(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder, bool make)
 {
     unlock_file(lock);
     int result = dos_ok;
@@ -64,7 +63,7 @@ int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, 
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     int descriptor = -1;
-    result = open_for_locking(folder.descriptor, path, descriptor);
+    result = open_for_locking(folder.descriptor, path, make, descriptor);
     while (result == dos_ok) {
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
             if (name_still_names(folder.descriptor, path, descriptor)) {
@@ -73,7 +72,7 @@ int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, 
             }
             // Replaced while we waited: the lock to take is the new file's.
             close(descriptor);
-            result = open_for_locking(folder.descriptor, path, descriptor);
+            result = open_for_locking(folder.descriptor, path, make, descriptor);
             continue;
         }
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
@@ -95,6 +94,18 @@ int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, 
     if (descriptor >= 0)
         close(descriptor);
     return result;
+}
+
+}  // namespace
+
+int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder)
+{
+    return take_lock(lock, name, max_wait_milliseconds, folder, false);
+}
+
+int lock_lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder)
+{
+    return take_lock(lock, name, max_wait_milliseconds, folder, true);
 }
 
 FileLock::~FileLock()

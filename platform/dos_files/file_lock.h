@@ -34,5 +34,10 @@ struct FileLock {
 // file system that takes no locks it gives 0 without one.
 int lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder = {});
 
+// The same for a file that only stands for the lock: it is made, empty and
+// private to its owner, where it is not there (and made again when it was
+// removed while we waited), and left in place afterwards.
+int lock_lock_file(FileLock& lock, std::string_view name, int max_wait_milliseconds, const FileFolder& folder = {});
+
 // Releases the lock if it is held.
 void unlock_file(FileLock& lock);

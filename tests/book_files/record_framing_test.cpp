@@ -65,4 +65,33 @@ TEST(RecordFraming, ShortAndUnclosedRecordsAreTakenAsTheyStand)
     EXPECT_TRUE(frame({}).empty());
 }
 
+// Search takes any line that begins with "-" for a separator, but only right
+// after 11 fields does such a line close the record: before them it is a
+// value, and a record already too long goes on to a line in separator form.
+TEST(RecordFraming, ALineBeginningWithAMinusClosesOnlyAfterElevenFields)
+{
+    const struct {
+        const char* what;
+        std::size_t lines_before;  // field lines before the line "-X"
+        std::uint64_t line_count;  // of the one record framed
+        const char* closing;
+    } cases[] = {
+        {"after 11 fields", 11, 11, "-X"},
+        {"after 10, it is the 11th field", 10, 11, "--2"},
+        {"after 12, a record too long goes on", 12, 13, "--2"},
+    };
+    for (const auto& c : cases) {
+        std::deque<std::string> lines = {"--1"};
+        for (std::size_t i = 0; i < c.lines_before; ++i)
+            lines.push_back("V" + std::to_string(i));
+        lines.push_back("-X");
+        if (std::string(c.closing) != "-X")
+            lines.push_back(c.closing);
+        std::vector<FramedRecord> records = frame(lines);
+        ASSERT_EQ(records.size(), 1u) << c.what;
+        EXPECT_EQ(records[0].line_count, c.line_count) << c.what;
+        EXPECT_EQ(records[0].closing_text, c.closing) << c.what;
+    }
+}
+
 }  // namespace

@@ -106,6 +106,31 @@ TEST_F(WholeWrites, ALockWaitedForIsTakenOnTheFileThatReplacedTheOld)
     EXPECT_EQ(lock_file(third, "A.ktk", 0), dos_lock_violation);
 }
 
+// A lock of its own (sync's) needs no file to be there: it makes one,
+// private and empty, and leaves it; one removed is made again, and the lock
+// is the new file's.
+TEST_F(WholeWrites, ALockFileIsMadeWhereNoneIs)
+{
+    FileLock first;
+    ASSERT_EQ(lock_lock_file(first, "A.lock", 0), dos_ok);
+    struct stat status { };
+    ASSERT_EQ(stat("A.lock", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_size, 0);
+    FileLock second;
+    EXPECT_EQ(lock_lock_file(second, "A.lock", 0), dos_lock_violation);
+    EXPECT_EQ(lock_file(second, "A.lock", 0), dos_lock_violation) << "the same lock as lock_file's";
+    std::filesystem::remove("A.lock");
+    EXPECT_EQ(lock_lock_file(second, "A.lock", 0), dos_ok);
+    EXPECT_TRUE(entry_exists("A.lock"));
+    FileLock third;
+    EXPECT_EQ(lock_lock_file(third, "A.lock", 0), dos_lock_violation);
+    unlock_file(first);
+    unlock_file(second);
+    EXPECT_EQ(lock_lock_file(third, "A.lock", 0), dos_ok);
+    EXPECT_TRUE(entry_exists("A.lock")) << "the file stays when the lock goes";
+}
+
 // ---- Appending to a copy ------------------------------------------------------------
 
 TEST_F(WholeWrites, AppendingToACopyReplacesTheFileOnlyWhenClosedWhole)

@@ -321,6 +321,8 @@ def sync_state_seeds():
     write("sync_state", "uploading", lines(b"ktk-sync 1", b"card\tuploading\t0\tu\t/u.vcf\t\t0000000000000000\t"
                                             b"0000000000000000\t" + b"\\x01\\r\\n" + empty_values))
     write("sync_state", "escapes", head + lines(card.replace(b"NITRA", b"\\x7f\\xc3\\x41")))
+    write("sync_state", "card_only", head + lines(b"card\tcard-only\t0\tm-1\t/anna/k/m-1.vcf\t\"e\"\t"
+                                                  b"0000000000000000\t0123456789abcdef\t" + empty_values))
     write("sync_state", "short_card", head + lines(b"card\tagreed\t1"))
     write("sync_state", "unknown_setting", lines(b"ktk-sync 1", b"colour\tred"))
     write("sync_state", "not_a_state", lines(b"--1", b"JAN"))

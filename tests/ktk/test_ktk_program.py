@@ -472,6 +472,9 @@ class CheckAndRepair(Folder):
             ("dash_separator", database([r("A"), r("B")]).replace(b"\r\n--2\r\n", b"\r\n-2\r\n"),
              ["13: separator \"-2\" is not written as", "25: separator \"--3\" out of sequence"]),
             ("short", "--1\r\nA\r\nB\r\n--2\r\n".encode(), ["2: the record of lines 2 to 3 has 2 lines"]),
+            # A line that begins with "-" after a record's 12th line is a value of a record too long.
+            ("long_ending_in_minus", ("--1\r\n" + "A\r\n" * 12 + "-X\r\n--2\r\n").encode(),
+             ["2: the record of lines 2 to 14 has 13 lines"]),
             ("minus_field", database([r("A", "-x12"), r("B")]), ["12: field \"Poznamky\" \"-x12\" begins with \"-\""]),
             ("minus_number_field", database([r("A", "-12"), r("B")]), ["12: field \"Poznamky\" \"-12\" begins"]),
             ("minus_alone_field", database([r("A", "-"), r("B")]), ["12: field \"Poznamky\" \"-\" begins"]),

@@ -85,6 +85,47 @@ TEST_F(DatabaseRewriting, TheFileMustStillBeginWithTheRecordsRead)
     }
 }
 
+// A program that takes no lock may write the file over in place after it
+// was read, even while the rewrite reads it again (the lock keeps only ours
+// and kartoteka out): the rewrite takes it only while it still begins with
+// the bytes read, and else changes nothing.
+TEST_F(DatabaseRewriting, AFileWrittenOverInPlaceSinceItWasReadIsNotRewritten)
+{
+    const std::string three =
+        "--1\r\n" + record_text("A") + "--2\r\n" + record_text("B") + "--3\r\n" + record_text("C") + "--4\r\n";
+    const struct {
+        const char* what;
+        std::string now;      // the file when the rewrite reads it again
+        std::string written;  // the file afterwards, empty where it stays as it is now
+    } cases[] = {
+        {"a record appended since", three + record_text("D") + "--5\r\n",
+         "--1\r\n" + record_text("A") + "--2\r\n" + record_text("B") + "--3\r\n" + record_text("C2") + "--4\r\n" +
+             record_text("D") + "--5\r\n"},
+        {"a record before the changed one removed",
+         "--1\r\n" + record_text("A") + "--2\r\n" + record_text("C") + "--3\r\n", ""},
+        {"a value before it written over",
+         "--1\r\n" + record_text("X") + "--2\r\n" + record_text("B") + "--3\r\n" + record_text("C") + "--4\r\n", ""},
+        {"a record put in before it", "--1\r\n" + record_text("N") + "--2\r\n" + three.substr(5), ""},
+    };
+    for (const auto& c : cases) {
+        write_bytes("A.ktk", three);
+        DatabaseSnapshot snapshot;
+        std::string why;
+        ASSERT_TRUE(read_database_snapshot("A.ktk", FileFolder{}, snapshot, why)) << why;
+        write_bytes("A.ktk", c.now);
+        RecordChanges changes;
+        changes.replaced[3] = record_of("C2");
+        RewriteResult result;
+        int code = rewrite_database("A.ktk", FileFolder{}, snapshot, changes, result);
+        close_database_snapshot(snapshot);
+        EXPECT_EQ(code == dos_ok, !c.written.empty()) << c.what;
+        EXPECT_EQ(read_bytes("A.ktk"), c.written.empty() ? c.now : c.written) << c.what;
+        for (const std::string& entry : {std::string("A.ktk.bak"), std::string("A.ktk.bak2")})
+            if (entry_exists(entry))
+                std::filesystem::remove(entry);
+    }
+}
+
 // A snapshot holds each record's place, not its values: a record is read
 // again from the file held open, in any order, however far from the last
 // one read (the file is larger than the reader's block), and a file

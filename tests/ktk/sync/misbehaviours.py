@@ -162,6 +162,25 @@ LAUGHS = (b'<?xml version="1.0"?><!DOCTYPE d [<!ENTITY a "aaaaaaaaaa">' +
           b']><d:multistatus xmlns:d="DAV:"><d:response><d:href>&j;</d:href></d:response></d:multistatus>')
 
 
+def multiget_leaving_one_out(test):
+    """The cards in step, then one changed there, which a multiget leaves
+    out of its answer (a server that says nothing of an href it lost)."""
+    cards_of_people(test.server)
+    test.sync()
+    test.server.put("card1.vcf", vcard("uid-1", "Eva", "Kráľová", "Senec", "0900 001"))
+
+    def hook(request):
+        if request.method == "REPORT" and b"multiget" in request.body and test.server.authorised(request):
+            hrefs = [href for href in re.findall(rb"<(?:\w+:)?href>([^<]*)</", request.body)
+                     if not href.endswith(b"card1.vcf")]
+            request.answer(207, misbehaving_dav.multistatus([test.server.card_response(href.decode())
+                                                             for href in hrefs]),
+                           [("Content-Type", "application/xml")])
+            return True
+        return False
+    test.server.hook = hook
+
+
 def large_card(test):
     cards_of_people(test.server)
     test.server.cards["card1.vcf"] = test.server.cards["card1.vcf"].replace(

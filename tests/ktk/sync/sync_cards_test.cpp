@@ -21,7 +21,10 @@ struct ProjectionCase {
     std::string card;
     StoredRecord values;
     bool group;
-    const char* problem;  // a piece of it, or "" for none
+    const char* problem;             // a piece of it, or "" for none
+    std::vector<int> fitted = {};    // the fields whose values had to change
+    const char* left_out = nullptr;  // what a card with nothing for a field holds
+    const char* name = "";           // as the card shows it, where the case says
 };
 
 TEST(CardProjection, CardsAsImportWouldStoreThem)
@@ -46,14 +49,57 @@ TEST(CardProjection, CardsAsImportWouldStoreThem)
         {"a group", begin + "FN:Rodina\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n" + end,
          stored({{field_surname, "RODINA"}}), true, ""},
         {"a vCard 4.0 group", begin + "FN:Kruh\r\nKIND:GROUP\r\n" + end, stored({{field_surname, "KRUH"}}), true, ""},
-        {"a character code page 852 lacks", begin + "FN:Jan €uro\r\n" + end,
-         stored({{field_first_name, "JAN"}, {field_surname, "?URO"}}), false, "code page 852"},
-        {"a value too long", begin + "FN:X\r\nNOTE:" + std::string(127, 'a') + "\r\n" + end,
-         stored({{field_surname, "X"}, {field_notes, std::string(127, 'A')}}), false, "126"},
-        {"a first minus", begin + "FN:Eva\r\nNOTE:-- nic\r\n" + end,
-         stored({{field_surname, "EVA"}, {field_notes, "-- NIC"}}), false, "separator"},
-        {"a control character", begin + "FN:Eva\r\nNOTE:a\x1b[2Jb\r\n" + end,
-         stored({{field_surname, "EVA"}, {field_notes, "A\x1b[2JB"}}), false, "control"},
+        // What a record cannot hold as it is, stored as import --fit stores it.
+        {"characters code page 852 lacks",
+         begin + "N:Ødegård;Jørgen;;;\r\nFN:Jørgen Ødegård\r\nNOTE:poplatok 5 € 😀\r\n" + end,
+         stored({{field_first_name, "JORGEN"}, {field_surname, "ODEGARD"}, {field_notes, "POPLATOK 5 EUR"}}),
+         false,
+         "",
+         {field_first_name, field_surname, field_notes},
+         nullptr,
+         "Jørgen Ødegård"},
+        {"a value too long",
+         begin + "FN:X\r\nNOTE:" + std::string(60, 'a') + " " + std::string(70, 'b') + "\r\n" + end,
+         stored({{field_surname, "X"}, {field_notes, std::string(60, 'A')}}),
+         false,
+         "",
+         {field_notes}},
+        {"a first minus",
+         begin + "FN:Eva\r\nNOTE:-- nic\r\n" + end,
+         stored({{field_surname, "EVA"}, {field_notes, " -- NIC"}}),
+         false,
+         "",
+         {field_notes}},
+        {"a control character",
+         begin + "FN:Eva\r\nNOTE:a\x1b[2Jb\r\n" + end,
+         stored({{field_surname, "EVA"}, {field_notes, "A[2JB"}}),
+         false,
+         "",
+         {field_notes}},
+        {"a TAB",
+         begin + "FN:Eva\r\nNOTE:a\tb\r\n" + end,
+         stored({{field_surname, "EVA"}, {field_notes, "A B"}}),
+         false,
+         "",
+         {field_notes}},
+        // Nothing for a record: a card of e-mail addresses, or one whose
+        // every character is one code page 852 has no form for.
+        {"e-mail addresses alone",
+         begin + "FN:eva@example.sk\r\nEMAIL:eva@example.sk\r\nEMAIL:e@example.sk\r\n" + end,
+         {},
+         false,
+         "",
+         {},
+         "EMAIL \u00d72",
+         "eva@example.sk"},
+        {"nothing left in code page 852",
+         begin + "N:Петров;Иван;;;\r\nFN:Иван Петров\r\n" + end,
+         {},
+         false,
+         "none of its values keeps a character",
+         {field_first_name, field_surname},
+         nullptr,
+         "Иван Петров"},
     };
     for (const ProjectionCase& c : cases) {
         CardProjection projection;
@@ -62,6 +108,15 @@ TEST(CardProjection, CardsAsImportWouldStoreThem)
         EXPECT_EQ(projection.values, c.values) << c.what;
         EXPECT_EQ(projection.is_group, c.group) << c.what;
         EXPECT_EQ(projection.uid, "u-1") << c.what;
+        std::vector<int> fitted;
+        for (const FittedValue& value : projection.fitted)
+            fitted.push_back(value.field);
+        EXPECT_EQ(fitted, c.fitted) << c.what;
+        EXPECT_EQ(projection.holds_nothing, c.left_out != nullptr) << c.what;
+        EXPECT_EQ(projection.left_out, c.left_out != nullptr ? c.left_out : "") << c.what;
+        if (*c.name != '\0') {
+            EXPECT_EQ(projection.name, c.name) << c.what;
+        }
         if (*c.problem == '\0') {
             EXPECT_EQ(projection.problem, "") << c.what;
         } else {
@@ -213,6 +268,71 @@ TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
         for (const std::string& line : c.come)
             EXPECT_NE(std::find(got.begin(), got.end(), line), got.end()) << c.what << ": " << line << "\n" << updated;
     }
+}
+
+// A phone's card with what code page 852 lacks keeps it wherever the record
+// did not change it: the record holds its values fitted (Ø as O), the card
+// its own.
+TEST(CardUpdate, WhatCodePage852LacksStaysWhereTheRecordDidNotChangeIt)
+{
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:o-1\r\nFN:Jørgen Ødegård\r\nN:Ødegård;Jørgen;;;\r\n"
+                             "ADR;TYPE=home:;;Øvre gate 1;Oslo;;0150;Norge\r\nNOTE:volať 😀\r\nEND:VCARD\r\n";
+    const struct {
+        const char* what;
+        int field;
+        const char* value;
+        std::vector<std::string> come;
+    } cases[] = {
+        {"the town", field_town, "MARTIN", {"ADR;TYPE=home:;;Øvre gate 1;MARTIN;;0150;Norge"}},
+        {"the first name", field_first_name, "JAN", {"FN:JAN Ødegård", "N:Ødegård;JAN;;;"}},
+        {"the note", field_notes, "NOVá", {"NOTE:NOVÁ"}},  // every letter in capitals
+    };
+    CardProjection before;
+    std::string why;
+    ASSERT_TRUE(project_card(card, before, why)) << why;
+    for (const auto& c : cases) {
+        StoredRecord wanted = before.values;
+        wanted[c.field] = cp852(c.value);
+        std::string updated;
+        ASSERT_TRUE(updated_card_text(card, wanted, updated, why)) << c.what << ": " << why;
+        CardProjection after;
+        ASSERT_TRUE(project_card(updated, after, why));
+        EXPECT_TRUE(same_but_case(after.values, wanted)) << c.what;
+        std::vector<std::string> lines = lines_of(updated);
+        for (const std::string& line : c.come)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.what << ": " << line << "\n"
+                                                                                << updated;
+        // What the record did not change is there as it was.
+        for (const std::string& line : lines_of(card)) {
+            bool rewritable = line.compare(0, 2, "FN") == 0 || line.compare(0, 1, "N") == 0 ||
+                              line.compare(0, 3, "ADR") == 0 || line.compare(0, 4, "NOTE") == 0;
+            if (!rewritable) {
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.what << ": " << line;
+            }
+        }
+        if (c.field != field_notes) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "NOTE:volať 😀"), lines.end()) << c.what;
+        }
+    }
+}
+
+// A field cleared here: its property goes, unless another of its kind
+// would then be read in its place; then it stays with an empty value.
+TEST(CardUpdate, AClearedTelephoneStaysEmptyWhereAnotherWouldStepIn)
+{
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:t-1\r\nN:Nováková;Eva;;;\r\n"
+                             "TEL;TYPE=home:02 1\r\nTEL:0905 2\r\nEND:VCARD\r\n";
+    CardProjection before;
+    std::string why, updated;
+    ASSERT_TRUE(project_card(card, before, why)) << why;
+    ASSERT_EQ(before.values[field_home_telephone], "02 1");
+    StoredRecord wanted = before.values;
+    wanted[field_home_telephone].clear();
+    ASSERT_TRUE(updated_card_text(card, wanted, updated, why)) << why;
+    CardProjection after;
+    ASSERT_TRUE(project_card(updated, after, why));
+    EXPECT_EQ(after.values, wanted) << updated;
+    EXPECT_NE(updated.find("\r\nTEL:0905 2\r\n"), std::string::npos) << updated;
 }
 
 TEST(CardUpdate, AQuotedPrintableValueIsRewrittenAsPlainText)

@@ -8,10 +8,12 @@ import http.server
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 import uuid
 
@@ -67,6 +69,24 @@ def database_records(data):
         assert lines[start + FIELDS] == "--%d" % (len(records) + 2), (start, lines[start + FIELDS])
         records.append(lines[start:start + FIELDS])
     return records
+
+
+def unescaped_state_field(text):
+    """A field of the sync state as it was before the state escaped it."""
+    return re.sub(r"\\(x[0-9A-Fa-f]{2}|.)",
+                  lambda m: {"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(m.group(1)) or chr(int(m.group(1)[1:], 16)),
+                  text)
+
+
+def state_cards(path):
+    """The card lines of a sync state: (state, position, uid, href, 11 agreed values)."""
+    cards = []
+    for line in path.read_bytes().decode().split("\r\n"):
+        fields = line.split("\t")
+        if fields[0] == "card":
+            values = [unescaped_state_field(f) for f in fields[1:]]
+            cards.append((values[0], int(values[1]), values[2], values[3], values[7:]))
+    return cards
 
 
 # khard lists every contact with its fields (as Python literals); this gives
@@ -128,20 +148,78 @@ def khard_contacts(phone):
     return {c["uid"]: [stored(v) for v in c["fields"]] for c in json.loads(result.stdout)}
 
 
+# How often a process is looked at while it should come to wait for a lock,
+# and how long to sleep between two looks: 400 of at most 25 ms, 10 s in all.
+WAIT_ATTEMPTS = 400
+WAIT_PAUSE = 0.025
+
+
+def wait_until_waiting_for_the_sync(process, database):
+    """Waits until `process` (ktk, started for `database`) has the sync's lock
+    file open: it waits for that lock, or holds it. Fails with its output
+    when it ends first."""
+    lock = os.path.realpath(str(database) + ".sync.lock")
+    for _ in range(WAIT_ATTEMPTS):
+        if process.poll() is not None:
+            raise AssertionError("ktk ended (%d) before it waited for the sync:\n%s"
+                                 % (process.returncode, process.communicate()[0]))
+        try:
+            for descriptor in os.listdir("/proc/%d/fd" % process.pid):
+                try:
+                    if os.readlink("/proc/%d/fd/%s" % (process.pid, descriptor)) == lock:
+                        return
+                except OSError:
+                    continue
+        except OSError:
+            pass
+        time.sleep(WAIT_PAUSE)
+    raise AssertionError("ktk never came to wait for the sync's lock %s" % lock)
+
+
+def once_at(wanted, action):
+    """A hook for the proxy's `before` that calls `action()` just before the
+    first request for which `wanted(method, path, headers)` holds, and lets
+    every request through; its `done` tells whether that request came."""
+    def hook(method, path, headers):
+        if not hook.done and wanted(method, path, headers):
+            hook.done = True
+            action()
+        return True
+    hook.done = False
+    return hook
+
+
+def is_fetch(method, path, headers):
+    """The request that fetches cards (addressbook-multiget, of depth 1)."""
+    return method == "REPORT" and headers.get("Depth") == "1"
+
+
+def is_put(method, path, headers):
+    return method == "PUT"
+
+
 class Proxy:
     """A plain HTTP proxy on 127.0.0.1 in front of a real server. Before it
     forwards a request it calls `before(method, path, headers)`; when that
     gives False, or the server cannot be reached, the client's connection is
-    closed without an answer, as when a server dies mid-request. The
-    answer's headers pass through `after(method, headers)`, which gives
-    those sent on (a server that leaves some out). It listens on `host`, an
-    address of this machine."""
+    closed without an answer, as when a server dies mid-request, and when it
+    gives a number, that status is the answer (a server that refuses). Once the
+    server has answered, `answered(method, path, status)` is called before
+    the answer goes back; when that gives False the client's connection is
+    closed instead (the moment right after a write went through, to kill
+    the client there). The answer's headers pass through `after(method,
+    headers)`, which gives those sent on (a server that leaves some out). It
+    listens on `host`, an address of this machine. A hook that fails closes
+    the connection, and close() raises its failure: a client that sends its
+    request again must not hide it."""
 
     def __init__(self, target_port, host="127.0.0.1"):
         self.target_port = target_port
         self.before = lambda method, path, headers: True
         self.after = lambda method, headers: headers
+        self.answered = lambda method, path, status: True
         self.seen = []
+        self.failures = []
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -150,7 +228,17 @@ class Proxy:
             def forward(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
                 outer.seen.append((self.command, self.path))
-                if not outer.before(self.command, self.path, self.headers):
+                try:
+                    verdict = outer.before(self.command, self.path, self.headers)
+                except Exception as failure:  # told by close(), in the test's thread
+                    outer.failures.append(failure)
+                    verdict = False
+                if type(verdict) is int:
+                    self.send_response(verdict)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                if not verdict:
                     self.close_connection = True
                     return
                 headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
@@ -161,6 +249,14 @@ class Proxy:
                     data = answer.read()
                     connection.close()
                 except OSError:
+                    self.close_connection = True
+                    return
+                try:
+                    going_on = outer.answered(self.command, self.path, answer.status)
+                except Exception as failure:
+                    outer.failures.append(failure)
+                    going_on = False
+                if not going_on:
                     self.close_connection = True
                     return
                 self.send_response(answer.status, answer.reason)
@@ -185,6 +281,8 @@ class Proxy:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join(timeout=10)
+        if self.failures:
+            raise self.failures[0]
 
 
 class SyncTest:
@@ -236,6 +334,15 @@ class SyncTest:
                                 cwd=self.folder)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 
+    def start_ktk(self, *args):
+        """ktk started in the background, its output (both streams) in a pipe."""
+        env = dict(os.environ, HOME=str(self.folder))
+        env.pop("KTK_PASSWORD", None)
+        if self.server.authenticates:
+            env["KTK_PASSWORD"] = self.server.password
+        return subprocess.Popen([KTK, *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                                cwd=self.folder, text=True)
+
     def sync(self, *args, expect=0, password=None, url=None):
         """ktk sync, the first time with the book's URL and the user."""
         first = [] if self.state_file.exists() else ["--url", url or self.url] + (
@@ -255,9 +362,20 @@ class SyncTest:
     def assert_phone_holds_the_records(self):
         """khard shows what kartoteka holds, no more and no fewer (the case
         of letters aside: "JáN" is on the phone as "JÁN", or as "Ján" where
-        the phone wrote it so)."""
+        the phone wrote it so), and the state pairs each record with its card
+        where it is."""
         self.assertEqual(sorted(map(in_capitals, self.phone_contacts().values())),
                          sorted(map(in_capitals, self.records())))
+        self.assert_state_points_at_the_records()
+
+    def assert_state_points_at_the_records(self):
+        """Each card of the state that stands for a record names the place
+        of the record that holds what both sides agreed on."""
+        records = self.records()
+        for state, position, uid, href, base in state_cards(self.state_file):
+            if state in ("agreed", "deleted-there") and position > 0:
+                self.assertLessEqual(position, len(records), (state, position, href))
+                self.assertEqual(records[position - 1], base, "the entry of %s names record %d" % (href, position))
 
     def khard(self, *args, answer=None):
         result = subprocess.run(["khard", "-c", str(self.phone.khard_config), *args], capture_output=True, text=True,
@@ -281,6 +399,20 @@ class SyncTest:
         edited.write_text(change(template))
         self.khard("edit", "-i", str(edited), "uid:" + uid, answer="y\n")
         self.phone.sync()
+
+    def touch_on_phone(self, surname):
+        """Writes a contact again on the phone with a property that no field
+        takes: its card gets a new ETag, its values stay as they were. Then
+        the phone syncs."""
+        uid = self.uid_of(surname)
+        for path in self.phone.card_files():
+            text = path.read_bytes().decode()
+            if re.search(r"^UID:%s\r?$" % re.escape(uid), text, re.M):
+                end = "\r\n" if "\r\n" in text else "\n"
+                path.write_bytes(text.replace("END:VCARD", "CATEGORIES:dotknute" + end + "END:VCARD").encode())
+                self.phone.sync()
+                return
+        raise AssertionError("no card file on the phone has the UID %s" % uid)
 
     def remove_on_phone(self, *surnames):
         for surname in surnames:

@@ -13,8 +13,8 @@ import unittest
 import urllib.parse
 
 import dav_servers
-from sync_fixture import (Proxy, SyncTest, database_bytes, in_capitals, khard_contacts, main, record, stored,
-                          yaml_indented, yaml_line)
+from sync_fixture import (Proxy, SyncTest, database_bytes, in_capitals, is_fetch, khard_contacts, main, once_at, record,
+                          stored, yaml_indented, yaml_line)
 
 # Twelve persons: a few deletions go through, more than five wait for --force-delete.
 PEOPLE = [
@@ -178,8 +178,12 @@ class Scenarios(SyncTest):
         records = self.records()
         records[4] = changed(records[4], town="Vranov")
         self.write_records(records)
-        # Told again by the next run, also by one told to be --quiet.
-        for options in ([], ["--quiet"]):
+        # Told again by every run, also by one told to be --quiet and by one
+        # whose token the server no longer knows (the card's ETag is as the
+        # state has it then).
+        for forgotten, options in ((False, []), (False, ["--quiet"]), (True, [])):
+            if forgotten:
+                self.forget_token()
             out, _ = self.sync(*options, expect=3)
             self.assertIn('conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"', out)
             self.assertIn(": 1 conflict\n", out)
@@ -189,11 +193,15 @@ class Scenarios(SyncTest):
         self.assertEqual(self.records()[4][3], "HUMENNé")
         self.assert_phone_holds_the_records()
 
-    def test_a_token_the_server_no_longer_knows_falls_back_to_a_listing(self):
-        self.start_in_step(PEOPLE[:3])
+    def forget_token(self):
+        """The state's sync token made one the server does not know."""
         lines = self.state_file.read_bytes().split(b"\r\n")
         self.state_file.write_bytes(b"\r\n".join(b"token\thttp://zabudnuty/1" if line.startswith(b"token\t") else line
                                                 for line in lines))
+
+    def test_a_token_the_server_no_longer_knows_falls_back_to_a_listing(self):
+        self.start_in_step(PEOPLE[:3])
+        self.forget_token()
         # A card written again as it was gets a new ETag: only a maybe, nothing changes.
         self.edit_on_phone("Kráľová", yaml_line("Note", ""))
         out, _ = self.sync()
@@ -203,6 +211,11 @@ class Scenarios(SyncTest):
         self.edit_on_phone("Kráľová", yaml_line("Note", "nová"))
         out, _ = self.sync()
         self.assertIn("updated here: record 2", out)
+        # A card deleted there is missing from the listing: that is its deletion.
+        self.remove_on_phone("Horváth")
+        self.forget_token()
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 3, PETER HORVáTH; the record is kept", out)
 
     def test_records_appended_during_a_sync_stay_and_go_up_next_time(self):
         proxy = Proxy(self.server.port)
@@ -269,6 +282,9 @@ class Scenarios(SyncTest):
         out, _ = self.sync()
         self.assertIn("deleted here: ANNA NOVá; its card stays on the server", out)
         self.assertEqual(len(self.phone_contacts()), len(PEOPLE))
+        # Written again on the phone, the card has another ETag: the
+        # deletion goes by the ETag it has now.
+        self.touch_on_phone("Nová")
         out, _ = self.sync("--apply-deletions")
         self.assertIn("deleted there: ANNA NOVá", out)
         self.assert_phone_holds_the_records()
@@ -330,7 +346,11 @@ class Scenarios(SyncTest):
         out, _ = self.sync("--force-delete")
         self.assertEqual(out.count("deleted there: "), 3, out)
 
-    def test_cards_no_record_can_hold_are_skipped_with_their_reason(self):
+    def test_cards_a_record_cannot_hold_as_they_are(self):
+        # Stored as import --fit stores them where they can be, each change
+        # told once; left on the server where they hold nothing for a
+        # record, told once; skipped on every run, by the name they show,
+        # where nothing of them is left in code page 852.
         self.start_in_step(PEOPLE[:2])
         self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
                                      "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
@@ -338,11 +358,38 @@ class Scenarios(SyncTest):
                                   "NOTE:poplatok 5 €\r\nEND:VCARD\r\n")
         self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:n-1\r\nFN:Nový Kontakt\r\n"
                                   "N:Kontakt;Nový;;;\r\nTEL;TYPE=cell:0944 1\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:eva@example.sk\r\n"
+                                   "EMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Иван Петров\r\n"
+                                  "N:Петров;Иван;;;\r\nEND:VCARD\r\n")
+        euro = record("Euro", "Banka", notes="poplatok 5 EUR")
+        novy = record("Nový", "Kontakt", phone="0944 1")
         out, _ = self.sync(expect=3)
-        self.assertIn("skipped: RODINA: a group card", out)
-        self.assertIn('skipped: EURO BANKA: field "Poznamky": "€" (U+20AC) is not in code page 852', out)
+        self.assertIn("left on the server: Rodina: a group card, not a person", out)
+        self.assertIn("left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)", out)
+        self.assertIn('fitted: EURO BANKA: field "Poznamky": "poplatok 5 €" \u2192 "poplatok 5 EUR"', out)
         self.assertIn("new here: NOVý KONTAKT", out)
-        self.assertEqual(self.records(), PEOPLE[:2] + [record("Nový", "Kontakt", phone="0944 1")])
+        self.assertIn("skipped: Иван Петров: none of its values keeps a character that code page 852 has", out)
+        self.assertIn("2 new here, 2 left on the server, 1 value fitted, 1 skipped", out)
+        self.assertEqual(sorted(self.records()), sorted(PEOPLE[:2] + [euro, novy]))
+        self.assert_state_points_at_the_records()
+        # What was told once is not told again; what cannot be stored is.
+        out, _ = self.sync(expect=3)
+        self.assertEqual(out.splitlines()[0], "skipped: Иван Петров: none of its values keeps a character that "
+                         "code page 852 has (field \"Meno\": \"Иван\")")
+        self.assertIn("1 skipped", out.splitlines()[-1])
+        # Mended on the phone, both come here; the group stays where it is.
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Ivan Petrov\r\n"
+                                  "N:Petrov;Ivan;;;\r\nNOTE:Иван\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:Eva Pošta\r\n"
+                                   "N:Pošta;Eva;;;\r\nEMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        out, _ = self.sync()
+        self.assertEqual(out.count("new here: "), 2, out)
+        self.assertIn('fitted: IVAN PETROV: field "Poznamky": "Иван" \u2192 ""', out)
+        self.assertEqual(sorted(self.records()),
+                         sorted(PEOPLE[:2] + [euro, novy, record("Ivan", "Petrov"), record("Eva", "Pošta")]))
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
 
     def test_a_card_changed_during_the_sync_is_merged_by_the_next_run(self):
         proxy = Proxy(self.server.port)
@@ -367,6 +414,23 @@ class Scenarios(SyncTest):
         self.sync()
         self.assertEqual(self.records()[1], changed(PEOPLE[1], town="Piešťany", notes="nové číslo"))
         self.assert_phone_holds_the_records()
+
+    def test_a_card_deleted_between_the_listing_and_its_fetch_changes_nothing_here(self):
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        self.start_in_step(PEOPLE[:3])
+        self.edit_on_phone("Kráľová", yaml_line("Note", "zmenená"))
+
+        proxy.before = once_at(is_fetch, lambda: self.remove_on_phone("Kráľová"))
+        out, _ = self.sync(expect=3)
+        self.assertTrue(proxy.before.done)
+        self.assertIn("skipped: record 2, EVA KRáľOVá: the card went from the server during the sync", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("deleted there: record 2, EVA KRáľOVá; the record is kept", out)
+        self.assertEqual(self.records(), PEOPLE[:3])
 
 
 def khard_town(test, surname):
@@ -482,6 +546,15 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         self.assertEqual(code, 2, err)
         self.assertIn("ADRESY.ktk.sync", err)
 
+    def test_a_book_is_chosen_by_its_name_where_the_server_escapes_it(self):
+        self.write_records(PEOPLE[:2])
+        name = "moje kontakty " + self.book.rstrip("/").rsplit("/", 1)[-1]
+        self.server.make_book(name)
+        out, _ = self.sync("--book", name, url=self.server.url)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+        self.assertIn("\nbook\t%s%s/%s/\r\n" % (self.server.url, self.server.user, name.replace(" ", "%20")),
+                      self.state_file.read_bytes().decode())
+
     def test_a_copy_of_the_state_that_a_killed_run_left_goes_with_the_next_run(self):
         proxy = Proxy(self.server.port)
         self.addCleanup(proxy.close)
@@ -504,6 +577,13 @@ class RadicaleSync(Scenarios, unittest.TestCase):
 
     def test_a_no_change_sync_sends_one_request(self):
         self.start_in_step()
+        before = len(self.server.requests_logged())
+        self.sync()
+        self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])
+        # Also after a card was written again (its new ETag is kept).
+        self.touch_on_phone("Kráľová")
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
         before = len(self.server.requests_logged())
         self.sync()
         self.assertEqual(self.server.requests_logged()[before:], [("REPORT", self.book[len(self.server.url) - 1:])])

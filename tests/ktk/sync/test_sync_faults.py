@@ -23,7 +23,7 @@ import urllib.request
 import dav_servers
 import sync_fixture
 import tiny_disk
-from sync_fixture import Proxy, SyncTest, database_bytes, record, stored
+from sync_fixture import Proxy, SyncTest, database_bytes, is_fetch, is_put, once_at, record, stored
 
 # Kill trials: how many, and the seed they are drawn from (printed, so that a
 # failing trial can be run again).
@@ -109,6 +109,7 @@ class Faults(SyncTest, unittest.TestCase):
         self.assertEqual(here, there)
         doubled = sorted({person for person in here if here.count(person) > 1})
         self.assertEqual(doubled, [], "doubled; the state:\n%s" % self.state_file.read_text(errors="replace")[-4000:])
+        self.assert_state_points_at_the_records()
 
     def test_the_server_stopped_mid_sync_is_finished_by_the_next_run(self):
         proxy = Proxy(self.server.port)
@@ -169,12 +170,205 @@ class Faults(SyncTest, unittest.TestCase):
         self.assertEqual(out.count("uploaded: "), 3, out)
         self.assert_same_book()
 
+    def test_a_kill_right_after_a_put_was_answered_then_an_edit_updates_that_card(self):
+        # The server took the new card, and ktk died before it heard so: the
+        # state must know the card's href already, so that the record edited
+        # meanwhile updates that card instead of going up a second time
+        # beside it (and the card coming back as a new record).
+        proxy = self.through_proxy()
+        people = self.in_step(2)
+        self.write_records(people + [record("Nova", "Osoba", "Mesto", notes="id-new")])
+        process = subprocess.Popen([sync_fixture.KTK, "sync", str(self.database)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT,
+                                   env=dict(os.environ, KTK_PASSWORD=self.server.password, HOME=str(self.folder)))
+
+        def kill_once_answered(method, path, status):
+            if method == "PUT":
+                process.kill()
+                return False
+            return True
+        proxy.answered = kill_once_answered
+        process.communicate(timeout=120)
+        self.assertEqual(process.returncode, -signal.SIGKILL)
+        self.assertEqual(len(server_cards(self.server, self.book)), 3)
+        proxy.answered = lambda *args: True
+        code, _, err = self.ktk("edit", self.database, "3", "Mesto=Inde")
+        self.assertEqual(code, 0, err)
+        out, _ = self.sync()
+        self.assertIn("updated there: record 3, NOVA OSOBA", out)
+        self.assertNotIn("uploaded", out)
+        self.assert_same_book()
+        self.assertEqual(len(server_cards(self.server, self.book)), 3)
+
+    def through_proxy(self):
+        """A proxy in front of the server, which the test's syncs go through."""
+        proxy = Proxy(self.server.port)
+        self.addCleanup(proxy.close)
+        self.url = proxy.url + self.book[len(self.server.url):]
+        return proxy
+
+    def in_step(self, count):
+        """`count` persons in the database and on the server."""
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(count)]
+        self.write_records(people)
+        self.sync()
+        return people
+
+    def phone_number_there(self, note, number):
+        """The server's card with the note gets a home telephone, as a phone would give it."""
+        href, text = self.card_href(note)
+        put_card(self.server, self.server.url.rstrip("/") + href,
+                 text.replace("\r\n", "\n").replace("END:VCARD", "TEL;TYPE=home:%s\nEND:VCARD" % number)
+                 .replace("\n", "\r\n"))
+
+    def card_href(self, note):
+        """The href of the server's card with the note (as the test's people have)."""
+        for href, text in server_cards(self.server, self.book).items():
+            if card_key(text)[0] == stored(note):
+                return href, text
+        raise AssertionError("no card with the note %s" % note)
+
+    def test_a_change_there_between_our_put_and_the_last_listing_is_fetched_by_the_next_run(self):
+        # The run takes the book's new sync token after its own writes only
+        # when the changes since are exactly those writes, ETags and all: a
+        # phone that changes or deletes the card ktk just wrote, before ktk
+        # asks what changed, must not be taken for ktk's own write.
+        proxy = self.through_proxy()
+        people = self.in_step(2)
+
+        def changed_there(note):
+            self.phone_number_there(note, "0900 1")
+
+        def deleted_there(note):
+            delete_card(self.server, self.server.url.rstrip("/") + self.card_href(note)[0])
+        cases = [
+            ("changed", 0, changed_there, "updated here: record 1"),
+            ("deleted", 1, deleted_there, "deleted there: record 2, OSOBA CISLO01; the record is kept"),
+        ]
+        for what, place, phone, told in cases:
+            records = self.records()
+            records[place][3] = stored("Inde")
+            self.write_records(records)
+
+            def phone_before_the_listing(method, path, headers):
+                if method == "PUT":
+                    phone_before_the_listing.put = True
+                elif method == "REPORT" and phone_before_the_listing.put and not phone_before_the_listing.done:
+                    phone_before_the_listing.done = True
+                    phone("id-%02d" % place)
+                return True
+            phone_before_the_listing.put = phone_before_the_listing.done = False
+            proxy.before = phone_before_the_listing
+            out, _ = self.sync()
+            self.assertIn("updated there: record %d" % (place + 1), out, what)
+            self.assertTrue(phone_before_the_listing.done, what)
+            proxy.before = lambda *args: True
+            out, _ = self.sync()
+            self.assertIn(told, out, what)
+        self.assertEqual(self.records()[0][6], "0900 1")
+        self.assert_same_book_but_gone_there(1)
+
+    def assert_same_book_but_gone_there(self, gone):
+        """As assert_same_book, with `gone` records whose cards were deleted there kept here."""
+        there = sorted(card_key(text) for text in server_cards(self.server, self.current_book()).values())
+        self.assertEqual(len(self.records()), len(there) + gone, there)
+
+    def test_a_change_there_between_the_listing_and_the_fetch_for_an_update_is_not_undone(self):
+        # The record changed here, so its card is fetched to be updated, and
+        # the phone changes that card before the fetch: the update was
+        # planned on the older version, and would write the phone's change
+        # back; it waits for the next run, which merges both.
+        proxy = self.through_proxy()
+        people = self.in_step(2)
+        code, _, err = self.ktk("edit", self.database, "1", "Mesto=Inde")
+        self.assertEqual(code, 0, err)
+
+        proxy.before = once_at(is_fetch, lambda: self.phone_number_there("id-00", "0900 1"))
+        out, _ = self.sync(expect=3)
+        self.assertTrue(proxy.before.done)
+        self.assertIn("skipped: record 1, OSOBA CISLO00: the card changed on the server during the sync", out)
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("updated here: record 1", out)
+        self.assertIn("updated there: record 1", out)
+        self.assertEqual(self.records()[0], record("Osoba", "Cislo00", "Inde", "0900 1", notes="id-00"))
+        self.assertIn("0900 1", self.card_href("id-00")[1])
+        self.assert_same_book()
+
+    def test_a_merge_while_the_database_is_rewritten_keeps_both_sides_changes(self):
+        # Both sides changed one person, so the card is updated with the
+        # merge and the record rewritten after it; another program rewrites
+        # the database meanwhile, so the run reads it again. The base is
+        # still what both sides last agreed on: the second attempt brings the
+        # phone's change here instead of taking it back from the server.
+        proxy = self.through_proxy()
+        people = self.in_step(2)
+        self.phone_number_there("id-00", "0900 1")
+        records = self.records()
+        records[0][3] = stored("Inde")
+        self.write_records(records)
+
+        def rewritten():
+            now = self.records()
+            now[1][3] = stored("Tam")
+            self.write_records(now)
+        proxy.before = once_at(is_put, rewritten)
+        out, _ = self.sync()
+        self.assertTrue(proxy.before.done)
+        self.assertEqual(self.records(), [record("Osoba", "Cislo00", "Inde", "0900 1", notes="id-00"),
+                                          record("Osoba", "Cislo01", "Tam", notes="id-01")], out)
+        self.assertIn("0900 1", self.card_href("id-00")[1])
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assert_same_book()
+
+    def test_a_card_the_server_refuses_is_skipped_and_the_rest_goes_through(self):
+        proxy = self.through_proxy()
+        people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(3)]
+        self.write_records(people)
+
+        def refuse_the_second(method, path, headers):
+            if method == "PUT":
+                refuse_the_second.puts += 1
+                if refuse_the_second.puts == 2:
+                    return 403
+            return True
+        refuse_the_second.puts = 0
+        proxy.before = refuse_the_second
+        out, _ = self.sync(expect=3)
+        self.assertIn("skipped: record 2, OSOBA CISLO01: the server refused it: ", out)
+        self.assertIn("403", out)
+        self.assertIn("2 uploaded, 1 skipped", out)
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("uploaded: record 2, OSOBA CISLO01", out)
+        self.assert_same_book()
+
+    def test_a_card_deleted_there_before_our_deletion_counts_as_deleted(self):
+        proxy = self.through_proxy()
+        people = self.in_step(12)
+        code, _, err = self.ktk("delete", self.database, "4")
+        self.assertEqual(code, 0, err)
+        href = self.card_href("id-03")[0]
+
+        def phone_deletes_first(method, path, headers):
+            if method == "DELETE":
+                delete_card(self.server, self.server.url.rstrip("/") + href)
+            return True
+        proxy.before = phone_deletes_first
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("deleted there: OSOBA CISLO03, as it was deleted here", out)
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("in step", out)
+        self.assert_same_book()
+
     def test_a_deletion_with_ktk_while_a_sync_waits_on_the_server_is_kept(self):
-        # ktk delete runs while a sync waits for its first PUT (the sync holds
-        # no lock then), and a record much like the deleted one is entered
-        # after it. The sync must take in the state delete wrote: the card of
-        # the removed record is to be deleted there, not paired with the new
-        # record.
+        # ktk delete is started while a sync waits for its first PUT: it
+        # waits for the sync's lock, and then removes the record, and a
+        # record much like the deleted one is entered after it. The next
+        # sync must delete the removed record's card there, not pair it with
+        # the new record.
         proxy = Proxy(self.server.port)
         self.addCleanup(proxy.close)
         self.url = proxy.url + self.book[len(self.server.url):]
@@ -188,21 +382,24 @@ class Faults(SyncTest, unittest.TestCase):
         uid_deleted = re.search(r"^card\t\S+\t4\t(\S+)\t", self.state_file.read_text(), re.M).group(1)
 
         def delete_at_first_put(method, path, headers):
-            if method == "PUT" and not delete_at_first_put.done:
-                delete_at_first_put.done = True
-                code, _, err = self.ktk("delete", self.database, "4")
-                delete_at_first_put.result = (code, err)
-                self.database.write_bytes(self.database.read_bytes() +
-                                          database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--14\r\n"))
+            if method == "PUT" and delete_at_first_put.process is None:
+                delete_at_first_put.process = self.start_ktk("delete", self.database, "4")
+                sync_fixture.wait_until_waiting_for_the_sync(delete_at_first_put.process, self.database)
             return True
-        delete_at_first_put.done = False
+        delete_at_first_put.process = None
         proxy.before = delete_at_first_put
         out, _ = self.sync()
-        self.assertEqual(delete_at_first_put.result[0], 0, delete_at_first_put.result[1])
-        self.assertIn("deleted here: OSOBA CISLO03; its card stays on the server", out)
-        self.assertEqual(out.count("uploaded: "), 2, out)
-        self.assertNotIn("updated there", out)
+        self.assertEqual(out.count("uploaded: "), 1, out)
+        delete_output, _ = delete_at_first_put.process.communicate(timeout=60)
+        self.assertEqual(delete_at_first_put.process.returncode, 0, delete_output)
+        self.database.write_bytes(self.database.read_bytes() +
+                                  database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--14\r\n"))
         self.assertRegex(self.state_file.read_text(), r"(?m)^card\tdeleted-here\t\d+\t%s\t" % re.escape(uid_deleted))
+        proxy.before = lambda *args: True
+        out, _ = self.sync()
+        self.assertIn("deleted here: OSOBA CISLO03; its card stays on the server", out)
+        self.assertEqual(out.count("uploaded: "), 1, out)
+        self.assertNotIn("updated there", out)
         out, _ = self.sync("--apply-deletions")
         self.assertIn("deleted there: OSOBA CISLO03, as it was deleted here", out)
         self.assertNotIn("uploaded", out)
@@ -213,7 +410,8 @@ class Faults(SyncTest, unittest.TestCase):
         # A run that rewrote the database but died before the state file was
         # replaced: the next run must neither undo the edit on the server nor
         # double anything, also where a deletion before the edited record
-        # moved it up.
+        # moved it up, and where a card whose record was deleted here came
+        # back as a record, changed there.
         people = [record("Osoba", "Cislo%02d" % i, "Mesto", notes="id-%02d" % i) for i in range(12)]
         self.write_records(people)
         self.sync()
@@ -224,11 +422,18 @@ class Faults(SyncTest, unittest.TestCase):
                  cards[edited].replace("MESTO", "TAM").replace("\r\n", "\n").replace("\n", "\r\n"))
         delete_card(self.server, self.server.url.rstrip("/") + by_note["ID-02"])
         put_card(self.server, self.book + "novy.vcf", vcard("novy", "Nova Osoba", "Niekde", "id-new"))
+        code, _, err = self.ktk("delete", self.database, "10")
+        self.assertEqual(code, 0, err)
+        back = by_note["ID-09"]
+        put_card(self.server, self.server.url.rstrip("/") + back,
+                 cards[back].replace("MESTO", "ZASE").replace("\r\n", "\n").replace("\n", "\r\n"))
         state_before = self.state_file.read_bytes()
         out, _ = self.sync("--apply-deletions")
         self.assertIn("updated here", out)
         self.assertIn("deleted here", out)
+        self.assertIn("appended again: OSOBA CISLO09, deleted here but changed on the server", out)
         database_after = self.database.read_bytes()
+        self.assert_state_points_at_the_records()
         self.state_file.write_bytes(state_before)
         out, _ = self.sync("--apply-deletions")
         self.assertEqual(self.database.read_bytes(), database_after, out)

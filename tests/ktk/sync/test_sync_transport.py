@@ -105,27 +105,40 @@ class NoEtagOnPut(SyncTest, unittest.TestCase):
         return etags
 
     def test_a_put_answered_without_an_etag_is_followed_by_asking_for_it(self):
+        # A PUT answered with no ETag, or a weak one (which says nothing
+        # about the bytes stored, and which If-Match never matches).
+        def left_out(method, headers):
+            return [(name, value) for name, value in headers if method != "PUT" or name.lower() != "etag"]
+
+        def weakened(method, headers):
+            return [(name, "W/" + value if method == "PUT" and name.lower() == "etag" else value)
+                    for name, value in headers]
         proxy = Proxy(self.server.port)
         self.addCleanup(proxy.close)
-        proxy.after = lambda method, headers: [(name, value) for name, value in headers
-                                               if method != "PUT" or name.lower() != "etag"]
-        self.url = proxy.url + self.book[len(self.server.url):]
-        self.write_records(PEOPLE)
-        moved = [record("Ján", "Kováč", "Senec", "0905 111 222")] + PEOPLE[1:]
-        steps = [("uploaded: ", PEOPLE), ("updated there: ", moved)]
-        for told, records in steps:
-            self.write_records(records)
-            out, _ = self.sync()
-            self.assertEqual(out.count(told), 1 if told.startswith("updated") else len(PEOPLE), out)
-            # Each card's ETag in the state is the one the server gives it.
-            self.assertEqual(sorted(fields[4] for fields in state_lines(self, "card")),
-                             sorted(self.server_etags().values()))
-            seen = len(proxy.seen)
-            out, _ = self.sync()
-            self.assertIn("in step, nothing to do", out)
-            self.assertEqual([method for method, _ in proxy.seen[seen:]], ["REPORT"])
-        self.assert_phone_holds_the_records()
-
+        for number, answer in enumerate([left_out, weakened]):
+            proxy.after = answer
+            book = self.server.make_book("b%d%s" % (number, self.book.rstrip("/").rsplit("/", 1)[-1]))
+            self.url = proxy.url + book[len(self.server.url):]
+            self.database = self.folder / ("B%d.ktk" % number)
+            self.state_file = self.folder / ("B%d.ktk.sync" % number)
+            self.book = book
+            self.phone = dav_servers.Phone(self.folder / ("phone%d" % number), self.server, book)
+            self.write_records(PEOPLE)
+            moved = [record("Ján", "Kováč", "Senec", "0905 111 222")] + PEOPLE[1:]
+            steps = [("uploaded: ", PEOPLE), ("updated there: ", moved)]
+            for told, records in steps:
+                self.write_records(records)
+                out, _ = self.sync()
+                self.assertEqual(out.count(told), 1 if told.startswith("updated") else len(PEOPLE),
+                                 answer.__name__ + "\n" + out)
+                # Each card's ETag in the state is the one the server gives it.
+                self.assertEqual(sorted(fields[4] for fields in state_lines(self, "card")),
+                                 sorted(self.server_etags().values()), answer.__name__)
+                seen = len(proxy.seen)
+                out, _ = self.sync()
+                self.assertIn("in step, nothing to do", out)
+                self.assertEqual([method for method, _ in proxy.seen[seen:]], ["REPORT"], answer.__name__)
+            self.assert_phone_holds_the_records()
 
 if __name__ == "__main__":
     main(sys.argv)

@@ -186,6 +186,8 @@ ROWS = [
     Row("broken XML is refused", listing_text(b"<d:multistatus xmlns:d='DAV:'><d:response>"), [], 2,
         ["no valid multistatus"]),
     Row("a 100 MB card is skipped", large_card, [], 3, ["2 new here", "larger than ktk takes"], False),
+    Row("a card a multiget leaves out changes nothing here", multiget_leaving_one_out, [], 3,
+        ["skipped: record 2, EVA KRáľOVá: the card went from the server during the sync"]),
     Row("500 on PUT skips the card", refused_put, [], 3, ["the server refused it", "1 skipped"], False),
     Row("ETags new at every request change nothing", new_etags_always, [], 0, ["in step, nothing to do"], False,
         lambda t, out, err: t.assertEqual(len(t.records()), 3)),

@@ -73,6 +73,16 @@ TEST(SyncMatching, RecordsFindTheirEntries)
         EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
 }
 
+// Moved by a deletion before it, as it was, a record keeps its own entry
+// even where it resembles the one whose place it took (two of a family).
+TEST(SyncMatching, AMovedRecordKeepsItsEntryBesideOneItResembles)
+{
+    StoredRecord jan = person("JAN", "NOVAK"), jana = person("JANA", "NOVAK"), ivo = person("IVO", "BIELY");
+    std::vector<SyncEntry> entries = {entry_for(jan, 1), entry_for(jana, 2), entry_for(ivo, 3)};
+    EXPECT_EQ(match_records({jana, ivo}, entries), (std::vector<long>{1, 2}));
+    EXPECT_EQ(match_records({jana, jan, ivo}, entries), (std::vector<long>{1, 0, 2})) << "the two swapped";
+}
+
 TEST(SyncMatching, AMovedAndEditedRecordTakesTheNearestEntryItResembles)
 {
     // Both entries resemble the record that moved to place 2 and was edited there.
@@ -83,19 +93,23 @@ TEST(SyncMatching, AMovedAndEditedRecordTakesTheNearestEntryItResembles)
     EXPECT_EQ(match_records(records, entries), (std::vector<long>{-1, 0}));
 }
 
+// Nor does a card with nothing for a record (a group, say), whatever record
+// is typed in that looks like it.
 TEST(SyncMatching, TheCardOfARecordDeletedWithKtkStandsForNoRecord)
 {
     StoredRecord jan = person("JAN", "NOVAK"), eva = person("EVA", "KRALOVA"), ivo = person("IVO", "BIELY");
-    SyncEntry deleted = entry_for(eva, 0);
-    deleted.state = EntryState::deleted_here;
-    std::vector<SyncEntry> entries = {entry_for(jan, 1), deleted, entry_for(ivo, 2)};
-    const MatchCase cases[] = {
-        {"the others at their places", {jan, ivo}, {0, 2}},
-        {"typed in again as it was", {jan, ivo, eva}, {0, 2, -1}},
-        {"much like it", {jan, ivo, person("EVA", "KRALOVA", "ZILINA")}, {0, 2, -1}},
-    };
-    for (const MatchCase& c : cases)
-        EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what;
+    for (EntryState state : {EntryState::deleted_here, EntryState::card_only}) {
+        SyncEntry deleted = entry_for(eva, 0);
+        deleted.state = state;
+        std::vector<SyncEntry> entries = {entry_for(jan, 1), deleted, entry_for(ivo, 2)};
+        const MatchCase cases[] = {
+            {"the others at their places", {jan, ivo}, {0, 2}},
+            {"typed in again as it was", {jan, ivo, eva}, {0, 2, -1}},
+            {"much like it", {jan, ivo, person("EVA", "KRALOVA", "ZILINA")}, {0, 2, -1}},
+        };
+        for (const MatchCase& c : cases)
+            EXPECT_EQ(match_records(c.records, entries), c.expected) << c.what << ", " << static_cast<int>(state);
+    }
 }
 
 TEST(SyncMatching, EqualRecordsAndCardsPairOneToOne)

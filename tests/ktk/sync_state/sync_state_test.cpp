@@ -10,6 +10,7 @@
 
 #include "ktk/sync_state/sync_state.h"
 #include "ktk/text/text_codes.h"
+#include "platform/dos_files/line_survey.h"
 #include "tests/ktk/stored_records.h"
 #include "tests/support/scratch_folder.h"
 
@@ -43,6 +44,8 @@ SyncState sample_state()
     entry.state = EntryState::deleted_here;
     entry.etag = "\"e\"";
     state.entries.push_back(entry);
+    entry.state = EntryState::card_only;
+    state.entries.push_back(entry);
     return state;
 }
 
@@ -58,16 +61,17 @@ TEST_F(SyncStateFile, WrittenPrivateAndReadBackTheSame)
     ASSERT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
     EXPECT_TRUE(exists);
     EXPECT_EQ(sync_state_text(back), sync_state_text(state));
-    ASSERT_EQ(back.entries.size(), 3u);
+    ASSERT_EQ(back.entries.size(), 4u);
     EXPECT_EQ(unpacked_values(back.entries[0].base), unpacked_values(state.entries[0].base));
     EXPECT_EQ(unpacked_values(back.entries[0].base)[field_employment], std::string("X\nY\x01Z\x7F", 7));
     EXPECT_EQ(back.entries[0].state, EntryState::deleted_there);
     EXPECT_EQ(back.entries[1].state, EntryState::uploading);
     EXPECT_EQ(back.entries[2].state, EntryState::deleted_here);
+    EXPECT_EQ(back.entries[3].state, EntryState::card_only);
     EXPECT_EQ(back.token, state.token);
     // Every entry is one line, whatever its values hold.
     std::string text = read_bytes("A.ktk.sync");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
 
     // An existing file replaced keeps being private, also one made readable before.
     chmod("A.ktk.sync", 0644);
@@ -84,6 +88,21 @@ TEST_F(SyncStateFile, AMissingFileIsAnEmptyState)
     EXPECT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", state, exists));
     EXPECT_FALSE(exists);
     EXPECT_TRUE(state.entries.empty());
+}
+
+// A line longer than the file layer reads whole is refused, not taken cut
+// short: a value cut at its end would still make a card line of all its
+// fields.
+TEST_F(SyncStateFile, ALineLongerThanIsReadWholeIsRefused)
+{
+    SyncState state = sample_state();
+    StoredRecord base = unpacked_values(state.entries[0].base);
+    base[field_notes] = std::string(survey_line_limit + 10, 'A');
+    state.entries[0].base = packed_values(base);
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
+    SyncState back;
+    bool exists = false;
+    EXPECT_FALSE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
 }
 
 TEST(SyncStateValues, PackedValuesComeBackAsTheyWere)
