@@ -160,6 +160,38 @@ class Scenarios(SyncTest):
         peter = self.khard("show", "--format", "yaml", "uid:" + self.uid_of("Horváth"))
         self.assertIn("peter@example.sk", peter)
 
+    def test_an_edit_here_keeps_the_phones_spelling_of_what_it_did_not_change(self):
+        # The address book stores a to z in capitals ("Krátka" as "KRáTKA"):
+        # a value it did not change stays as the phone wrote it, a changed
+        # one goes up with every letter in capitals, and neither side sees
+        # a change in the case of letters alone.
+        self.write_records([])
+        self.add_on_phone("kratky", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p-1\r\nFN:Peter Krátky\r\n"
+                                    "N:Krátky;Peter;;;\r\nADR;TYPE=home:;;Krátka 1;Nitra;;949 01;Slovensko\r\n"
+                                    "END:VCARD\r\n")
+        self.sync()
+        code, _, err = self.ktk("edit", self.database, "1", "Ulica=Dlhá 2")
+        self.assertEqual(code, 0, err)
+        out, _ = self.sync()
+        self.assertIn("1 updated there", out)
+        self.phone.sync()
+
+        def phone_lines():
+            [card] = [path.read_text() for path in self.phone.card_files()]
+            return sorted(line for line in card.splitlines() if line.split(":")[0] in ("FN", "N", "ADR;TYPE=home"))
+        self.assertEqual(phone_lines(), ["ADR;TYPE=home:;;DLHÁ 2;Nitra;;949 01;Slovensko", "FN:Peter Krátky",
+                                         "N:Krátky;Peter;;;"])
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        # A change there of another part leaves the record's street as typed here.
+        self.edit_on_phone("Krátky", yaml_indented("Address", "City", "Levice"))
+        out, _ = self.sync()
+        self.assertIn("updated here: record 1", out)
+        self.assertEqual(self.records(), [record("Peter", "Krátky", "Levice", street="Dlhá 2", code="949 01",
+                                                 country="Slovensko")])
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+
     def test_different_fields_changed_on_both_sides_are_merged(self):
         self.start_in_step()
         self.edit_on_phone("Biela", yaml_indented("Phone", "home", "0911 000 111"))
