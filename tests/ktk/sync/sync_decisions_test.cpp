@@ -122,6 +122,28 @@ TEST(SyncDecisions, AConflictNamesItsFieldsAndTheMergeKeepsTheRest)
     EXPECT_EQ(values[field_notes], "ZMENENE TU");
 }
 
+TEST(SyncDecisions, ValuesThatDifferOnlyInCaseAgree)
+{
+    // The record's "DLHá 2" (code page 852) is on the server as "DLHÁ 2":
+    // changed so on both sides, or there alone, it is no change of its own.
+    StoredRecord here = moved_here, there = moved_here;
+    here[field_street] = "DLH\xA0 2";
+    there[field_street] = "DLH\xB5 2";
+    there[field_town] = "ZILINA";
+    StoredRecord values;
+    std::vector<int> conflicts;
+    merge_values(base, here, there, Prefer::none, values, conflicts);
+    EXPECT_EQ(conflicts, std::vector<int>{});
+    EXPECT_EQ(values, here);
+    StoredRecord base_with_street = base;
+    base_with_street[field_street] = "DLH\xA0 2";
+    there = base;
+    there[field_street] = "DLH\xB5 2";
+    merge_values(base_with_street, here, there, Prefer::none, values, conflicts);
+    EXPECT_EQ(conflicts, std::vector<int>{});
+    EXPECT_EQ(values, here);
+}
+
 struct GuardCase {
     const char* what;
     DeletionCounts counts;
