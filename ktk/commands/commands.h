@@ -21,6 +21,7 @@ CommandRun add_create_options(CLI::App& command);
 CommandRun add_konfig_options(CLI::App& command);
 CommandRun add_edit_options(CLI::App& command);
 CommandRun add_delete_options(CLI::App& command);
+CommandRun add_merge_options(CLI::App& command);
 CommandRun add_check_options(CLI::App& command);
 CommandRun add_repair_options(CLI::App& command);
 // In the sync helper alone (ktk hands sync to it before parsing).

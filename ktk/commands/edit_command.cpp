@@ -1,5 +1,4 @@
 // ---- ktk edit: fields of one record changed, the file rewritten whole ---------------------------
-#include <cctype>
 #include <memory>
 
 #include "ktk/commands/command_options.h"
@@ -7,7 +6,6 @@
 #include "ktk/commands/record_blocks.h"
 #include "ktk/commands/record_changing.h"
 #include "ktk/formats/contacts.h"
-#include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 
@@ -20,34 +18,6 @@ struct EditLine {
     std::vector<std::string> assignments;  // FIELD=VALUE ...
     std::vector<std::string> settings;     // --set FIELD=VALUE
 };
-
-// Lower case, accents folded: "psc", "PSČ" and "Psc" name one field.
-std::string folded_field_name(const std::string& utf8)
-{
-    std::string folded;
-    if (!folded_from_utf8(utf8, folded))
-        return {};
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
-
-int field_named(const std::string& name)
-{
-    std::string wanted = folded_field_name(name);
-    for (int field = 0; field < field_count; ++field)
-        if (wanted == folded_field_name(std::string(field_name(field))))
-            return field;
-    return -1;
-}
-
-std::string field_list()
-{
-    std::string names;
-    for (int field = 0; field < field_count; ++field)
-        names += std::string(field == 0 ? "" : ", ") + std::string(field_name(field));
-    return names;
-}
 
 // The new values of the record: each FIELD=VALUE stored as import stores
 // it. False after reporting the first that cannot be.

@@ -51,6 +51,10 @@ const Command commands[] = {
      add_edit_options},
     {"delete", "Remove records and renumber the separators after them, the old file kept as FILE.bak (.bak2, ...)",
      add_delete_options},
+    {"merge",
+     "Find records that stand for one person, show them side by side and merge them, the old file kept as FILE.bak "
+     "(.bak2, ...)",
+     add_merge_options},
     {"check", "List what is wrong in the database, with line numbers", add_check_options},
     {"repair", "Renumber the separators in sequence, keeping the old file as FILE.bak (.bak2, ...)",
      add_repair_options},
@@ -84,10 +88,11 @@ void describe_program(CLI::App& app)
 {
     app.set_version_flag("--version", std::string("ktk ") + KTK_VERSION);
     app.require_subcommand(1);
-    app.footer("Exit codes: 0 success; 1 check found problems, find found nothing, repair left some, konfig "
-               "found no database; "
-               "2 a usage error or a file that cannot be read or written (or a server that cannot be reached); "
-               "3 sync finished with conflicts or skipped cards.\nSee ktk(1).\n");
+    app.footer(
+        "Exit codes: 0 success; 1 check found problems, find found nothing, repair left some, konfig "
+        "found no database; "
+        "2 a usage error or a file that cannot be read or written (or a server that cannot be reached); "
+        "3 sync finished with conflicts or skipped cards, merge left groups whose values disagree.\nSee ktk(1).\n");
 }
 
 int run_ktk(int argc, char** argv)
@@ -103,7 +108,7 @@ int run_ktk(int argc, char** argv)
     end_cleanly_on({SIGINT, SIGTERM, SIGHUP});
     CLI::App app{
         "ktk: the address book's database files from the command line: list, find, export, import, "
-        "create, konfig, edit, delete, check, repair, sync.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
+        "create, konfig, edit, delete, merge, check, repair, sync.\nText is read from and stored in code page 852; what ktk prints is UTF-8, "
         "or the locale's character set.",
         "ktk"};
     describe_program(app);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/layer_files.h"
@@ -24,8 +25,14 @@ struct RecordChange {
 // Locks the database's sync where it has one (waiting up to 10 s for a sync
 // to end) and the database (as long for a record being entered in
 // kartoteka), removes the copies left beside it, and reads its records and
-// its sync state. False after reporting, with nothing held.
-bool open_record_change(RecordChange& change, const std::string& given);
+// its sync state (each record handed to `each` as it is read). False after
+// reporting, with nothing held.
+bool open_record_change(RecordChange& change, const std::string& given, const RecordTaker& each = nullptr);
+
+// Reads the database's records alone, without its lock or its sync state,
+// for a command that only shows what it would change. False after
+// reporting, with nothing held.
+bool open_records_to_read(RecordChange& change, const std::string& given, const RecordTaker& each = nullptr);
 
 // The place in the file (from 1) of the record with the number `given`, the
 // number that list and kartoteka's search show. False after reporting a
@@ -34,8 +41,17 @@ bool place_of_record(const RecordChange& change, const std::string& given, std::
 
 // Writes the changes, keeps the sync state in step and releases the lock.
 // False after reporting; the database is then as it was unless only its sync
-// state could not be written.
-bool finish_record_change(RecordChange& change, const RecordChanges& changes, RewriteResult& result);
+// state could not be written. With `merged`, the changes merge each group of
+// records (places from 1) into its first, and the state follows the merges.
+bool finish_record_change(RecordChange& change, const RecordChanges& changes, RewriteResult& result,
+                          const std::vector<std::vector<std::uint64_t>>* merged = nullptr);
 
 // Releases the lock and the file read, changing nothing.
 void abandon_record_change(RecordChange& change);
+
+// The field named `name` (UTF-8) as the CSV header names it, case and
+// accents aside ("psc", "PSČ" and "Psc" name one field); -1 for none.
+int field_named(const std::string& name);
+
+// "Meno, Priezvisko, ..., Poznamky": the names of the fields.
+std::string field_list();

@@ -63,15 +63,14 @@ bool next_line(FramedReader& reader, SurveyedLine& line)
         return false;
     }
     ++reader.line_number;
-    std::string where = "line " + std::to_string(reader.line_number) + " ";
-    if (line.length > longest_line_read)
-        reader.why = where + "is longer than 255 characters; ktk check tells more";
-    else if (line.bare_line_feeds > 0)
-        reader.why = where + "holds a line feed without a carriage return; ktk check tells more";
-    else if (line.end == LineEnd::cr)
-        reader.why = where + "ends with a carriage return alone; ktk check tells more";
-    if (!reader.why.empty())
+    const char* fault = line.length > longest_line_read ? "is longer than 255 characters"
+                        : line.bare_line_feeds > 0      ? "holds a line feed without a carriage return"
+                        : line.end == LineEnd::cr       ? "ends with a carriage return alone"
+                                                        : nullptr;
+    if (fault != nullptr) {
+        reader.why = "line " + std::to_string(reader.line_number) + " " + fault + "; ktk check tells more";
         return false;
+    }
     reader.fingerprint.add(line.bytes);
     if (line.end == LineEnd::cr_lf)
         reader.fingerprint.add("\r\n");
@@ -213,7 +212,7 @@ int write_renumbered(const std::string& name, const FileFolder& folder, const Re
 }  // namespace
 
 bool read_database_snapshot(const std::string& name, const FileFolder& folder, DatabaseSnapshot& snapshot,
-                            std::string& why)
+                            std::string& why, const RecordTaker& each)
 {
     close_database_snapshot(snapshot);
     snapshot = DatabaseSnapshot{};
@@ -240,6 +239,8 @@ bool read_database_snapshot(const std::string& name, const FileFolder& folder, D
         snapshot.last_number = number_of(separator);
         std::int16_t number = 0;
         snapshot.numbers.push_back(record_number_from_separator(separator, number) ? number : no_record_number);
+        if (each)
+            each(snapshot.hashes.size() - 1, record);
     }
     if (!reader.why.empty()) {
         why = reader.why;

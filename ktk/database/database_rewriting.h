@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -51,12 +52,16 @@ bool snapshot_record(DatabaseSnapshot& snapshot, std::size_t r, StoredRecord& re
 // Lets the file held go.
 void close_database_snapshot(DatabaseSnapshot& snapshot);
 
+// Takes each record as a snapshot reads it: its place (from 0) and values.
+using RecordTaker = std::function<void(std::size_t r, const StoredRecord& record)>;
+
 // Reads the database `name` in `folder` (a snapshot held before is let go). It must be framed as
 // the address book writes it (a separator, then 11 field lines and a
 // separator for each record, CR LF line ends, no line over 255 characters,
-// no Ctrl-Z): false with `why` otherwise, or when it cannot be read.
+// no Ctrl-Z): false with `why` otherwise, or when it cannot be read. With
+// `each`, every record is handed to it as it is read.
 bool read_database_snapshot(const std::string& name, const FileFolder& folder, DatabaseSnapshot& snapshot,
-                            std::string& why);
+                            std::string& why, const RecordTaker& each = nullptr);
 
 // Whether the file still begins with the bytes of the snapshot; `records`
 // gives how many it holds now (more when records were appended since).

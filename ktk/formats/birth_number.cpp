@@ -89,3 +89,9 @@ bool birth_date_from_number(std::string_view number, BirthDate& date)
     date = {year, month, day};
     return true;
 }
+
+std::string birth_number_digits(std::string_view number)
+{
+    BirthDate date;
+    return birth_date_from_number(number, date) ? digits_of(trimmed(number)) : std::string();
+}

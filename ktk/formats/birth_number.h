@@ -5,6 +5,7 @@
 // when a day's numbers ran out.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct BirthDate {
@@ -16,3 +17,7 @@ struct BirthDate {
 // The birth date of a valid number, written as "YYMMDD/XXXX" or without the
 // slash; blanks around it are allowed. False for anything else.
 bool birth_date_from_number(std::string_view number, BirthDate& date);
+
+// The ten (or, before 1954, nine) digits of a valid number, however it is
+// written ("800101/0006", " 8001010006 "); empty for anything else.
+std::string birth_number_digits(std::string_view number);

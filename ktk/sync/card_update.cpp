@@ -9,6 +9,7 @@
 #include "ktk/formats/contacts.h"
 #include "ktk/formats/vcard_reader.h"
 #include "ktk/formats/vcard_writer.h"
+#include "ktk/sync/card_lines.h"
 #include "ktk/sync/card_projection.h"
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/text_codes.h"
@@ -36,23 +37,6 @@ std::string components_text(const std::vector<std::string>& components)
     for (std::size_t i = 0; i < components.size(); ++i)
         out += (i > 0 ? ";" : "") + escaped(components[i]);
     return out;
-}
-
-std::vector<std::string> physical_lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 // The group, name and parameters of a content line, as the text before its
@@ -89,33 +73,6 @@ std::string kept_prefix(const std::string& line)
         prefix += (i > 0 ? ";" : "") + parts[i];
     }
     return prefix;
-}
-
-struct Card {
-    std::vector<std::string> lines;  // physical lines, numbered from 1
-    Vcard vcard;
-    std::vector<std::uint64_t> starts;  // the first line of each content line, in order
-};
-
-// The first line after `line` that starts another content line (or END).
-std::uint64_t next_start(const Card& card, std::uint64_t line)
-{
-    for (std::uint64_t start : card.starts)
-        if (start > line)
-            return start;
-    return card.vcard.end_line;
-}
-
-// The content line that starts at `line`, its folded lines joined.
-std::string unfolded(const Card& card, std::uint64_t line)
-{
-    std::string out = card.lines[line - 1];
-    for (std::uint64_t next = line + 1; next < next_start(card, line); ++next) {
-        const std::string& more = card.lines[next - 1];
-        if (!more.empty() && (more[0] == ' ' || more[0] == '\t'))
-            out.append(more, 1, std::string::npos);
-    }
-    return out;
 }
 
 const VcardProperty* property_at(const Card& card, std::uint64_t line, std::initializer_list<const char*> names)
@@ -287,19 +244,8 @@ std::string written(const Card& card, const Edits& edits)
 bool updated_card_text(const std::string& text, const StoredRecord& wanted, std::string& updated, std::string& why)
 {
     Card card;
-    card.lines = physical_lines(text);
-    VcardReader reader;
-    open_input_text(reader.input, text, "card");
-    if (read_vcard(reader, card.vcard) != VcardRead::card) {
-        why = "the server's card cannot be read: " + reader.error;
+    if (!read_card_lines(text, card, why))
         return false;
-    }
-    card.starts.push_back(card.vcard.begin_line);
-    for (const VcardProperty& property : card.vcard.properties)
-        card.starts.push_back(property.line);
-    if (card.vcard.version_line != 0)
-        card.starts.push_back(card.vcard.version_line);
-    std::sort(card.starts.begin(), card.starts.end());
 
     CardProjection now;
     project_card(text, now, why);

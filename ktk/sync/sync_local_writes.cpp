@@ -251,6 +251,7 @@ bool take_state_of_others(SyncRun& run, bool& changed)
     if (!read_sync_state(run.state_name, run.file.folder, run.state_name, theirs, exists))
         return false;
     take_changes_into_held(run.held, theirs);
+    run.state.merged = theirs.merged;
     return held_sound(run);
 }
 

@@ -208,6 +208,11 @@ void tell_outside(const SyncRun& run)
 
 }  // namespace
 
+void report_line(const SyncRun& run, const std::string& line, bool routine)
+{
+    tell(run, line, routine);
+}
+
 void report_change(SyncRun& run, PlannedChange& change)
 {
     report_change(run, change, change.decision.action);

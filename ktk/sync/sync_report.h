@@ -13,6 +13,10 @@
 void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as);
 void report_change(SyncRun& run, PlannedChange& change);
 
+// Another line of the run on standard output, told as report_change tells
+// a change: a `routine` one only with --verbose or into a log.
+void report_line(const SyncRun& run, const std::string& line, bool routine);
+
 // The summary line (for a run that `failed`, what stopped it, what it did
 // and what it left undone; for a dry run, what it would do), after the
 // hrefs outside the book; with --quiet only for a run that failed or left

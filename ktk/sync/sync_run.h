@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ktk/carddav/dav_client.h"
@@ -106,6 +107,8 @@ struct SyncRun {
     std::vector<StoredRecord> decided;  // the values of the changes that have their own
     std::vector<std::string> reasons;   // why changes are skipped (one reason may serve many)
     SyncTally tally;
+    // The cards that took what merged cards held, each href with its new ETag.
+    std::vector<std::pair<std::string, std::string>> carried;
     bool failed = false;         // a request or a write failed; what was done is kept
     bool lock_given_up = false;  // the wait for the database's lock gave up: not waited for again
 };

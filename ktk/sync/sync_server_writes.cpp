@@ -7,6 +7,7 @@
 #include "ktk/carddav/card_requests.h"
 #include "ktk/sync/card_update.h"
 #include "ktk/sync/sync_local_writes.h"
+#include "ktk/sync/sync_merged_cards.h"
 #include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync/sync_server_view.h"
@@ -314,6 +315,8 @@ void take_token_after_writes(SyncRun& run)
             break;
         }
     }
+    for (const auto& [href, etag] : run.carried)
+        written[card_key(run.book, href)] = etag;
     if (written.empty() || run.new_token.empty())
         return;
     bool only_ours = true;
@@ -336,6 +339,7 @@ bool write_server(SyncRun& run)
         run.failed = true;
         return false;
     }
+    take_merged_cards(run);
     std::uint64_t total = 0, sent = 0, uploads = 0;
     for (const PlannedChange& change : run.plan) {
         total += writes_on_server(change.decision.action) ? 1 : 0;
@@ -347,8 +351,14 @@ bool write_server(SyncRun& run)
         begin_progress("ktk sync: uploading", "", total);
     else
         begin_progress("ktk sync: writing", "changes to the server", total);
+    // Merged cards go last, once the cards they were merged into are written.
+    std::vector<PlannedChange*> merged;
     for (PlannedChange& change : run.plan) {
         bool going_on = true;
+        if (deletes_merged_card(run, change)) {
+            merged.push_back(&change);
+            continue;
+        }
         bool writes = writes_on_server(change.decision.action);
         switch (change.decision.action) {
         case SyncAction::upload:
@@ -372,6 +382,16 @@ bool write_server(SyncRun& run)
         }
         if (writes)
             advance_progress(++sent);
+    }
+    for (PlannedChange* change : merged) {
+        bool carried = carry_merged_card(run, *change);
+        if (run.failed || (carried && !delete_there(run, *change))) {
+            end_progress();
+            return false;
+        }
+        if (change->done)
+            forget_merged_card(run, *change);
+        advance_progress(++sent);
     }
     end_progress();
     return true;

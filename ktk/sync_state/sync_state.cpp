@@ -208,6 +208,8 @@ std::string settings_text(const SyncState& state)
     setting("user", state.user);
     setting("ca-file", state.ca_file);
     setting("token", state.token);
+    for (const MergedCard& card : state.merged)
+        out += "merged\t" + escaped(card.href) + "\t" + escaped(card.into) + "\r\n";
     return out;
 }
 
@@ -238,6 +240,16 @@ bool take_state_line(const std::string& line, std::uint64_t number, SyncState& s
         if (!entry_from(fields, entry, why))
             return false;
         state.entries.push_back(std::move(entry));
+        return true;
+    }
+    if (key == "merged") {
+        MergedCard card;
+        if (fields.size() != 3 || !unescaped(fields[1], card.href) || !unescaped(fields[2], card.into) ||
+            card.href.empty() || card.into.empty()) {
+            why = "a merged card's line that cannot be read";
+            return false;
+        }
+        state.merged.push_back(std::move(card));
         return true;
     }
     std::string value;

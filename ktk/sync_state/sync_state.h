@@ -10,6 +10,8 @@
 //   user   NAME                     (when one was given)
 //   ca-file PATH                    certificates trusted beside the system's (when given)
 //   token  TOKEN                    (when the server gave one)
+//   merged HREF INTO                the card HREF, whose record ktk merge merged
+//                                   into the record of the card INTO
 //   card   STATE POSITION UID HREF ETAG RECORD-HASH CARD-HASH VALUE*11
 //
 // Fields are separated by a tab; in them a backslash, a tab, a line end and
@@ -21,8 +23,10 @@
 // (ktk delete removed the record: the card is to be deleted on the server,
 // and no other record is ever paired with it) or "card-only" (a card with
 // nothing for a record, a group or an e-mail address alone: paired with no
-// record and left as it is; its values are those it shows, POSITION 0).
-// Lines end in CR LF.
+// record and left as it is; its values are those it shows, POSITION 0). A
+// "merged" line stands beside a card deleted here: before the card is
+// deleted on the server, what it holds beyond the record's fields (e-mail
+// addresses, ...) goes to the card INTO. Lines end in CR LF.
 // The file is private to its owner (0600), replaced whole and atomically,
 // and written only while the database's lock is held.
 #pragma once
@@ -53,6 +57,12 @@ struct SyncEntry {
     std::string base;
 };
 
+// A card whose record ktk merge merged into another record.
+struct MergedCard {
+    std::string href;  // the card, deleted here
+    std::string into;  // the href of the card that the merged record keeps
+};
+
 struct SyncState {
     std::string url;
     std::string book;
@@ -60,6 +70,7 @@ struct SyncState {
     std::string ca_file;  // an absolute path
     std::string token;
     std::vector<SyncEntry> entries;
+    std::vector<MergedCard> merged{};
     // A hash of the file's lines as they were read (0 with no file): ktk
     // edit and delete replace the file while a sync runs, and the sync must
     // see that before it writes its own.

@@ -14,13 +14,13 @@ bool read_state_to_follow(const LayerFile& database, FollowedState& followed)
     return read_sync_state(followed.name, database.folder, followed.name, followed.state, followed.exists);
 }
 
-void follow_rewrite(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
-                    const RewriteResult& result)
+namespace {
+
+// Moves the entries paired with the snapshot's records (`paired`) to where
+// their records are after the rewrite.
+void move_entries(std::vector<SyncEntry>& entries, const std::vector<long>& paired, DatabaseSnapshot& snapshot,
+                  const RecordChanges& changes, const RewriteResult& result)
 {
-    if (!followed.exists)
-        return;
-    std::vector<SyncEntry>& entries = followed.state.entries;
-    std::vector<long> paired = match_snapshot_records(snapshot, entries);
     for (std::size_t r = 0; r < paired.size(); ++r) {
         if (paired[r] < 0)
             continue;
@@ -36,6 +36,70 @@ void follow_rewrite(FollowedState& followed, DatabaseSnapshot& snapshot, const R
         }
         auto replaced = changes.replaced.find(place);
         entry.record_hash = replaced != changes.replaced.end() ? hash_of_values(replaced->second) : snapshot.hashes[r];
+    }
+}
+
+// The entry that a group's merged record keeps: that of the first of its
+// records whose card is on the server as agreed; -1 for none.
+long keeper_of(const std::vector<SyncEntry>& entries, const std::vector<long>& paired,
+               const std::vector<std::uint64_t>& places)
+{
+    for (std::uint64_t place : places) {
+        long e = paired[place - 1];
+        if (e >= 0 && entries[static_cast<std::size_t>(e)].state == EntryState::agreed)
+            return e;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void follow_rewrite(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
+                    const RewriteResult& result)
+{
+    if (!followed.exists)
+        return;
+    std::vector<long> paired = match_snapshot_records(snapshot, followed.state.entries);
+    move_entries(followed.state.entries, paired, snapshot, changes, result);
+}
+
+void follow_merges(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
+                   const RewriteResult& result, const std::vector<std::vector<std::uint64_t>>& groups)
+{
+    if (!followed.exists)
+        return;
+    std::vector<SyncEntry>& entries = followed.state.entries;
+    std::vector<long> paired = match_snapshot_records(snapshot, entries);
+    std::vector<long> keepers;
+    keepers.reserve(groups.size());
+    for (const std::vector<std::uint64_t>& places : groups)
+        keepers.push_back(keeper_of(entries, paired, places));
+    std::vector<char> was_agreed(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        was_agreed[e] = entries[e].state == EntryState::agreed ? 1 : 0;
+    move_entries(entries, paired, snapshot, changes, result);
+    std::vector<MergedCard>& merged = followed.state.merged;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (keepers[g] < 0)
+            continue;
+        const std::vector<std::uint64_t>& places = groups[g];
+        SyncEntry& keeper = entries[static_cast<std::size_t>(keepers[g])];
+        auto replaced = changes.replaced.find(places.front());
+        keeper.state = EntryState::agreed;
+        keeper.position = result.new_place[places.front() - 1];
+        keeper.record_hash =
+            replaced != changes.replaced.end() ? hash_of_values(replaced->second) : snapshot.hashes[places.front() - 1];
+        for (std::uint64_t place : places) {
+            long e = paired[place - 1];
+            if (e < 0 || e == keepers[g] || !was_agreed[static_cast<std::size_t>(e)])
+                continue;
+            const std::string& href = entries[static_cast<std::size_t>(e)].href;
+            // A card merged into this one before goes to the card kept now.
+            for (MergedCard& card : merged)
+                if (card.into == href)
+                    card.into = keeper.href;
+            merged.push_back({href, keeper.href});
+        }
     }
 }
 

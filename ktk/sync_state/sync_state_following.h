@@ -6,7 +6,9 @@
 // being paired with another record or uploaded again.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ktk/database/database_rewriting.h"
 #include "ktk/database/layer_files.h"
@@ -27,6 +29,16 @@ bool read_state_to_follow(const LayerFile& database, FollowedState& followed);
 // what became of them.
 void follow_rewrite(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
                     const RewriteResult& result);
+
+// The same for ktk merge, whose changes put each group's merged record in
+// the place of the group's first record (`groups`: places from 1, in file
+// order) and remove the others: the merged record keeps the card of the
+// first record of its group that has one (the next sync updates it), and
+// the group's other cards are to be deleted on the server, each marked as
+// merged into that card, so that what it holds beyond the record's fields
+// goes there first.
+void follow_merges(FollowedState& followed, DatabaseSnapshot& snapshot, const RecordChanges& changes,
+                   const RewriteResult& result, const std::vector<std::vector<std::uint64_t>>& groups);
 
 // Writes the state back (the caller holds the database's lock). False after
 // reporting.

@@ -2,6 +2,7 @@
 #include "ktk/text/terminal_output.h"
 
 #include <cstdio>
+#include <iostream>
 
 #include "ktk/text/locale_text.h"
 #include "ktk/text/messages.h"
@@ -75,4 +76,23 @@ std::string utf8_from_argument(std::string_view argument)
 int output_columns()
 {
     return output_terminal_columns();
+}
+
+bool asking_on_terminal()
+{
+    return input_is_terminal() && output_is_terminal();
+}
+
+bool ask_on_terminal(std::string_view question, std::string& answer)
+{
+    print_text(question);
+    if (std::fflush(stdout) != 0)
+        output_failed = true;
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return false;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    answer = utf8_from_locale(line);
+    return true;
 }

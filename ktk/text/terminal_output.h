@@ -34,3 +34,12 @@ std::string utf8_from_argument(std::string_view argument);
 // The columns to fit a block into: the terminal's width, or 0 (no limit)
 // when standard output is no terminal.
 int output_columns();
+
+// True when standard input and output are both a terminal: someone is
+// there to answer a question.
+bool asking_on_terminal();
+
+// Prints the question (UTF-8, without a line end) and reads the answer, a
+// line typed in the locale's character set, in UTF-8 without its line end.
+// False at the end of the input (Ctrl-D).
+bool ask_on_terminal(std::string_view question, std::string& answer);

@@ -1,6 +1,7 @@
 // ---- Text files line by line, with what the text-file reader hides -------------------
 #include "platform/dos_files/line_survey.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -114,9 +115,23 @@ bool survey_next_line(LineSurvey& survey, SurveyedLine& line)
         return false;
     }
     for (;;) {
-        int c = peek(survey);
-        if (c < 0)
+        if (peek(survey) < 0)
             break;
+        // The bytes up to the next CR, LF or byte 26 of the buffer, taken at once.
+        const char* start = survey.buffer.data() + survey.position;
+        const char* end = survey.buffer.data() + survey.filled;
+        const char* at = start;
+        while (at < end && *at != '\r' && *at != '\n' && *at != end_of_file_byte)
+            ++at;
+        auto run = static_cast<std::size_t>(at - start);
+        if (line.bytes.size() < survey_line_limit)
+            line.bytes.append(start, std::min(run, survey_line_limit - line.bytes.size()));
+        line.length += run;
+        survey.position += run;
+        survey.offset += run;
+        if (at == end)
+            continue;
+        char c = *at;
         if (c == end_of_file_byte) {
             survey.at_end_mark = true;
             line.end = LineEnd::end_mark;
@@ -131,10 +146,9 @@ bool survey_next_line(LineSurvey& survey, SurveyedLine& line)
             }
             break;
         }
-        if (c == '\n')
-            ++line.bare_line_feeds;
+        ++line.bare_line_feeds;
         if (line.bytes.size() < survey_line_limit)
-            line.bytes.push_back(static_cast<char>(c));
+            line.bytes.push_back(c);
         ++line.length;
     }
     return survey.failure == 0;

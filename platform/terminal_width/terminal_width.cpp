@@ -23,3 +23,8 @@ bool error_output_is_terminal()
 {
     return isatty(STDERR_FILENO) != 0;
 }
+
+bool input_is_terminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}

@@ -189,6 +189,17 @@ class SearchFindsImported(AddressBookTest):
         self.assertEqual(book.wait_for_end(timeout=10), 0)
 
 
+def search_finds_nothing(book, term):
+    """From the main screen: a search for `term` that finds no record, back to
+    the main screen."""
+    book.press("3")
+    book.wait_for_text(SEARCH_TERM)
+    book.type_line(term)
+    book.wait_for_text(NOT_FOUND)
+    book.press("Enter")
+    book.wait_for_main_screen()
+
+
 class CreatedAndEditedWithKtk(AddressBookTest):
     """A database made, filled, edited and thinned out by ktk alone: the
     address book started in its folder opens it without asking, search
@@ -210,12 +221,7 @@ class CreatedAndEditedWithKtk(AddressBookTest):
         self.assertEqual([screen.row(1).rstrip(), screen.row(4).rstrip()], ["Meno: SOREN", "Mesto: TRNAVA"])
         book.press("n")
         book.wait_for_main_screen()
-        book.press("3")
-        book.wait_for_text(SEARCH_TERM)
-        book.type_line("kráľová")
-        book.wait_for_text(NOT_FOUND)
-        book.press("Enter")
-        book.wait_for_main_screen()
+        search_finds_nothing(book, "kráľová")
         book.press("2")
         book.type_record(["Zuzana"])
         book.press("5")
@@ -224,6 +230,41 @@ class CreatedAndEditedWithKtk(AddressBookTest):
         self.assertEqual([line.split()[:2] for line in out.splitlines()], [["1", "LUND"], ["2", "ZUZANA"]])
         self.assertEqual(self.ktk("check", "ADRESY.ktk", "--konfig", "konfig.dtb")[:2],
                          (0, "ADRESY.ktk: 2 records, no problems\n"))
+
+
+class MergedWithKtk(AddressBookTest):
+    """Two records of one person merged by ktk: search finds the merged
+    record by a value of each, shows it whole, no longer finds what the
+    merge dropped, and numbers a new record after the renumbered ones."""
+    ktk = ImportDuringRecordEntry.ktk
+
+    def test_search_finds_the_merged_record_by_the_values_of_both(self):
+        jan = [b"JAN", b"NOVAK", b"HLAVNA 5", b"KOSICE", b"", b"", b"0905 123 456", b"", b"", b"", b""]
+        eva = [b"EVA", b"MALA", b"", b"NITRA", *[b""] * 7]
+        jan_again = [b"NOV\xa0K", b"J\xa0N", b"", b"KOSICE", b"SLOVENSKO", b"", b"+421905123456", *[b""] * 4]
+        self.write("ADRESY.ktk", dos_lines(b"--1", *jan, b"--2", *eva, b"--3", *jan_again, b"--4"))
+        self.write("konfig.dtb", dos_lines(b"ADRESY.ktk", b"", b"4"))
+        code, out, err = self.ktk("merge", "ADRESY.ktk", "--apply", "--konfig", "konfig.dtb")
+        self.assertEqual((code, out), (0, "group 1: records 1, 3 merged into one, now record 1\n"), err)
+        book = self.start()
+        book.wait_for_main_screen()
+        merged = ["Meno: JáN", "Priezvisko: NOVáK", "Ulica: HLAVNA 5", "Mesto: KOSICE", "Stat: SLOVENSKO"]
+        for term in ("Slovensko", "Hlavna 5", "Novák"):
+            screen = book.search_for(term)
+            self.assertEqual([screen.row(row).rstrip() for row in range(1, 6)], merged, term)
+            self.assertEqual(screen.row(7).rstrip(), "Telefon domov: 0905 123 456")
+            book.press("n")
+            book.wait_for_main_screen()
+        search_finds_nothing(book, "+421905123456")
+        book.press("2")
+        book.type_record(["Zuzana"])
+        book.press("5")
+        self.assertEqual(book.wait_for_end(timeout=10), 0)
+        code, out, _ = self.ktk("list", "--brief", "ADRESY.ktk")
+        self.assertEqual([line.split()[:2] for line in out.splitlines()], [["1", "NOVáK"], ["2", "MALA"],
+                                                                          ["3", "ZUZANA"]])
+        self.assertEqual(self.ktk("check", "ADRESY.ktk", "--konfig", "konfig.dtb")[:2],
+                         (0, "ADRESY.ktk: 3 records, no problems\n"))
 
 
 if __name__ == "__main__":

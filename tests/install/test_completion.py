@@ -48,7 +48,13 @@ class Completion(unittest.TestCase):
     def test_commands_options_and_values(self):
         cases = [
             ([""], ["--help", "--version", "check", "create", "delete", "edit", "export", "find", "import", "konfig",
-                    "list", "repair", "sync"]),
+                    "list", "merge", "repair", "sync"]),
+            (["merge", "A.ktk", "--"], ["--apply", "--group", "--help", "--konfig", "--preview", "--records",
+                                        "--take"]),
+            (["merge", "A.ktk", "--take", "17:M"], ["17:Meno", "17:Mesto"]),
+            # bash splits the word at the colon
+            (["merge", "A.ktk", "--take", "17", ":", "Tel"], ["Telefon\\ do\\ zamestnania", "Telefon\\ domov"]),
+            (["merge", "--group", "3", "A"], ["ADRESY.ktk"]),
             (["delete", "A.ktk", "--"], ["--duplicates", "--empty", "--help", "--konfig"]),
             (["import", "A.ktk", "--c"], ["--create"]),
             (["edit", "A.ktk", "3", "Tel"], ["Telefon\\ do\\ zamestnania=", "Telefon\\ domov="]),

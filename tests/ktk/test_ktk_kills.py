@@ -64,6 +64,8 @@ class Stopped(base.Folder):
             "repair": ([], full_database(restart=30000), sound, []),
             "edit": (["1", "Meno=edited"], sound, edited_database(), []),
             "delete": (["1"], sound, full_database(count=RECORDS - 1), []),
+            # Every record is the same person: merged into one.
+            "merge": (["--apply"], sound, full_database(count=1), []),
         }
 
     def setUp(self):

@@ -59,7 +59,8 @@ class NoNewFiles(Folder):
         sound = restarted(2000, 2000)
         vcf = self.file("in.vcf", ONE_VCARD)
         commands = [(["repair"], damaged), (["import", "--from", "vcard", vcf], damaged),
-                    (["edit", "1", "Meno=X"], sound), (["delete", "1"], sound)]
+                    (["edit", "1", "Meno=X"], sound), (["delete", "1"], sound),
+                    (["merge", "--apply", "--records", "1,2", "--take", "1:Meno"], sound)]
         for title, prefix, folder_mode, file_mode in self.cases():
             for command, before in commands:
                 with self.subTest(title, command=command[0]):
@@ -104,7 +105,8 @@ class CopiesLeft(Folder):
         # (the copy a killed ktk left, what check and the warning call it)
         strays = [(".A.ktk.%d-1-2a-0.tmp" % ended.pid, "of it"),
                   (".A.ktk.sync.%d-1-2b-0.tmp" % ended.pid, "of its sync state A.ktk.sync")]
-        commands = [["import", "--from", "vcard", vcf], ["repair"], ["edit", "1", "Meno=X"], ["delete", "1"]]
+        commands = [["import", "--from", "vcard", vcf], ["repair"], ["edit", "1", "Meno=X"], ["delete", "1"],
+                    ["merge", "--apply"]]
         for stray, what in strays:
             for command in commands:
                 with self.subTest(stray, command=command[0]):

@@ -72,13 +72,15 @@ ALLOWED = {
     "ktk/export": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/sync_state/", "book_files/",
                    "platform/dos_files/dos_files.h", "platform/dos_files/file_copies.h",
                    "platform/dos_files/folder_entries.h", "platform/dos_files/output_files.h"],
+    # ktk merge beyond the command: records grouped and merged, shown side by side.
+    "ktk/merge": ["ktk/text/", "ktk/database/", "ktk/formats/", "book_files/"],
     # ktk sync's run, linked into the sync helper alone: the only part of ktk
     # above the CardDAV client.
     "ktk/sync": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/import/", "ktk/sync_state/", "ktk/carddav/",
                  "book_files/", "platform/dos_files/file_lock.h", "platform/codepage/charsets.h",
                  "platform/terminal_width/terminal_width.h"],
     # ktk's commands, each on the parts below it; sync's command on the run.
-    "ktk/commands": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/import/", "ktk/export/",
+    "ktk/commands": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/import/", "ktk/export/", "ktk/merge/",
                      "ktk/sync_state/", "book_files/", "platform/dos_files/dos_files.h",
                      "platform/dos_files/file_facts.h", "platform/dos_files/file_lock.h",
                      "platform/dos_files/temporary_copies.h"],

@@ -1,6 +1,8 @@
-// Birth dates from Czech and Slovak birth numbers: only a valid number gives one.
+// Birth dates from Czech and Slovak birth numbers: only a valid number gives
+// one, and its digits.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 
 #include "ktk/formats/birth_number.h"
@@ -43,6 +45,12 @@ TEST(BirthNumber, DatesOfValidNumbersOnly)
         if (valid) {
             EXPECT_EQ((std::tuple{date.year, date.month, date.day}), (std::tuple{c.year, c.month, c.day})) << c.number;
         }
+        // The digits of a valid number, as ktk merge compares numbers.
+        std::string digits;
+        for (const char* at = c.number; *at != '\0'; ++at)
+            if (*at >= '0' && *at <= '9')
+                digits.push_back(*at);
+        EXPECT_EQ(birth_number_digits(c.number), valid ? digits : "") << c.number;
     }
 }
 

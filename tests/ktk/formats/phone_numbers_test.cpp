@@ -29,4 +29,25 @@ TEST(MobileNumber, SlovakAndCzechMobilesOnly)
         EXPECT_EQ(is_mobile_number(number), mobile) << number;
 }
 
+TEST(DialledNumber, OneFormForEachWayOfWritingANumber)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"0905 123 456", "00421905123456"},
+        {"+421 905/123456", "00421905123456"},
+        {"00421-905-123-456", "00421905123456"},
+        {"(02) 1234.5678", "00421212345678"},
+        {"+420 603 123 456", "00420603123456"},
+        {"603 123 456", "603123456"},  // a Czech number without its country stays as it is
+        {"52 123", "52123"},
+        {"0", "0"},
+        {"+421 905 123 456 kl. 2", ""},
+        {"09+05 123 456", ""},
+        {"+", ""},
+        {" / ", ""},
+        {"", ""},
+    };
+    for (const auto& [number, dialled] : cases)
+        EXPECT_EQ(dialled_number(number), dialled) << number;
+}
+
 }  // namespace

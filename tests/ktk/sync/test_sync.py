@@ -13,8 +13,8 @@ import unittest
 import urllib.parse
 
 import dav_servers
-from sync_fixture import (Proxy, SyncTest, database_bytes, in_capitals, is_fetch, khard_contacts, main, once_at, record,
-                          stored, yaml_indented, yaml_line)
+from sync_fixture import (Proxy, SyncTest, capitals, database_bytes, in_capitals, is_fetch, khard_contacts, main,
+                          once_at, record, stored, yaml_indented, yaml_line)
 
 # Twelve persons: a few deletions go through, more than five wait for --force-delete.
 PEOPLE = [
@@ -463,6 +463,46 @@ class Scenarios(SyncTest):
         out, _ = self.sync()
         self.assertIn("deleted there: record 2, EVA KRáľOVá; the record is kept", out)
         self.assertEqual(self.records(), PEOPLE[:3])
+
+    def test_two_cards_of_one_person_merged_here_are_one_contact_there(self):
+        self.start_in_step()
+        self.add_on_phone("jan1", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:jan-1\r\nFN:Ján Novák\r\nN:Novák;Ján;;;\r\n"
+                                  "TEL;TYPE=home:0905 123 456\r\nEMAIL:jan@doma.sk\r\n"
+                                  "ADR;TYPE=home:;;;Košice;;;\r\nEND:VCARD\r\n")
+        self.add_on_phone("jan2", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:jan-2\r\nFN:Jan Novak\r\nN:Novak;Jan;;;\r\n"
+                                  "TEL;TYPE=home:+421905123456\r\nEMAIL;TYPE=work:jan@firma.sk\r\n"
+                                  "TITLE:učiteľ\r\nEND:VCARD\r\n")
+        out, _ = self.sync()
+        self.assertEqual(out.count("new here: "), 2, out)
+        code, out, err = self.ktk("merge", self.database, "--apply")
+        self.assertEqual((code, out.splitlines()), (0, ["group 1: records 13, 14 merged into one, now record 13"]),
+                         err)
+        merged = self.records()[12]
+        self.assertEqual([merged[i] for i in (0, 1, 3, 7)], [stored("Ján"), stored("Novák"), stored("Košice"),
+                                                               stored("učiteľ")])
+        self.assertIn(merged[6], ("0905 123 456", "+421905123456"))
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("updated there: record 13, JáN NOVáK", out)
+        self.assertIn("carried over: EMAIL ×1", out)
+        self.assertEqual(out.count("deleted there: "), 1, out)
+        self.assert_phone_holds_the_records()
+        # khard shows one Ján Novák, and the card that stays holds the
+        # e-mail addresses of both.
+        jans = [line for line in self.khard("list", "--parsable", "-F", "uid,last_name").splitlines()
+                if capitals(line.split("\t")[1]) == capitals("Novák")]
+        self.assertEqual(len(jans), 1, jans)
+        jan = self.khard("show", "--format", "yaml", "uid:" + jans[0].split("\t")[0])
+        self.assertIn("jan@doma.sk", jan)
+        self.assertIn("jan@firma.sk", jan)
+        self.assertEqual(len(list(self.phone.cards.glob("*.vcf"))), len(PEOPLE) + 1)
+        # Nothing doubled by the runs after.
+        state = self.state_file.read_text()
+        self.assertNotIn("merged\t", state)
+        out, _ = self.sync("--apply-deletions")
+        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(len(self.records()), len(PEOPLE) + 1)
+        self.assert_phone_holds_the_records()
+        self.assertEqual(len(list(self.phone.cards.glob("*.vcf"))), len(PEOPLE) + 1)
 
 
 def khard_town(test, surname):

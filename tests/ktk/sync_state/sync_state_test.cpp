@@ -165,4 +165,26 @@ TEST(SyncStateText, DamagedLinesAreRefusedWithTheirNumber)
     EXPECT_TRUE(sync_state_from_lines(lines, state, why, bad_line)) << why;
 }
 
+TEST_F(SyncStateFile, MergedCardsComeBackAndDamagedOnesAreRefused)
+{
+    SyncState state = sample_state();
+    state.merged = {{"/anna/kontakty/a b.vcf", "/anna/kontakty/c\td.vcf"}, {"x.vcf", "y.vcf"}};
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
+    SyncState back;
+    bool exists = false;
+    ASSERT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
+    ASSERT_EQ(back.merged.size(), 2u);
+    EXPECT_EQ(back.merged[0].into, "/anna/kontakty/c\td.vcf");
+    EXPECT_EQ(back.merged[1].href, "x.vcf");
+    EXPECT_EQ(sync_state_text(back), sync_state_text(state));
+    for (const char* damaged : {"merged\tx.vcf", "merged\tx.vcf\t", "merged\t\ty.vcf", "merged\tx\\q\ty.vcf",
+                                "merged\tx.vcf\ty.vcf\tz.vcf"}) {
+        SyncState read;
+        std::string why;
+        std::uint64_t bad_line = 0;
+        EXPECT_FALSE(sync_state_from_lines({"ktk-sync 1", damaged}, read, why, bad_line)) << damaged;
+        EXPECT_EQ(bad_line, 2u) << damaged;
+    }
+}
+
 }  // namespace
