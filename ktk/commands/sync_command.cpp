@@ -12,14 +12,17 @@
 #include "ktk/carddav/password_source.h"
 #include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
+#include "ktk/database/database_appending.h"
 #include "ktk/database/sync_lock.h"
 #include "ktk/sync/sync_attempts.h"
 #include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
+#include "ktk/sync_state/sync_settings.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/progress_line.h"
 #include "ktk/text/terminal_output.h"
 #include "ktk/text/text_codes.h"
+#include "platform/dos_files/file_lock.h"
 
 namespace {
 
@@ -86,12 +89,12 @@ bool find_ca_file(const std::string& given, const std::string& remembered, std::
     return true;
 }
 
-// The URLs a state of an earlier version may hold with user information,
+// The URLs settings of an earlier version may hold with user information,
 // taken without it (a password in them is dropped, never used).
-void clean_state_urls(SyncState& state)
+void clean_setting_urls(SyncSettings& settings)
 {
-    drop_user_from_url(state.url, state.user);
-    drop_user_from_url(state.book, state.user);
+    drop_user_from_url(settings.url, settings.user);
+    drop_user_from_url(settings.book, settings.user);
 }
 
 // The book on the origin of the URL given, which alone is told the password.
@@ -170,32 +173,26 @@ bool find_book(const SyncLine& line, SyncRun& run, const std::string& url, Addre
     return false;
 }
 
-// The server and book: those given, else those the state remembers. A state
-// that pairs the database with another book is not mixed with this one.
-bool choose_book(const SyncLine& line, SyncRun& run)
+// The server, user and certificates: those given, else those remembered.
+bool open_server(const SyncLine& line, SyncRun& run, const SyncSettings& remembered, std::string& url,
+                 std::string& ca_file)
 {
-    SyncState& state = run.state;
-    clean_state_urls(state);
     const std::string& shown = run.file.shown;
-    std::string why, url;
+    std::string why;
     std::string user = line.user;
     if (!take_user_from_url(line.url, url, user, why)) {
         report_error(shown, why);
         return false;
     }
     if (url.empty())
-        url = state.url;
+        url = remembered.url;
     if (url.empty()) {
         report_error(shown, "no server to sync with yet: give its address with --url");
         return false;
     }
-    run.client.user = user.empty() ? state.user : user;
-    if (!find_password(line.password_file, run.client.password, why)) {
-        report_error(shown, why);
-        return false;
-    }
-    std::string ca_file;
-    if (!find_ca_file(line.ca_file, state.ca_file, ca_file, why)) {
+    run.client.user = user.empty() ? remembered.user : user;
+    if (!find_password(line.password_file, run.client.password, why) ||
+        !find_ca_file(line.ca_file, remembered.ca_file, ca_file, why)) {
         report_error(shown, why);
         return false;
     }
@@ -205,9 +202,21 @@ bool choose_book(const SyncLine& line, SyncRun& run)
     }
     run.client.http.ca_file = ca_file;
     run.client.http.timeout_seconds = line.timeout_seconds;
-    bool same_server = state.url.empty() || url == state.url;
-    if (same_server && !state.book.empty() && line.book.empty()) {
-        run.book = state.book;
+    return true;
+}
+
+// The server and book: those given, else those remembered. A state that
+// pairs the database with another book is not mixed with this one.
+bool choose_book(const SyncLine& line, SyncRun& run, SyncSettings& settings)
+{
+    clean_setting_urls(settings);
+    const std::string& shown = run.file.shown;
+    std::string url, ca_file, why;
+    if (!open_server(line, run, settings, url, ca_file))
+        return false;
+    bool same_server = settings.url.empty() || url == settings.url;
+    if (same_server && !settings.book.empty() && line.book.empty()) {
+        run.book = settings.book;
     } else {
         AddressBook chosen;
         if (!find_book(line, run, url, chosen))
@@ -216,15 +225,58 @@ bool choose_book(const SyncLine& line, SyncRun& run)
     }
     if (!on_same_server(run.book, url, shown))
         return false;
+    SyncState& state = run.state;
+    drop_user_from_url(state.book, state.user);
     if (!run.held.entries.empty() && !state.book.empty() && run.book != state.book) {
         report_error(shown, "is paired with the address book " + state.book + " (in " + run.state_name +
                                 "); remove that file to sync with another one");
         return false;
     }
-    state.url = url;
+    settings = SyncSettings{url, run.client.user, run.book, ca_file};
     state.book = run.book;
-    state.user = run.client.user;
-    state.ca_file = ca_file;
+    return true;
+}
+
+// The settings beside the database, else those a state of the first form
+// holds (they move to a file of their own at the next run that writes).
+bool read_settings(SyncRun& run, SyncSettings& settings, bool& exists)
+{
+    exists = false;
+    settings = SyncSettings{};
+    if (!run.settings_name.empty() &&
+        !read_sync_settings(run.settings_name, run.file.folder, run.settings_name, settings, exists))
+        return false;
+    if (!exists)
+        settings = SyncSettings{run.state.url, run.state.user, run.state.book, run.state.ca_file};
+    return true;
+}
+
+// Keeps the settings of this run for the next where they changed (not in a
+// dry run, which changes nothing), under the database's lock as every file
+// beside it. Once they are in their file the state holds none of them.
+bool remember_settings(SyncRun& run, const SyncSettings& settings, const SyncSettings& before, bool exists)
+{
+    SyncState& state = run.state;
+    if (run.settings_name.empty()) {
+        // A name too long for the settings beside it: the state keeps them.
+        state.url = settings.url;
+        state.user = settings.user;
+        state.ca_file = settings.ca_file;
+        return true;
+    }
+    if (run.dry_run || (exists && settings == before))
+        return true;
+    FileLock lock;
+    if (!lock_database(lock, run.file))
+        return false;
+    int result = write_sync_settings(run.settings_name, run.file.folder, settings);
+    if (result != dos_ok) {
+        report_error(run.settings_name, "could not be written: " + dos_error_text(result));
+        return false;
+    }
+    state.url.clear();
+    state.user.clear();
+    state.ca_file.clear();
     return true;
 }
 
@@ -246,10 +298,14 @@ int run_sync(const SyncLine& line)
     FileLock sync_lock;
     if (!line.dry_run && !lock_sync(sync_lock, run.file))
         return exit_failure;
-    bool exists = false;
-    if (!read_held_state(run.state_name, run.file.folder, run.state_name, run.state, run.held, exists))
+    run.settings_name = sync_settings_name(run.file.name);
+    bool exists = false, settings_exist = false;
+    SyncSettings settings, before;
+    if (!read_held_state(run.state_name, run.file.folder, run.state_name, run.state, run.held, exists) ||
+        !read_settings(run, before, settings_exist))
         return exit_failure;
-    if (!choose_book(line, run)) {
+    settings = before;
+    if (!choose_book(line, run, settings) || !remember_settings(run, settings, before, settings_exist)) {
         close_dav_client(run.client);
         return exit_failure;
     }

@@ -14,7 +14,15 @@ PairDecision decided(SyncAction action, const StoredRecord& values = {})
 PairDecision merged(const PairFacts& facts, const SyncOptions& options)
 {
     PairDecision decision;
-    merge_values(facts.base, facts.record, facts.card, options.prefer, decision.values, decision.conflicts);
+    // A base that neither side holds for any field they differ in: each such
+    // field counts as changed on both.
+    StoredRecord unknown;
+    for (int field = 0; !facts.base_known && field < field_count; ++field)
+        if (facts.record[field] != facts.card[field])
+            unknown[field] = facts.record[field].size() > facts.card[field].size() ? facts.record[field] + "?"
+                                                                                   : facts.card[field] + "?";
+    const StoredRecord& base = facts.base_known ? facts.base : unknown;
+    merge_values(base, facts.record, facts.card, options.prefer, decision.values, decision.conflicts);
     if (!decision.conflicts.empty() && options.prefer == Prefer::none) {
         decision.action = SyncAction::conflict;
         decision.values = {};

@@ -47,6 +47,10 @@ struct PairFacts {
     There there = There::unchanged;
     bool marked_deleted_there = false;  // the state says the card went before
     StoredRecord base;
+    // Whether `base` is known: without it (only its hash was kept, and both
+    // sides changed since), every field the two sides hold differently is
+    // taken as changed on both.
+    bool base_known = true;
     StoredRecord record;  // when here is not gone
     StoredRecord card;    // when there is not gone
 };

@@ -71,6 +71,15 @@ PlannedChange decide_card_only(SyncRun& run, long e, long c, bool gone)
     return change_of(SyncAction::append_here, e, -1, c, true);
 }
 
+// The card against what was agreed, where it was fetched (else its version
+// is as agreed, or it is gone).
+There card_against_base(SyncRun& run, long c, std::uint64_t base_hash, const CardDetails& card)
+{
+    if (run.cards[static_cast<std::size_t>(c)].values_hash == base_hash && base_hash != 0)
+        return There::unchanged;
+    return card.projection.problem.empty() ? There::changed : There::unreadable;
+}
+
 PlannedChange decide_entry(SyncRun& run, long e, long r)
 {
     const HeldEntry& held = run.held.entries[static_cast<std::size_t>(e)];
@@ -84,6 +93,13 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
             return change_of(SyncAction::forget, e, r, -1);
         return change_of(SyncAction::upload, e, r, -1, true);
     }
+    // The record's hash as agreed and the card's version as agreed: nothing
+    // to do, told without reading the record (but one whose values sync
+    // sees fitted) or the entry again.
+    bool here_unchanged = r >= 0 && held.base_hash != 0 && record_hash_of(run, r) == held.base_hash;
+    if (here_unchanged && c < 0 && !gone)
+        return change_of(SyncAction::nothing, e, r, c);
+    take_agreed_spelling(run, e, r, c);
     CardDetails card;
     if (c >= 0) {
         card = card_details(run, c);
@@ -92,21 +108,12 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
             return skipped(run, e, r, c, reason);
     }
     PairFacts facts;
-    facts.base = unpacked_values(held_base(run.held, static_cast<std::size_t>(e)));
+    facts.base_known = agreed_values_of(run, e, r, c, facts.base);
     facts.marked_deleted_there = held.state == EntryState::deleted_there;
-    if (r < 0) {
-        facts.here = Here::gone;
-    } else {
+    if (r >= 0)
         facts.record = record_of(run, r);
-        facts.here = facts.record == facts.base ? Here::unchanged : Here::changed;
-    }
-    // The card against the base.
-    if (gone)
-        facts.there = There::gone;
-    else if (c < 0 || card.projection.values == facts.base)
-        facts.there = There::unchanged;
-    else
-        facts.there = card.projection.problem.empty() ? There::changed : There::unreadable;
+    facts.here = r < 0 ? Here::gone : here_unchanged ? Here::unchanged : Here::changed;
+    facts.there = gone ? There::gone : c < 0 ? There::unchanged : card_against_base(run, c, held.base_hash, card);
     if (c >= 0)
         facts.card = card.projection.values;
     else if (!gone)

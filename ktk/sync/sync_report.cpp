@@ -57,8 +57,13 @@ std::string named(SyncRun& run, const PlannedChange& change)
             return card.fits && !card.is_group ? shown_name(details.projection.values) : card_name(details.projection);
         return "the card " + details.href;
     }
-    if (change.entry >= 0)
-        return shown_name(unpacked_values(held_base(run.held, static_cast<std::size_t>(change.entry))));
+    if (change.entry >= 0) {
+        // The values it was agreed on, where the state keeps them.
+        std::string agreed = held_base(run.held, static_cast<std::size_t>(change.entry));
+        if (!agreed.empty())
+            return shown_name(unpacked_values(agreed));
+        return "the card " + entry_at(run, change.entry).href;
+    }
     return shown_name(planned_values(run, change));
 }
 

@@ -77,9 +77,10 @@ struct SyncTally {
 };
 
 struct SyncRun {
-    LayerFile file;          // the database
-    std::string state_name;  // FILE.ktk.sync
-    std::string konfig;      // --konfig, whose counter follows the file
+    LayerFile file;             // the database
+    std::string state_name;     // FILE.ktk.sync
+    std::string settings_name;  // FILE.ktk.sync-settings; empty where the name would be too long
+    std::string konfig;         // --konfig, whose counter follows the file
     SyncOptions options;
     bool dry_run = false;
     bool verbose = false;  // --verbose: every change told, on a terminal too
@@ -129,6 +130,21 @@ bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::stri
 SyncEntry entry_at(SyncRun& run, long e);
 void keep_entry(SyncRun& run, long e, const SyncEntry& entry);
 long add_entry(SyncRun& run, const SyncEntry& entry);
+
+// The values that entry `e` was last agreed on: held in the state, else
+// those of record `r` or card `c` (either -1 for none) where they still
+// hash to them; false where they are not known.
+bool agreed_values_of(SyncRun& run, long e, long r, long c, StoredRecord& base);
+
+// Card `c` of entry `e` (record `r`, or -1), once fetched, with each value
+// that is the agreed one but for the case of its letters spelt as agreed:
+// a record's "JáN" went to the server as "JÁN", and is the same value.
+void take_agreed_spelling(SyncRun& run, long e, long r, long c);
+
+// Keeps the values entry `change.entry` was agreed on in `entry` where
+// they were only its record's or its card's, and the run knows them: the
+// one or the other is about to change, and the next run needs them.
+void hold_agreed_values(SyncRun& run, const PlannedChange& change, SyncEntry& entry);
 
 // Record `r` of the snapshot as sync sees it (its values fitted as a card's
 // are: fit_record), read again from the database held open (empty, with

@@ -12,8 +12,3 @@ int see_server(SyncRun& run);
 
 // Fetches the cards `wanted` (places in run.cards) in batches and reads them.
 int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted);
-
-// The card `c` of entry `e`, once fetched, with each value that is its
-// base's but for the case of its letters taken as the base has it: a
-// record's "JáN" went to the server as "JÁN", and is the same value.
-void take_spelling_of_base(SyncRun& run, long e, long c);

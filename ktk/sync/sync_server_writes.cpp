@@ -59,7 +59,7 @@ bool record_uploads(SyncRun& run)
         if (entry.uid.empty())
             entry.uid = "urn:uuid:" + new_uuid();
         entry.state = EntryState::uploading;
-        entry.etag.clear();
+        set_etag(entry, "");
         StoredRecord values = planned_values(run, change);
         entry.base = packed_values(values);
         entry.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
@@ -102,8 +102,7 @@ bool fetch_for_updates(SyncRun& run)
     if (result != dav_ok || !held_sound(run))
         return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (changes[i]->entry >= 0)
-            take_spelling_of_base(run, changes[i]->entry, wanted[i]);
+        take_agreed_spelling(run, changes[i]->entry, changes[i]->record, wanted[i]);
         const ServerCard& card = run.cards[static_cast<std::size_t>(wanted[i])];
         if (!card.unreadable && card.values_hash != planned_on[i]) {
             changes[i]->look_again = true;
@@ -167,13 +166,13 @@ bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry
     }
     change.card = static_cast<std::int32_t>(c);
     PairFacts facts;
-    facts.base = unpacked_values(entry.base);
+    facts.base_known = agreed_values_of(run, change.entry, change.record, c, facts.base);
     facts.record = values;
-    facts.here = values == facts.base ? Here::unchanged : Here::changed;
+    facts.here = facts.base_known && values == facts.base ? Here::unchanged : Here::changed;
     facts.card = card.projection.values;
-    facts.there = !card.projection.problem.empty() ? There::unreadable
-                  : facts.card == facts.base       ? There::unchanged
-                                                   : There::changed;
+    facts.there = !card.projection.problem.empty()               ? There::unreadable
+                  : facts.base_known && facts.card == facts.base ? There::unchanged
+                                                                 : There::changed;
     PairDecision decision = decide_pair(facts, run.options);
     change.decision.action = decision.action;
     change.decision.conflicts = conflict_bits(decision.conflicts);
@@ -210,7 +209,7 @@ bool upload(SyncRun& run, PlannedChange& change)
             return !run.failed;
         if (outcome == WriteOutcome::done) {
             entry.state = EntryState::agreed;
-            entry.etag = etag;
+            set_etag(entry, etag);
             entry.card_hash = hash_of_values(values);
             keep_entry(run, change.entry, entry);
             change.done = true;
@@ -253,30 +252,53 @@ bool update_card(SyncRun& run, PlannedChange& change)
         return true;
     }
     // The base moves only when both sides hold the values: after a merge the
-    // record here follows later.
-    entry.etag = etag;
-    entry.card_hash = hash_of_values(values);
+    // record here follows later, and until it does the base is held (the
+    // card no longer holds it).
     if (change.decision.action == SyncAction::update_there)
         entry.base = packed_values(values);
+    else
+        hold_agreed_values(run, change, entry);
+    set_etag(entry, etag);
+    entry.card_hash = hash_of_values(values);
     keep_entry(run, change.entry, entry);
     change.done = true;
     report_change(run, change, SyncAction::update_there);
     return true;
 }
 
+// The version of the card to delete: fetched with it, or as this run or an
+// older state kept it, or asked for now where the state keeps only its hash
+// (`gone` when there is no card any more). False after a request that
+// failed; `changed` for a card that is no longer the version agreed on.
+bool version_to_delete(SyncRun& run, PlannedChange& change, const SyncEntry& entry, std::string& etag, bool& gone,
+                       bool& changed)
+{
+    gone = changed = false;
+    etag = change.card >= 0 ? card_details(run, change.card).etag : entry.etag;
+    if (!etag.empty() || entry.etag_hash == 0)
+        return true;
+    if (!went_through(run, change, fetch_etag(run.client, run.book, entry.href, etag)))
+        return false;
+    gone = etag.empty();
+    changed = !gone && hash_of_etag(etag) != entry.etag_hash;
+    return true;
+}
+
 bool delete_there(SyncRun& run, PlannedChange& change)
 {
     SyncEntry entry = entry_at(run, change.entry);
-    std::string etag = change.card >= 0 ? card_details(run, change.card).etag : entry.etag;
     if (!held_sound(run)) {
         run.failed = true;
         return false;
     }
-    WriteOutcome outcome = WriteOutcome::done;
-    int result = delete_card(run.client, run.book, entry.href, etag, outcome);
-    if (!went_through(run, change, result))
+    std::string etag;
+    bool gone = false, changed = false;
+    if (!version_to_delete(run, change, entry, etag, gone, changed))
         return !run.failed;
-    if (outcome == WriteOutcome::precondition_failed) {
+    WriteOutcome outcome = WriteOutcome::done;
+    if (!gone && !changed && !went_through(run, change, delete_card(run.client, run.book, entry.href, etag, outcome)))
+        return !run.failed;
+    if (changed || outcome == WriteOutcome::precondition_failed) {
         change.look_again = true;
         skip(run, change, "the card changed on the server during the sync; the next sync looks again");
         return true;

@@ -10,6 +10,7 @@
 #include "ktk/sync/card_projection.h"
 #include "ktk/sync/card_update.h"
 #include "ktk/text/text_codes.h"
+#include "tests/ktk/crlf_lines.h"
 #include "tests/ktk/stored_records.h"
 
 namespace {
@@ -188,17 +189,6 @@ const std::string phone_card =
     " ////////////////////////////////////////////w==\r\n"
     "NOTE:stará poznámka\r\n"
     "END:VCARD\r\n";
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 struct UpdateCase {
     const char* what;

@@ -34,6 +34,12 @@ PEOPLE = [
 ]
 
 
+def files_beside(database):
+    """Each file in the database's folder: its inode, modification time and size."""
+    return {path.name: (path.stat().st_ino, path.stat().st_mtime_ns, path.stat().st_size)
+            for path in database.parent.iterdir()}
+
+
 def changed(values, **fields):
     names = ["first", "surname", "street", "town", "country", "code", "phone", "employment", "work_phone",
              "birth_number", "notes"]
@@ -55,9 +61,13 @@ class Scenarios(SyncTest):
     def test_first_upload_reaches_the_phone_and_a_second_run_has_nothing_to_do(self):
         self.start_in_step()
         self.assertEqual(os.stat(self.state_file).st_mode & 0o777, 0o600)
+        # A run with nothing to do writes nothing: no file beside the
+        # database is made, replaced or touched.
+        before = files_beside(self.database)
         out, _ = self.sync()
         self.assertIn("in step, nothing to do", out)
         self.assertEqual(self.records(), PEOPLE)
+        self.assertEqual(files_beside(self.database), before)
 
     def test_a_dry_run_tells_and_changes_nothing(self):
         self.start_in_step(PEOPLE[:4])
@@ -195,6 +205,20 @@ class Scenarios(SyncTest):
     def test_different_fields_changed_on_both_sides_are_merged(self):
         self.start_in_step()
         self.edit_on_phone("Biela", yaml_indented("Phone", "home", "0911 000 111"))
+        code, _, err = self.ktk("edit", self.database, "4", "Mesto=Bardejov")
+        self.assertEqual(code, 0, err)
+        out, _ = self.sync()
+        self.assertEqual(self.records()[3], changed(PEOPLE[3], town="Bardejov", phone="0911 000 111"))
+        self.assertIn("updated there", out)
+        self.assertIn("updated here", out)
+        self.assert_phone_holds_the_records()
+
+    def test_different_fields_changed_on_both_sides_outside_ktk_are_merged(self):
+        # The file written by another program, not ktk edit (which keeps the
+        # values agreed on in the state): the agreed values are what each
+        # side kept of them.
+        self.start_in_step()
+        self.edit_on_phone("Biela", yaml_indented("Phone", "home", "0911 000 111"))
         records = self.records()
         records[3] = changed(records[3], town="Bardejov")
         self.write_records(records)
@@ -202,6 +226,25 @@ class Scenarios(SyncTest):
         self.assertEqual(self.records()[3], changed(PEOPLE[3], town="Bardejov", phone="0911 000 111"))
         self.assertIn("updated there", out)
         self.assertIn("updated here", out)
+        self.assert_phone_holds_the_records()
+
+    def test_a_field_changed_on_both_sides_outside_ktk_shows_every_field_they_hold_differently(self):
+        # Where a field changed on both sides of a record written by another
+        # program, what was agreed is not known for the others either: each
+        # field the two hold differently is shown, and nothing is lost.
+        self.start_in_step()
+        self.edit_on_phone("Biela", lambda text: yaml_indented("Address", "City", "Prešov")(
+            yaml_indented("Phone", "home", "0911 000 111")(text)))
+        records = self.records()
+        records[3] = changed(records[3], town="Bardejov")
+        self.write_records(records)
+        out, _ = self.sync(expect=3)
+        self.assertIn('conflict: record 4, MáRIA BIELA: Mesto here "BARDEJOV", there "PREšOV"', out)
+        self.assertIn('Telefon domov here "055 333", there "0911 000 111"', out)
+        self.assertEqual(self.records(), records)
+        self.assertNotIn("uploaded", out)
+        self.sync("--prefer", "here")
+        self.assertEqual(self.records(), records)
         self.assert_phone_holds_the_records()
 
     def test_the_same_field_changed_on_both_sides_is_a_conflict_until_a_side_is_preferred(self):

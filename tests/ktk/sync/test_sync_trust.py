@@ -54,6 +54,7 @@ class Trust(unittest.TestCase):
         self.book = self.url + BOOK[1:]
         self.database = self.folder / "A.ktk"
         self.state = self.folder / "A.ktk.sync"
+        self.settings = self.folder / "A.ktk.sync-settings"
         self.database.write_bytes(database_bytes([]))
         self.env = dict(os.environ, HOME=str(self.folder), KTK_PASSWORD=misbehaving_dav.PASSWORD)
         self.env.pop("TMPDIR", None)
