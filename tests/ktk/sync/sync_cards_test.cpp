@@ -8,6 +8,7 @@
 
 #include "book_files/database_format.h"
 #include "ktk/sync/card_projection.h"
+#include "ktk/sync/card_spelling.h"
 #include "ktk/sync/card_update.h"
 #include "ktk/text/text_codes.h"
 #include "tests/ktk/crlf_lines.h"
@@ -338,6 +339,31 @@ TEST(CardUpdate, AQuotedPrintableValueIsRewrittenAsPlainText)
     EXPECT_NE(updated.find("\r\nN:HOLÝ;Ján;;;\r\n"), std::string::npos) << updated;
     EXPECT_EQ(updated.find("QUOTED-PRINTABLE"), std::string::npos) << updated;
     EXPECT_NE(updated.find("\r\nTEL;HOME;VOICE:02 1\r\n"), std::string::npos) << updated;
+}
+
+// ---- A card spelt back as agreed --------------------------------------------------------------
+
+TEST(CardSpelling, AValueInCapitalsTakesTheSpellingOfTheAgreedPrint)
+{
+    const struct {
+        const char* what;
+        const char *card, *agreed, *spelt;
+    } cases[] = {
+        {"one accented capital", "JÁN", "JáN", "JáN"},
+        {"some of several", "KRÁĽOVÁ", "KRáľOVá", "KRáľOVá"},
+        {"typed in capitals", "KRÁĽOVÁ", "KRÁĽOVá", "KRÁĽOVá"},
+        {"already as agreed", "JÁN", "JÁN", "JÁN"},
+        {"a value changed there", "NOVÝ", "STARý", "NOVÝ"},
+        {"more accented capitals than are tried", "ÁÁÁÁÁÁÁÁÁÁÁÁÁ", "ááááááááááááá", "ÁÁÁÁÁÁÁÁÁÁÁÁÁ"},
+    };
+    for (const auto& c : cases) {
+        StoredRecord agreed = stored({{field_surname, c.agreed}, {field_town, "NITRA"}});
+        StoredRecord card = agreed;
+        card[field_surname] = cp852(c.card);
+        respell_by_print(card, print_of_values(agreed));
+        EXPECT_EQ(card[field_surname], cp852(c.spelt)) << c.what;
+        EXPECT_EQ(card[field_town], "NITRA") << c.what;
+    }
 }
 
 }  // namespace
