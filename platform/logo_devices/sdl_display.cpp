@@ -237,6 +237,10 @@ void SdlDisplay::handle_events()
         }
     }
     sdl_queue_drained = true;
+    // One round trip after events, so that the steps until the next ones
+    // look at the connection once.
+    if (on_x11)
+        settle_x11_replies();
 }
 
 void SdlDisplay::close()

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint64_t each_byte = 0x0101010101010101ull;
@@ -61,11 +65,44 @@ struct Entries {
     bool two_known;  // the foreground has been seen
 };
 
+#if defined(__SSE2__)
+// The row's pixels from `x` on, sixteen at a time while sixteen are left, by
+// the processor's compares of sixteen bytes; `x` ends at the first pixel
+// left. False at a third entry.
+bool make_runs_of_sixteen(const std::uint8_t* source, int width, char* row, const BitmapLayout& layout,
+                          Entries& entries, int& x)
+{
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    const __m128i background = _mm_set1_epi8(static_cast<char>(entries.background));
+    for (; x + 16 <= width; x += 16) {
+        __m128i sixteen = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)), low_nibble);
+        auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, background)) & 0xFFFF);
+        if (others == 0)
+            continue;
+        if (!entries.two_known) {
+            entries.foreground = source[x + std::countr_zero(others)] & 15;
+            entries.two_known = true;
+        }
+        const __m128i foreground = _mm_set1_epi8(static_cast<char>(entries.foreground));
+        auto inked = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, foreground)));
+        if (others != inked)
+            return false;
+        set_eight_pixels_bits(row, x, static_cast<std::uint8_t>(others), layout);
+        set_eight_pixels_bits(row, x + 8, static_cast<std::uint8_t>(others >> 8), layout);
+    }
+    return true;
+}
+#endif
+
 // The bits of one row; false at a third entry.
 bool make_row(const std::uint8_t* source, int width, char* row, const BitmapLayout& layout, Entries& entries)
 {
     const std::uint64_t eight_of_background = each_byte * entries.background;
     int x = 0;
+#if defined(__SSE2__)
+    if (!make_runs_of_sixteen(source, width, row, layout, entries, x))
+        return false;
+#endif
     for (; x + 8 <= width; x += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, source + x, sizeof eight);

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -246,6 +247,14 @@ void put_x11_pixels(const Framebuffer& framebuffer, const ChangedArea& area)
 bool x11_events_waiting()
 {
     return x11.display != nullptr && XEventsQueued(x11.display, QueuedAfterReading) > 0;
+}
+
+void settle_x11_replies()
+{
+    if (x11.connection == nullptr)
+        return;
+    xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(x11.connection);
+    std::free(xcb_get_input_focus_reply(x11.connection, cookie, nullptr));
 }
 
 void stop_x11_pixels()

@@ -25,4 +25,11 @@ void put_x11_pixels(const Framebuffer& framebuffer, const ChangedArea& area);
 // queue: a look at the connection that never blocks.
 bool x11_events_waiting();
 
+// Waits for one answer of the X server, to a request of XCB's own. Xlib
+// keeps the last of its requests that had an answer as pending until an
+// answer to a later request comes, and reads the connection once more for it
+// at every look for events; this is that later answer. For after SDL has
+// handled events, which can send such requests.
+void settle_x11_replies();
+
 void stop_x11_pixels();

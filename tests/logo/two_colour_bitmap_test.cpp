@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BitmapCase{"entries_with_high_bits", {0, 0, 63, 11}, 1, false, -1, 0, 0x30},
                       BitmapCase{"third_entry_in_a_run_of_eight", {0, 0, 63, 11}, 1, false, 20, 3, 0},
                       BitmapCase{"third_entry_in_the_last_pixels", {0, 0, 61, 11}, 1, false, 60, 7, 0},
-                      BitmapCase{"third_entry_before_the_ink", {14, 3, 23, 3}, 1, false, 16, 3, 0}),
+                      BitmapCase{"third_entry_before_the_ink", {14, 3, 23, 3}, 1, false, 16, 3, 0},
+                      BitmapCase{"third_entry_before_the_ink_in_a_wide_row", {14, 3, 45, 3}, 1, false, 16, 3, 0}),
     CaseName());
 
 // An area of one entry is all background: no bit set.
