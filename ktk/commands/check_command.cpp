@@ -51,8 +51,9 @@ void name_copies_of(const LayerFile& file, const std::string& name, const std::s
 void name_copies_beside(const LayerFile& file)
 {
     name_copies_of(file, file.name, "it");
-    std::string state = sync_state_name(file.name);
+    std::string state = sync_state_name(file.name), settings = sync_settings_name(file.name);
     name_copies_of(file, state, "its sync state " + state);
+    name_copies_of(file, settings, "its sync settings " + settings);
 }
 
 }  // namespace

@@ -18,11 +18,8 @@ constexpr int most_attempts = 3;
 // card the server took), and else left as it was.
 void save_if_changed(SyncRun& run)
 {
-    for (const HeldEntry& entry : run.held.entries)
-        if (entry.in_scratch) {
-            save_state(run);
-            return;
-        }
+    if (run.held.changed)
+        save_state(run);
 }
 
 // One attempt: false with `again` when the database changed meanwhile.

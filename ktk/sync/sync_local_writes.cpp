@@ -54,7 +54,7 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
         entry.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
     auto take_card = [&] {
         if (held) {
-            entry.etag = card.etag;
+            set_etag(entry, card.etag);
             entry.card_hash = hash_of_values(card.projection.values);
             if (!card.projection.uid.empty() && entry.uid.empty())
                 entry.uid = card.projection.uid;
@@ -105,12 +105,18 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
         return false;
     case SyncAction::mark_deleted_there:
         entry.state = EntryState::deleted_there;
-        entry.etag.clear();
+        set_etag(entry, "");
+        return true;
+    case SyncAction::report_deleted_here:
+        // Named by what was agreed from now on, its record being gone.
+        hold_agreed_values(run, change, entry);
         return true;
     case SyncAction::conflict:
     case SyncAction::skip:
         // What the server's card holds now is kept beside the base, so that the
-        // next run fetches it again.
+        // next run fetches it again; the base itself is kept where the run
+        // knows it and the record (or card) that held it may change.
+        hold_agreed_values(run, change, entry);
         if (!change.look_again)
             take_card();
         return true;
@@ -133,7 +139,17 @@ bool makes_entry(const PlannedChange& change)
            (action == SyncAction::nothing || action == SyncAction::append || action == SyncAction::leave_there);
 }
 
-void update_state(SyncRun& run, const Places& places)
+// Whether an entry holds the same as before, as the state file would keep it.
+bool same_entry(const SyncEntry& a, const SyncEntry& b)
+{
+    return a.state == b.state && a.position == b.position && a.uid == b.uid && a.href == b.href &&
+           etag_hash_of(a) == etag_hash_of(b) && a.record_hash == b.record_hash && a.card_hash == b.card_hash &&
+           base_hash_of(a) == base_hash_of(b) && state_keeps_values(a) == state_keeps_values(b);
+}
+
+// The state's entries after the run; true when anything in it changed (an
+// entry, or the token), false when the file would be written as it is.
+bool update_state(SyncRun& run, const Places& places)
 {
     std::vector<HeldEntry>& entries = run.held.entries;
     // Room for the new entries at once: growing by doubling would hold the
@@ -153,13 +169,14 @@ void update_state(SyncRun& run, const Places& places)
         if (!new_pair && change.decision.action == SyncAction::nothing && change.card < 0) {
             // Nothing but the record's place and hash can change: the
             // entry's strings stay where they are.
-            HeldEntry& facts = entries[static_cast<std::size_t>(change.entry)];
-            facts.position = static_cast<std::uint32_t>(places.of(change.record));
-            if (change.record >= 0)
-                facts.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
+            auto e = static_cast<std::size_t>(change.entry);
+            std::uint64_t hash = change.record >= 0 ? run.snapshot.hashes[static_cast<std::size_t>(change.record)]
+                                                    : entries[e].record_hash;
+            move_held_entry(run.held, e, static_cast<std::uint32_t>(places.of(change.record)), hash);
             continue;
         }
         SyncEntry entry = new_pair ? SyncEntry{} : entry_at(run, change.entry);
+        const SyncEntry before = entry;
         if (new_pair && change.decision.action != SyncAction::append) {
             CardDetails card = card_details(run, change.card);
             entry.href = card.href;
@@ -170,24 +187,18 @@ void update_state(SyncRun& run, const Places& places)
         bool keeps = update_entry(run, change, entry, places, next_appended);
         if (new_pair)
             change.entry = static_cast<std::int32_t>(add_entry(run, entry));
-        else if (keeps)
+        else if (keeps && !same_entry(entry, before))
             keep_entry(run, change.entry, entry);
         kept[static_cast<std::size_t>(change.entry)] = keeps ? 1 : 0;
     }
-    // The entries that go are dropped in place, without a second copy of the rest.
-    std::size_t next = 0;
-    for (std::size_t e = 0; e < entries.size(); ++e)
-        if (kept[e]) {
-            if (next != e)
-                entries[next] = entries[e];
-            ++next;
-        }
-    entries.resize(next);
+    drop_held_entries(run.held, kept);
     bool look_again = run.failed;
     for (const PlannedChange& change : run.plan)
         look_again = look_again || change.look_again;
-    if (!look_again)
+    bool token_changed = !look_again && run.state.token != run.new_token;
+    if (token_changed)
         run.state.token = run.new_token;
+    return token_changed || run.held.changed;
 }
 
 // Appends alone go through the all-or-nothing append; any other change
@@ -214,7 +225,8 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
             places.of_record[r] = result.new_place[r];
         places.first_appended = result.records - changes.appended.size() + 1;
         last_number = result.last_number;
-        print_text("ktk sync: the old database is kept as " + result.backup + "\n");
+        if (!run.quiet)
+            print_text("ktk sync: the old database is kept as " + result.backup + "\n");
         return true;
     }
     DatabaseAppend append;
@@ -259,12 +271,23 @@ int write_state_locked(SyncRun& run)
     return write_held_state(run.state_name, run.file.folder, run.state, run.held);
 }
 
+// The database's lock, waited for once a run: after one wait that gave up
+// (a record being entered), the run does not keep the address book waiting
+// again, nor tells it twice.
+bool lock_once(SyncRun& run, FileLock& lock)
+{
+    if (run.lock_given_up)
+        return false;
+    run.lock_given_up = !lock_database(lock, run.file);
+    return !run.lock_given_up;
+}
+
 }  // namespace
 
 bool save_state(SyncRun& run)
 {
     FileLock lock;
-    if (!lock_database(lock, run.file))
+    if (!lock_once(run, lock))
         return false;
     remove_copies_left(run.file);
     bool changed = false;
@@ -303,7 +326,7 @@ LocalOutcome write_here(SyncRun& run)
         }
     }
     FileLock lock;
-    if (!lock_database(lock, run.file))
+    if (!lock_once(run, lock))
         return LocalOutcome::failed;
     std::uint64_t records_now = 0;
     remove_copies_left(run.file);
@@ -329,8 +352,8 @@ LocalOutcome write_here(SyncRun& run)
     for (PlannedChange& change : run.plan)
         if (is_settled(change))
             report_change(run, change);
-    update_state(run, places);
-    int result = write_state_locked(run);
+    // A run that changed nothing here writes no state either.
+    int result = update_state(run, places) ? write_state_locked(run) : dos_ok;
     unlock_file(lock);  // the konfig is followed without holding the database
     if (result != dos_ok) {
         report_error(run.state_name, "could not be written: " + dos_error_text(result));

@@ -77,13 +77,17 @@ struct SyncTally {
 };
 
 struct SyncRun {
-    LayerFile file;          // the database
-    std::string state_name;  // FILE.ktk.sync
-    std::string konfig;      // --konfig, whose counter follows the file
+    LayerFile file;             // the database
+    std::string state_name;     // FILE.ktk.sync
+    std::string settings_name;  // FILE.ktk.sync-settings; empty where the name would be too long
+    std::string konfig;         // --konfig, whose counter follows the file
     SyncOptions options;
     bool dry_run = false;
+    bool verbose = false;  // --verbose: every change told, on a terminal too
+    bool quiet = false;    // --quiet: nothing but what asks for attention
     DavClient client;
-    std::string book;  // the address book's URL
+    std::string book;           // the address book's URL
+    bool book_to_make = false;  // a dry run's book that --create-book would make: an empty one, not asked
 
     SyncState state;   // the settings; its entries are those of `held`
     HeldEntries held;  // the state's entries, their strings on disk
@@ -106,7 +110,8 @@ struct SyncRun {
     SyncTally tally;
     // The cards that took what merged cards held, each href with its new ETag.
     std::vector<std::pair<std::string, std::string>> carried;
-    bool failed = false;  // a request or a write failed; what was done is kept
+    bool failed = false;         // a request or a write failed; what was done is kept
+    bool lock_given_up = false;  // the wait for the database's lock gave up: not waited for again
 };
 
 // How many hrefs outside the book a summary names.
@@ -125,6 +130,21 @@ bool listed_version(SyncRun& run, std::uint64_t at, std::string& href, std::stri
 SyncEntry entry_at(SyncRun& run, long e);
 void keep_entry(SyncRun& run, long e, const SyncEntry& entry);
 long add_entry(SyncRun& run, const SyncEntry& entry);
+
+// The values that entry `e` was last agreed on: held in the state, else
+// those of record `r` or card `c` (either -1 for none) where they still
+// hash to them; false where they are not known.
+bool agreed_values_of(SyncRun& run, long e, long r, long c, StoredRecord& base);
+
+// Card `c` of entry `e` (record `r`, or -1), once fetched, with each value
+// that is the agreed one but for the case of its letters spelt as agreed:
+// a record's "JáN" went to the server as "JÁN", and is the same value.
+void take_agreed_spelling(SyncRun& run, long e, long r, long c);
+
+// Keeps the values entry `change.entry` was agreed on in `entry` where
+// they were only its record's or its card's, and the run knows them: the
+// one or the other is about to change, and the next run needs them.
+void hold_agreed_values(SyncRun& run, const PlannedChange& change, SyncEntry& entry);
 
 // Record `r` of the snapshot as sync sees it (its values fitted as a card's
 // are: fit_record), read again from the database held open (empty, with

@@ -6,11 +6,11 @@
 #include <unordered_set>
 
 #include "ktk/carddav/card_requests.h"
-#include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/hash_index.h"
 #include "ktk/sync_state/sync_matching.h"
 #include "ktk/text/messages.h"
+#include "ktk/text/progress_line.h"
 
 namespace {
 
@@ -86,6 +86,10 @@ int list_changes(SyncRun& run, Listing& listing)
         run.outside_count = 0;
         run.outside_shown.clear();
     };
+    if (run.book_to_make) {
+        listing.full = true;
+        return dav_ok;
+    }
     if (!run.state.token.empty()) {
         int result = read_changes(run.client, run.book, run.state.token, changed, removed, run.new_token, outside);
         if (result != dav_status)
@@ -126,25 +130,31 @@ void note_fetched(SyncRun& run, long c, const FetchedCard& fetched)
 // What see_server learns of the state's entries while it takes a listing in.
 struct EntryView {
     HashIndex by_key;                // the entries by the hash of their card's key; a hit is compared in full
+    bool indexed = false;            // by_key is made (only for a listing that names cards)
     std::vector<char> changed_here;  // each entry's record changed here: its card may be changed there
+    std::vector<char> has_record;    // each entry's record is found
     std::vector<char> listed;        // the listing names each entry's card
     std::vector<long> wanted;        // the cards to fetch, places in run.cards
 };
 
+// The entries by their cards' keys, made when a listing first names a card:
+// a run that the server tells nothing new reads no entry again.
 void index_entries(SyncRun& run, EntryView& view)
 {
+    if (view.indexed)
+        return;
+    view.indexed = true;
     std::size_t entries = run.held.entries.size();
     view.by_key.pairs.reserve(entries);
     for (std::size_t e = 0; e < entries; ++e)
         add_to_index(view.by_key, hash_of_key(card_key(run.book, entry_at(run, static_cast<long>(e)).href)), e);
     sort_index(view.by_key);
-    view.changed_here.assign(entries, 0);
-    view.listed.assign(entries, 0);
 }
 
 // The entry of the card at `href`; -1 for a card the state does not know.
-long entry_of_href(SyncRun& run, const EntryView& view, const std::string& href)
+long entry_of_href(SyncRun& run, EntryView& view, const std::string& href)
 {
+    index_entries(run, view);
     std::string key = card_key(run.book, href);
     return find_in_index(view.by_key, hash_of_key(key), [&](std::uint64_t e) {
         return card_key(run.book, entry_at(run, static_cast<long>(e)).href) == key;
@@ -154,6 +164,10 @@ long entry_of_href(SyncRun& run, const EntryView& view, const std::string& href)
 // The entries whose record changed here: their cards may be changed there.
 void note_changed_here(SyncRun& run, EntryView& view)
 {
+    std::size_t entries = run.held.entries.size();
+    view.changed_here.assign(entries, 0);
+    view.has_record.assign(entries, 0);
+    view.listed.assign(entries, 0);
     std::vector<long> record_entry = match_held_records(run.snapshot, run.held);
     for (std::size_t r = 0; r < record_entry.size(); ++r) {
         if (record_entry[r] < 0)
@@ -161,7 +175,8 @@ void note_changed_here(SyncRun& run, EntryView& view)
         // By the hashes alone: this only says which cards' texts to keep,
         // and an update whose card has no text fetches it again.
         auto e = static_cast<std::size_t>(record_entry[r]);
-        view.changed_here[e] = run.snapshot.hashes[r] != run.held.entries[e].base_hash ? 1 : 0;
+        view.changed_here[e] = record_hash_of(run, static_cast<long>(r)) != run.held.entries[e].base_hash ? 1 : 0;
+        view.has_record[e] = 1;
     }
 }
 
@@ -181,6 +196,14 @@ bool differs_from_base(const HeldEntry& entry)
     return entry.card_hash != entry.base_hash || entry.state == EntryState::uploading;
 }
 
+// The card of an entry whose record is gone, where the state keeps only the
+// hash of what was agreed: the card holds it (where unchanged), and the run
+// keeps it, to name the record and to merge with.
+bool holds_what_was_agreed(const HeldEntry& entry, bool has_record)
+{
+    return !has_record && !entry.base_held && entry.state == EntryState::agreed;
+}
+
 // The cards listed: new ones, and those of entries whose version is new.
 void take_listing(SyncRun& run, const Listing& listing, EntryView& view)
 {
@@ -196,7 +219,9 @@ void take_listing(SyncRun& run, const Listing& listing, EntryView& view)
         }
         auto e = static_cast<std::size_t>(known);
         view.listed[e] = 1;
-        if (etag != entry_at(run, known).etag || differs_from_base(run.held.entries[e])) {
+        const HeldEntry& entry = run.held.entries[e];
+        if (hash_of_etag(etag) != entry.etag_hash || differs_from_base(entry) ||
+            holds_what_was_agreed(entry, view.has_record[e])) {
             run.entry_card[e] = add_wanted_card(run, view, at);
             run.cards.back().keep_text = view.changed_here[e] != 0;
         }
@@ -226,9 +251,10 @@ void take_unlisted(SyncRun& run, bool full, EntryView& view)
             continue;
         if (absent(e))
             run.entry_gone[e] = 1;
-        else if (differs_from_base(entries[e])) {
+        else if (differs_from_base(entries[e]) || holds_what_was_agreed(entries[e], view.has_record[e])) {
+            // Its version is taken from the answer: the state may keep only its hash.
             SyncEntry entry = entry_at(run, static_cast<long>(e));
-            run.entry_card[e] = add_wanted_card(run, view, keep_listed_card(run, entry.href, entry.etag));
+            run.entry_card[e] = add_wanted_card(run, view, keep_listed_card(run, entry.href, ""));
             run.cards.back().keep_text = view.changed_here[e] != 0;
         }
     }
@@ -245,6 +271,7 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
         if (place != by_key.end())
             note_fetched(run, place->second, fetched);
     };
+    begin_progress("ktk sync: fetching", "cards", wanted.size());
     for (std::size_t start = 0; start < wanted.size(); start += multiget_batch) {
         by_key.clear();
         batch.clear();
@@ -253,14 +280,14 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
             by_key[card_key(run.book, href)] = wanted[i];
             batch.push_back(href);
         }
-        show_progress("fetching cards:", start, wanted.size());
         int result = fetch_cards(run.client, run.book, batch, take);
         if (result != dav_ok) {
-            show_progress("", wanted.size(), wanted.size());
+            end_progress();
             return result;
         }
+        advance_progress(start + batch.size());
     }
-    show_progress("", wanted.size(), wanted.size());
+    end_progress();
     return dav_ok;
 }
 
@@ -273,7 +300,6 @@ int see_server(SyncRun& run)
     run.entry_gone.assign(entries.size(), 0);
     open_scratch_file(run.scratch, run.file.folder);
     EntryView view;
-    index_entries(run, view);
     Listing listing;
     run.outside_count = 0;
     run.outside_shown.clear();

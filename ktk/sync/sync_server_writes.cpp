@@ -12,6 +12,7 @@
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync/sync_server_view.h"
 #include "ktk/text/messages.h"
+#include "ktk/text/progress_line.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool record_uploads(SyncRun& run)
         if (entry.uid.empty())
             entry.uid = "urn:uuid:" + new_uuid();
         entry.state = EntryState::uploading;
-        entry.etag.clear();
+        set_etag(entry, "");
         StoredRecord values = planned_values(run, change);
         entry.base = packed_values(values);
         entry.record_hash = run.snapshot.hashes[static_cast<std::size_t>(change.record)];
@@ -101,6 +102,7 @@ bool fetch_for_updates(SyncRun& run)
     if (result != dav_ok || !held_sound(run))
         return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
+        take_agreed_spelling(run, changes[i]->entry, changes[i]->record, wanted[i]);
         const ServerCard& card = run.cards[static_cast<std::size_t>(wanted[i])];
         if (!card.unreadable && card.values_hash != planned_on[i]) {
             changes[i]->look_again = true;
@@ -145,6 +147,11 @@ bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry
     if (!went_through(run, change, fetch_server_cards(run, {c})) || !held_sound(run))
         return !run.failed && held_sound(run);
     CardDetails card = card_details(run, c);
+    if (card.unreadable.empty()) {
+        // An earlier PUT of this record wrote its letters in capitals.
+        take_spelling_of(card.projection.values, values);
+        keep_card_details(run, c, card);
+    }
     if (!card.unreadable.empty()) {
         change.look_again = true;
         skip(run, change,
@@ -159,13 +166,13 @@ bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry
     }
     change.card = static_cast<std::int32_t>(c);
     PairFacts facts;
-    facts.base = unpacked_values(entry.base);
+    facts.base_known = agreed_values_of(run, change.entry, change.record, c, facts.base);
     facts.record = values;
-    facts.here = values == facts.base ? Here::unchanged : Here::changed;
+    facts.here = facts.base_known && values == facts.base ? Here::unchanged : Here::changed;
     facts.card = card.projection.values;
-    facts.there = !card.projection.problem.empty() ? There::unreadable
-                  : facts.card == facts.base       ? There::unchanged
-                                                   : There::changed;
+    facts.there = !card.projection.problem.empty()               ? There::unreadable
+                  : facts.base_known && facts.card == facts.base ? There::unchanged
+                                                                 : There::changed;
     PairDecision decision = decide_pair(facts, run.options);
     change.decision.action = decision.action;
     change.decision.conflicts = conflict_bits(decision.conflicts);
@@ -202,7 +209,7 @@ bool upload(SyncRun& run, PlannedChange& change)
             return !run.failed;
         if (outcome == WriteOutcome::done) {
             entry.state = EntryState::agreed;
-            entry.etag = etag;
+            set_etag(entry, etag);
             entry.card_hash = hash_of_values(values);
             keep_entry(run, change.entry, entry);
             change.done = true;
@@ -245,30 +252,53 @@ bool update_card(SyncRun& run, PlannedChange& change)
         return true;
     }
     // The base moves only when both sides hold the values: after a merge the
-    // record here follows later.
-    entry.etag = etag;
-    entry.card_hash = hash_of_values(values);
+    // record here follows later, and until it does the base is held (the
+    // card no longer holds it).
     if (change.decision.action == SyncAction::update_there)
         entry.base = packed_values(values);
+    else
+        hold_agreed_values(run, change, entry);
+    set_etag(entry, etag);
+    entry.card_hash = hash_of_values(values);
     keep_entry(run, change.entry, entry);
     change.done = true;
     report_change(run, change, SyncAction::update_there);
     return true;
 }
 
+// The version of the card to delete: fetched with it, or as this run or an
+// older state kept it, or asked for now where the state keeps only its hash
+// (`gone` when there is no card any more). False after a request that
+// failed; `changed` for a card that is no longer the version agreed on.
+bool version_to_delete(SyncRun& run, PlannedChange& change, const SyncEntry& entry, std::string& etag, bool& gone,
+                       bool& changed)
+{
+    gone = changed = false;
+    etag = change.card >= 0 ? card_details(run, change.card).etag : entry.etag;
+    if (!etag.empty() || entry.etag_hash == 0)
+        return true;
+    if (!went_through(run, change, fetch_etag(run.client, run.book, entry.href, etag)))
+        return false;
+    gone = etag.empty();
+    changed = !gone && hash_of_etag(etag) != entry.etag_hash;
+    return true;
+}
+
 bool delete_there(SyncRun& run, PlannedChange& change)
 {
     SyncEntry entry = entry_at(run, change.entry);
-    std::string etag = change.card >= 0 ? card_details(run, change.card).etag : entry.etag;
     if (!held_sound(run)) {
         run.failed = true;
         return false;
     }
-    WriteOutcome outcome = WriteOutcome::done;
-    int result = delete_card(run.client, run.book, entry.href, etag, outcome);
-    if (!went_through(run, change, result))
+    std::string etag;
+    bool gone = false, changed = false;
+    if (!version_to_delete(run, change, entry, etag, gone, changed))
         return !run.failed;
-    if (outcome == WriteOutcome::precondition_failed) {
+    WriteOutcome outcome = WriteOutcome::done;
+    if (!gone && !changed && !went_through(run, change, delete_card(run.client, run.book, entry.href, etag, outcome)))
+        return !run.failed;
+    if (changed || outcome == WriteOutcome::precondition_failed) {
         change.look_again = true;
         skip(run, change, "the card changed on the server during the sync; the next sync looks again");
         return true;
@@ -332,9 +362,17 @@ bool write_server(SyncRun& run)
         return false;
     }
     take_merged_cards(run);
-    std::uint64_t total = 0, sent = 0;
-    for (const PlannedChange& change : run.plan)
+    std::uint64_t total = 0, sent = 0, uploads = 0;
+    for (const PlannedChange& change : run.plan) {
         total += writes_on_server(change.decision.action) ? 1 : 0;
+        bool upload =
+            change.decision.action == SyncAction::upload || change.decision.action == SyncAction::upload_again;
+        uploads += upload ? 1 : 0;
+    }
+    if (uploads == total)
+        begin_progress("ktk sync: uploading", "", total);
+    else
+        begin_progress("ktk sync: writing", "changes to the server", total);
     // Merged cards go last, once the cards they were merged into are written.
     std::vector<PlannedChange*> merged;
     for (PlannedChange& change : run.plan) {
@@ -343,8 +381,7 @@ bool write_server(SyncRun& run)
             merged.push_back(&change);
             continue;
         }
-        if (writes_on_server(change.decision.action))
-            show_progress("writing on the server:", ++sent, total);
+        bool writes = writes_on_server(change.decision.action);
         switch (change.decision.action) {
         case SyncAction::upload:
         case SyncAction::upload_again:
@@ -362,20 +399,22 @@ bool write_server(SyncRun& run)
             break;
         }
         if (!going_on) {
-            show_progress("", total, total);
+            end_progress();
             return false;
         }
+        if (writes)
+            advance_progress(++sent);
     }
     for (PlannedChange* change : merged) {
-        show_progress("writing on the server:", ++sent, total);
         bool carried = carry_merged_card(run, *change);
         if (run.failed || (carried && !delete_there(run, *change))) {
-            show_progress("", total, total);
+            end_progress();
             return false;
         }
         if (change->done)
             forget_merged_card(run, *change);
+        advance_progress(++sent);
     }
-    show_progress("", total, total);
+    end_progress();
     return true;
 }

@@ -32,6 +32,8 @@ bool read_length(std::FILE* file, std::uint32_t& length)
 // they cannot.
 bool start_putting(ScratchFile& scratch)
 {
+    if (scratch.file == nullptr && scratch.prepared && !scratch.failed)
+        open_scratch_file(scratch, scratch.folder);
     if (scratch.failed)
         return false;
     if (!scratch.writing && std::fseek(scratch.file, 0, SEEK_END) != 0) {
@@ -59,6 +61,7 @@ bool open_scratch_file(ScratchFile& scratch, const FileFolder& folder)
 {
     close_scratch_file(scratch);
     scratch = ScratchFile{};
+    scratch.folder = folder;
     const char* chosen = std::getenv("TMPDIR");
     if (chosen != nullptr && chosen[0] != '\0') {
         open_nameless_file(chosen, folder, scratch.file);
@@ -68,6 +71,14 @@ bool open_scratch_file(ScratchFile& scratch, const FileFolder& folder)
     }
     scratch.failed = scratch.file == nullptr;
     return !scratch.failed;
+}
+
+void prepare_scratch_file(ScratchFile& scratch, const FileFolder& folder)
+{
+    close_scratch_file(scratch);
+    scratch = ScratchFile{};
+    scratch.folder = folder;
+    scratch.prepared = true;
 }
 
 void close_scratch_file(ScratchFile& scratch)

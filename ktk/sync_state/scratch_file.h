@@ -2,7 +2,8 @@
 // a file without a name (in TMPDIR when it is set, else in the database's
 // folder, else in /tmp), which goes however the program ends, and read again
 // by the place they were written at. A sync of thousands of cards keeps in
-// memory only those places.
+// memory only those places. The file is made when the first piece is put
+// into it: a run that keeps nothing makes none.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 
 struct ScratchFile {
     std::FILE* file = nullptr;
+    FileFolder folder;       // the database's, where the file goes without TMPDIR
+    bool prepared = false;   // a file is to be made when the first piece comes
     std::uint64_t size = 0;  // bytes written so far: where the next pieces go
     bool failed = false;     // a write or a read failed; what it gave is not to be trusted
     bool writing = true;     // the last operation was a write (stdio wants a seek between the two)
@@ -24,6 +27,9 @@ struct ScratchFile {
 // False when no temporary file could be made (`failed` then set). `folder`
 // is the database's.
 bool open_scratch_file(ScratchFile& scratch, const FileFolder& folder);
+
+// The same, made only once a piece is put into it.
+void prepare_scratch_file(ScratchFile& scratch, const FileFolder& folder);
 
 void close_scratch_file(ScratchFile& scratch);
 

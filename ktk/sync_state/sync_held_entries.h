@@ -14,22 +14,29 @@
 #include "ktk/sync_state/sync_state.h"
 #include "platform/dos_files/line_survey.h"
 
-// 40 bytes an entry.
+// 64 bytes an entry.
 struct HeldEntry {
     std::uint64_t record_hash = 0;
     std::uint64_t card_hash = 0;
-    std::uint64_t base_hash = 0;  // of the agreed values (hash_of_values)
+    std::uint64_t base_hash = 0;  // of the agreed values (hash_of_values); 0 where not known
+    std::uint64_t etag_hash = 0;  // of the card's ETag (hash_of_etag)
     std::uint64_t text_at = 0;    // its line in the state file, or its strings in the scratch file
     std::uint32_t position = 0;   // as SyncEntry's (a file holds far fewer records)
+    ValuePrint base_print{};      // of the agreed values (print_of_values)
     EntryState state = EntryState::agreed;
     bool in_scratch = false;
+    bool base_held = false;  // its agreed values are kept, not their hash alone
 };
 
 struct HeldEntries {
     std::vector<HeldEntry> entries;
     LineSurvey file;      // the state file as read
+    StateForm form;       // how its lines are read again
     ScratchFile scratch;  // the strings of entries changed or added since
     bool failed = false;  // an entry could not be read again
+    // An entry was changed, added or dropped since the file was read: a
+    // state to write. A run that finds everything as it was writes nothing.
+    bool changed = false;
 };
 
 // Reads the state file as read_sync_state does, keeping the settings in
@@ -43,7 +50,15 @@ bool held_entry(HeldEntries& held, std::size_t e, SyncEntry& entry);
 // Keeps `entry` as entry `e`; at the end of the entries, adds it.
 void keep_held_entry(HeldEntries& held, std::size_t e, const SyncEntry& entry);
 
-// The packed agreed values of entry `e` (empty when it cannot be read).
+// The record's place and hash of entry `e` as they are after a run that
+// left the rest of it as it was.
+void move_held_entry(HeldEntries& held, std::size_t e, std::uint32_t position, std::uint64_t record_hash);
+
+// Drops the entries whose `kept` is 0, keeping the order of the rest.
+void drop_held_entries(HeldEntries& held, const std::vector<char>& kept);
+
+// The packed agreed values of entry `e`; empty where they are not held (or
+// cannot be read).
 std::string held_base(HeldEntries& held, std::size_t e);
 
 // Writes the state: the settings and every entry. Gives 0 or the file layer's code.

@@ -7,17 +7,19 @@
 namespace {
 
 // A record edited in place keeps more than half of what it held; one typed
-// anew in its place does not. Fields empty on both sides say nothing.
-bool resembles(const StoredRecord& record, const std::string& agreed)
+// anew in its place does not. Fields empty on both sides say nothing. The
+// agreed values are known by their print: a value counts as kept where its
+// print is the agreed one's.
+bool resembles(const StoredRecord& record, const ValuePrint& agreed)
 {
     int held = 0, kept = 0;
-    std::size_t at = 0;
     for (int field = 0; field < field_count; ++field) {
-        std::string_view was = next_packed_value(agreed, at);
-        if (record[field].empty() && was.empty())
+        int was = agreed[static_cast<std::size_t>(field)];
+        int now = print_of_value(record[field]);
+        if (now == 0 && was == 0)
             continue;
         ++held;
-        kept += record[field] == was ? 1 : 0;
+        kept += now == was ? 1 : 0;
     }
     return kept * 2 > held;
 }
@@ -26,18 +28,18 @@ using RecordReader = std::function<bool(std::size_t record, StoredRecord& values
 
 // Moved and edited (a deletion before it renumbered the file, and the state
 // was not written after): each record left takes the nearest entry left
-// that it resembles. The agreed values of the entries left are read once.
-template <typename Entry, typename BaseOf>
+// that it resembles.
+template <typename Entry, typename PrintOf>
 void take_nearest_resembling(std::vector<long>& matched, std::vector<char>& taken, const std::vector<Entry>& entries,
-                             const RecordReader& record_at, BaseOf base_of)
+                             const RecordReader& record_at, PrintOf print_of)
 {
     bool any_left = false;
     for (long m : matched)
         any_left = any_left || m < 0;
-    std::vector<std::pair<std::size_t, std::string>> left;
+    std::vector<std::pair<std::size_t, ValuePrint>> left;
     for (std::size_t e = 0; any_left && e < entries.size(); ++e)
         if (!taken[e])
-            left.emplace_back(e, base_of(e));
+            left.emplace_back(e, print_of(e));
     std::size_t untaken = left.size();
     StoredRecord record;
     for (std::size_t r = 0; r < matched.size() && untaken > 0; ++r) {
@@ -45,8 +47,8 @@ void take_nearest_resembling(std::vector<long>& matched, std::vector<char>& take
             continue;
         long best = -1;
         std::uint64_t best_distance = 0;
-        for (const auto& [e, base] : left) {
-            if (taken[e] || !resembles(record, base))
+        for (const auto& [e, print] : left) {
+            if (taken[e] || !resembles(record, print))
                 continue;
             std::uint64_t place = r + 1, at = entries[e].position;
             std::uint64_t distance = place > at ? place - at : at - place;
@@ -64,10 +66,10 @@ void take_nearest_resembling(std::vector<long>& matched, std::vector<char>& take
 }
 
 // The pairing, for entries held whole or held with their strings on disk:
-// `base_of(e)` gives entry e's packed agreed values.
-template <typename Entry, typename BaseOf>
+// `print_of(e)` gives the print of entry e's agreed values.
+template <typename Entry, typename PrintOf>
 std::vector<long> match_entries(const std::vector<std::uint64_t>& hashes, const std::vector<Entry>& entries,
-                                const RecordReader& record_at, BaseOf base_of)
+                                const RecordReader& record_at, PrintOf print_of)
 {
     std::vector<long> matched(hashes.size(), -1);
     std::vector<char> taken(entries.size(), 0);
@@ -111,10 +113,10 @@ std::vector<long> match_entries(const std::vector<std::uint64_t>& hashes, const 
     for (std::size_t r = 0; r < hashes.size(); ++r) {
         long e = entry_at(r);
         if (matched[r] < 0 && e >= 0 && !taken[static_cast<std::size_t>(e)] && record_at(r, record) &&
-            resembles(record, base_of(static_cast<std::size_t>(e))))
+            resembles(record, print_of(static_cast<std::size_t>(e))))
             take(r, static_cast<std::size_t>(e));
     }
-    take_nearest_resembling(matched, taken, entries, record_at, base_of);
+    take_nearest_resembling(matched, taken, entries, record_at, print_of);
     return matched;
 }
 
@@ -142,7 +144,7 @@ std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::
 std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const std::vector<SyncEntry>& entries,
                                 const RecordReader& record_at)
 {
-    return match_entries(hashes, entries, record_at, [&entries](std::size_t e) { return entries[e].base; });
+    return match_entries(hashes, entries, record_at, [&entries](std::size_t e) { return base_print_of(entries[e]); });
 }
 
 std::vector<long> match_held_records(DatabaseSnapshot& snapshot, HeldEntries& held)
@@ -150,7 +152,7 @@ std::vector<long> match_held_records(DatabaseSnapshot& snapshot, HeldEntries& he
     return match_entries(
         snapshot.hashes, held.entries,
         [&snapshot](std::size_t r, StoredRecord& values) { return snapshot_record(snapshot, r, values); },
-        [&held](std::size_t e) { return held_base(held, e); });
+        [&held](std::size_t e) { return held.entries[e].base_print; });
 }
 
 std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,
@@ -186,4 +188,28 @@ std::vector<long> adopt_by_hash(const std::vector<std::uint64_t>& record_hashes,
         adopted[r] = c;
     }
     return adopted;
+}
+
+bool agreed_values_from_sides(const StoredRecord& record, const StoredRecord& card, const ValuePrint& print,
+                              std::uint64_t base_hash, StoredRecord& base)
+{
+    std::vector<int> either;  // fields where the two sides differ and both have the print
+    for (int field = 0; field < field_count; ++field) {
+        int agreed = print[static_cast<std::size_t>(field)];
+        bool here = print_of_value(record[field]) == agreed, there = print_of_value(card[field]) == agreed;
+        if (!here && !there)
+            return false;
+        base[field] = here ? record[field] : card[field];
+        if (here && there && record[field] != card[field])
+            either.push_back(field);
+    }
+    // A print passes a changed value once in 255: each field that both
+    // sides pass is tried both ways, the hash telling which was agreed.
+    for (std::uint32_t choice = 0; choice < (1U << either.size()); ++choice) {
+        for (std::size_t i = 0; i < either.size(); ++i)
+            base[either[i]] = (choice >> i & 1U) != 0 ? card[either[i]] : record[either[i]];
+        if (hash_of_values(base) == base_hash)
+            return true;
+    }
+    return false;
 }

@@ -4,8 +4,9 @@
 // a record is paired with its state entry by its place and its hash, then by
 // its hash alone (a record moved by a deletion before it), then by its place
 // alone when it still resembles what was agreed (a record edited in place),
-// then by the nearest entry left that it resembles (moved and edited). An
-// entry whose record ktk delete removed is paired with none.
+// then by the nearest entry left that it resembles (moved and edited), each
+// value against the print of what was agreed. An entry whose record ktk
+// delete removed is paired with none.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,8 @@ std::vector<long> match_records(const std::vector<std::uint64_t>& hashes, const 
 // The records of a snapshot, read again from its file where needed.
 std::vector<long> match_snapshot_records(DatabaseSnapshot& snapshot, const std::vector<SyncEntry>& entries);
 
-// The same with the entries of a sync run, their agreed values read again
-// from disk where needed.
+// The same with the entries of a sync run (a record resembles an entry by
+// the print of its agreed values, held in memory).
 std::vector<long> match_held_records(DatabaseSnapshot& snapshot, HeldEntries& held);
 
 // Pairs records that the state does not know with cards it does not know,
@@ -47,3 +48,11 @@ std::vector<long> adopt_cards(const std::vector<const StoredRecord*>& records,
 std::vector<long> adopt_by_hash(const std::vector<std::uint64_t>& record_hashes,
                                 const std::vector<std::uint64_t>& card_hashes,
                                 const std::function<bool(std::size_t record, std::size_t card)>& same);
+
+// The values last agreed on, put together from a record and a card that
+// have both changed since: each field takes the side whose value has the
+// agreed one's print (either, where both have it), and the whole is taken
+// only where it hashes to `base_hash`. False where some field changed on
+// both sides, or no choice hashes to it.
+bool agreed_values_from_sides(const StoredRecord& record, const StoredRecord& card, const ValuePrint& print,
+                              std::uint64_t base_hash, StoredRecord& base);

@@ -1,36 +1,58 @@
-// The state file of ktk sync, FILE.ktk.sync beside the database: the server
-// and book, the sync token, and for every card paired with a record its
-// UID, href, ETag, the record's place, a hash of the record's 11 lines, a
-// hash of the card's projection onto the 11 fields, and the 11 values both
-// sides last agreed on (the base of a three-way merge).
+// The state file of ktk sync, FILE.ktk.sync beside the database: the book
+// its cards are paired in, the sync token, and for every card paired with a
+// record what tells whether either side changed since they last agreed.
+// The settings (the server, user and book to sync with) live in a file of
+// their own (sync_settings), so that removing the state keeps them.
 //
-//   ktk-sync 1
-//   url    URL                      the URL the user gave
-//   book   URL                      the address book chosen
-//   user   NAME                     (when one was given)
-//   ca-file PATH                    certificates trusted beside the system's (when given)
+//   ktk-sync 2
+//   book   URL                      the address book the cards are in
 //   token  TOKEN                    (when the server gave one)
+//   hrefs  PATH                     the path that the hrefs below not beginning with "/" are in
 //   merged HREF INTO                the card HREF, whose record ktk merge merged
-//                                   into the record of the card INTO
-//   card   STATE POSITION UID HREF ETAG RECORD-HASH CARD-HASH VALUE*11
+//                                   into the record of the card INTO (whole paths)
+//   POSITION[ STATE] HREF UID ETAG RECORD-HASH CARD-HASH PRINT [BASE]
 //
-// Fields are separated by a tab; in them a backslash, a tab, a line end and
-// any other control character are written \\ \t \n \r \xHH. Values are
-// UTF-8; hashes 16 hexadecimal digits. STATE is "agreed", "deleted-there"
-// (the card is gone from the server, the record kept and never uploaded
-// again), "uploading" (a PUT of a new card was about to be sent: its href
-// and UID are taken, the server may or may not have it), "deleted-here"
-// (ktk delete removed the record: the card is to be deleted on the server,
-// and no other record is ever paired with it) or "card-only" (a card with
-// nothing for a record, a group or an e-mail address alone: paired with no
-// record and left as it is; its values are those it shows, POSITION 0). A
-// "merged" line stands beside a card deleted here: before the card is
-// deleted on the server, what it holds beyond the record's fields (e-mail
-// addresses, ...) goes to the card INTO. Lines end in CR LF.
+// Fields are separated by a tab and escaped as state_fields says. A card's
+// line holds only what neither the database nor the server holds: its place
+// (POSITION, from 1; 0 for none) and STATE, where that is not "agreed":
+// "deleted-there" (the card is gone from the server, the record kept and
+// never uploaded again), "uploading" (a PUT of a new card was about to be
+// sent: its href and UID are taken, the server may or may not have it) or
+// "deleted-here" (ktk delete removed the record: the card is to be deleted
+// on the server, and no other record is ever paired with it) or "card-only"
+// (a card with nothing for a record, a group or an e-mail address alone:
+// paired with no record and left as it is; its values are those it shows,
+// POSITION 0). HREF is the card's path, or its name in the `hrefs` path; a
+// name that is a UUID and ".vcf" (as ktk names the cards it uploads) is
+// written as "~" and its 16 bytes in base64url. UID ending in "*" is what
+// comes before the href's name (without ".vcf"), which ends it. ETAG is a
+// hash of the card's ETag (empty for none), RECORD-HASH that of the
+// record's 11 values as last seen, CARD-HASH that of the card's projection
+// onto the 11 fields as last seen (empty where it is the agreed values').
+// PRINT is a fingerprint of the values both sides last agreed on, a byte a
+// field (0 for an empty value) in base64url: what the pairing of a record
+// changed since needs, and what tells which side kept which agreed value.
+// BASE, those values themselves (the base of a three-way merge), is left
+// out where they are the record's (the common case: a record the state
+// knows, unchanged since; never for a record deleted here, nor for a card
+// with none); else it is the 11 values, or their hash alone where the
+// values are no longer known (0 for no hash either). A "merged" line stands
+// beside a card deleted here: before the card is deleted on the server,
+// what it holds beyond the record's fields (e-mail addresses, ...) goes to
+// the card INTO. Values are UTF-8. Lines end in CR LF.
+//
+// The first form of the file ("ktk-sync 1") is still read: its settings
+// (url, user, ca-file beside book and token), its merged lines and its card
+// lines
+//   card STATE POSITION UID HREF ETAG RECORD-HASH CARD-HASH VALUE*11
+// with every string whole. It is written in the second form the first time
+// a run writes the state.
+//
 // The file is private to its owner (0600), replaced whole and atomically,
 // and written only while the database's lock is held.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,17 +66,27 @@
 
 enum class EntryState : unsigned char { agreed, deleted_there, uploading, deleted_here, card_only };
 
+using ValuePrint = std::array<unsigned char, field_count>;
+
 struct SyncEntry {
     EntryState state = EntryState::agreed;
     std::uint64_t position = 0;  // the record's place in the file, from 1; 0 for none
     std::string uid;
     std::string href;
-    std::string etag;  // empty while uploading
+    // The card's version: its ETag as the server gave it, where this run has
+    // it (or an older state kept it), else only its hash as the state keeps
+    // it; etag_hash_of gives the one that counts. Both empty while uploading.
+    std::string etag;
+    std::uint64_t etag_hash = 0;
     std::uint64_t record_hash = 0;
     std::uint64_t card_hash = 0;
-    // The 11 values both sides last agreed on (code page 852, as stored),
-    // packed: a book of thousands holds each entry's values in one string.
+    // The values both sides last agreed on (code page 852, as stored), packed
+    // (a book of thousands holds each entry's values in one string), where
+    // they are held; else their hash alone (0 where not known either).
+    // base_hash_of gives the one that counts.
     std::string base;
+    std::uint64_t base_hash = 0;
+    ValuePrint base_print{};  // of the agreed values (print_of_values), held or not
 };
 
 // A card whose record ktk merge merged into another record.
@@ -64,8 +96,10 @@ struct MergedCard {
 };
 
 struct SyncState {
+    // The settings, as a state of the first form held them (and as one
+    // written where no settings file can be, its name too long, holds them).
     std::string url;
-    std::string book;
+    std::string book;  // the book the entries' cards are in
     std::string user;
     std::string ca_file;  // an absolute path
     std::string token;
@@ -75,6 +109,38 @@ struct SyncState {
     // edit and delete replace the file while a sync runs, and the sync must
     // see that before it writes its own.
     std::uint64_t fingerprint = 0;
+};
+
+// A fingerprint of a value, 0 for an empty one, else 1 to 255 from its
+// hash; the print of 11 values has one a field. It tells how much of a
+// record is still as agreed (a changed value passes for kept once in 255),
+// not what it was.
+int print_of_value(std::string_view value);
+ValuePrint print_of_values(const StoredRecord& values);
+
+// The hash the state keeps of an ETag (0 for none).
+std::uint64_t hash_of_etag(std::string_view etag);
+
+// The hash of the card's version, and of the agreed values, that count for `entry`.
+std::uint64_t etag_hash_of(const SyncEntry& entry);
+std::uint64_t base_hash_of(const SyncEntry& entry);
+ValuePrint base_print_of(const SyncEntry& entry);
+
+// Whether the file keeps the agreed values of `entry` themselves: where they
+// are held, and its record (which may have changed, or be gone) does not
+// stand for them. Else it keeps their hash, or nothing where they are the
+// record's.
+bool state_keeps_values(const SyncEntry& entry);
+bool record_stands_for_base(const SyncEntry& entry, std::uint64_t base_hash);
+
+// The card's version as the server gave it now (empty for none known).
+void set_etag(SyncEntry& entry, const std::string& etag);
+
+// How a file's card lines are written: the form, and the path its hrefs
+// without a leading "/" are in. Taken from the file's first lines.
+struct StateForm {
+    int version = 2;
+    std::string href_folder;
 };
 
 // Reads the state file `name` in `folder` (`shown` in messages). A missing
@@ -90,10 +156,11 @@ int write_sync_state(const std::string& name, const FileFolder& folder, const Sy
 
 // The same, handing each card's entry with the place its line begins to
 // `take_entry` instead of keeping it in `state` (for a reader that keeps
-// only some of each); with `held`, the file stays open there once read whole.
+// only some of each); with `held`, the file stays open there once read
+// whole, and `form` tells how to read its lines again.
 using EntryTaker = std::function<void(SyncEntry& entry, std::uint64_t line_at)>;
 bool read_sync_state_with(const std::string& name, const FileFolder& folder, const std::string& shown, SyncState& state,
-                          bool& exists, const EntryTaker& take_entry, LineSurvey* held);
+                          bool& exists, const EntryTaker& take_entry, LineSurvey* held, StateForm* form);
 
 // The same, with the `entries` cards given one by one by `give_entry` (false
 // when it cannot give one: nothing is written then) instead of those of
@@ -102,8 +169,8 @@ using EntryGiver = std::function<bool(std::size_t e, SyncEntry& entry)>;
 int write_sync_state_with(const std::string& name, const FileFolder& folder, const SyncState& state,
                           std::size_t entries, const EntryGiver& give_entry, std::uint64_t* fingerprint);
 
-// A card line of the file read again.
-bool sync_entry_from_line(const std::string& line, SyncEntry& entry, std::string& why);
+// A card line of a file of `form` read again.
+bool sync_entry_from_line(std::string_view line, const StateForm& form, SyncEntry& entry, std::string& why);
 
 // The state as the file holds it, and back (for the tests and the reader).
 std::string sync_state_text(const SyncState& state);

@@ -27,6 +27,14 @@ void move_entries(std::vector<SyncEntry>& entries, const std::vector<long>& pair
         SyncEntry& entry = entries[static_cast<std::size_t>(paired[r])];
         std::uint64_t place = r + 1;
         entry.position = result.new_place[r];
+        // Values agreed on that only the record held (it was as agreed) are
+        // kept before the record changes or goes: the next sync merges an
+        // edit of the card with them, and names the record by them.
+        StoredRecord agreed;
+        bool changes_record = changes.removed.count(place) != 0 || changes.replaced.count(place) != 0;
+        if (changes_record && entry.base.empty() && entry.base_hash == snapshot.hashes[r] &&
+            snapshot_record(snapshot, r, agreed))
+            entry.base = packed_values(agreed);
         if (changes.removed.count(place) != 0) {
             // A card whose upload was under way may not be on the server: the
             // next sync finds out, as for any record gone.

@@ -8,20 +8,28 @@
 - a first sync of 500 records up into an empty book (Radicale's PUT grows
   slower with the book, so 5,000 take minutes for either: set
   KTK_SYNC_BENCH_UPLOADED=5000 to measure them);
-- ktk's peak memory at 100 and at 5,000 cards (and vdirsyncer's at 5,000).
+- ktk's peak memory at 100 and at 5,000 cards (and vdirsyncer's at 5,000);
+- the local CPU a card of a sync with nothing to do (ktk's own user and
+  system time at 5,000 cards beyond that at 100), beside that of a find
+  that reads the whole database once and matches nothing;
+- the size of the state beside the database's.
 
 Prints the figures in one line. A report, not a timed test: it fails only
-when a program fails, when a no-change sync sends more than two requests,
-or when the peak memory of a first sync or of a sync with nothing to do at
-5,000 cards is more than 256 bytes a card over that of a first sync at 100
-(ktk keeps the cards, records and state entries on disk and holds only a
-few fixed-size facts of each in memory: their places and hashes, and the
-change planned).
+when a program fails, when a no-change sync sends more than two requests
+or changes any file beside the database (its inode, modification time or
+size, or a file made), when the peak memory of a first sync or of a sync
+with nothing to do at 5,000 cards is more than 256 bytes a card over that
+of a first sync at 100 (ktk keeps the cards, records and state entries on
+disk and holds only a few fixed-size facts of each in memory: their places
+and hashes, and the change planned), when a sync with nothing to do takes
+more than 5 us of CPU a card, or when the state is larger than the
+database.
 
 Usage: ktk_sync_benchmark.py KTK PEAK_MEMORY"""
 import json
 import os
 import pathlib
+import resource
 import subprocess
 import sys
 import tempfile
@@ -36,6 +44,7 @@ UPLOADED = int(os.environ.get("KTK_SYNC_BENCH_UPLOADED", 500))
 SMALL = 100
 RUNS = 3
 BYTES_PER_CARD = 256
+CPU_US_PER_CARD = 5.0
 
 
 def card(i):
@@ -76,6 +85,31 @@ def timed(command, env, launcher=None):
                                            result.stderr[-1000:]))
     kib = int(result.stderr.strip().splitlines()[-1]) if launcher else 0
     return seconds, kib
+
+
+def cpu_seconds(command, env, codes=(0,)):
+    """The user and system seconds of one run, its children's included (in
+    microseconds, where os.times counts in clock ticks of 10 ms)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    result = subprocess.run(command, capture_output=True, text=True, timeout=1200, env=env)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if result.returncode not in codes:
+        sys.exit("%s failed (%d): %s%s" % (command[0], result.returncode, result.stdout[-1000:],
+                                           result.stderr[-1000:]))
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def least_cpu_per_card(command, env, small_command, codes=(0,)):
+    """Microseconds of CPU a card at CARDS beyond SMALL, each the least of RUNS runs."""
+    big = min(cpu_seconds(command, env, codes) for _ in range(RUNS))
+    small = min(cpu_seconds(small_command, env, codes) for _ in range(RUNS))
+    return (big - small) * 1e6 / (CARDS - SMALL)
+
+
+def files_beside(database):
+    """Each file in the database's folder: its inode, modification time and size."""
+    return {path.name: (path.stat().st_ino, path.stat().st_mtime_ns, path.stat().st_size)
+            for path in database.parent.iterdir() if path.is_file()}
 
 
 def ktk_first(ktk, launcher, folder, server, url, env, name, records=b"--1\r\n"):
@@ -133,17 +167,25 @@ def main():
                                         dict(env, HOME=str(phone.folder)), launcher)
             if len(phone.card_files()) != CARDS:
                 sys.exit("vdirsyncer's folder does not hold the %d cards" % CARDS)
-            small_kib = min(ktk_first(ktk, launcher, folder, server, small_book, env, "SMALL%d.ktk" % run)[0][1]
-                            for run in range(RUNS))
+            smalls = [ktk_first(ktk, launcher, folder, server, small_book, env, "SMALL%d.ktk" % run)
+                      for run in range(RUNS)]
+            small_kib = min(measured[1] for measured, _ in smalls)
+            small_database = smalls[0][1]
 
             # Nothing to do.
+            state = database.parent / (database.name + ".sync")
+            state_ratio = state.stat().st_size / database.stat().st_size
+            untouched = files_beside(database)
             logged = len(server.requests_logged())
             ktk_again = min(timed([ktk, "sync", str(database)], env)[0] for _ in range(RUNS))
             requests = (len(server.requests_logged()) - logged) / RUNS
             again_kib = min(timed([ktk, "sync", str(database)], env, launcher)[1] for _ in range(RUNS))
+            again_us = least_cpu_per_card([ktk, "sync", str(database)], env, [ktk, "sync", str(small_database)])
+            after = files_beside(database)
+            touched = sorted(name for name in set(untouched) | set(after) if untouched.get(name) != after.get(name))
+            find_us = least_cpu_per_card([ktk, "find", str(database), "NIKTO"], env,
+                                         [ktk, "find", str(small_database), "NIKTO"], codes=(1,))
             vdir_again = timed(["vdirsyncer", "-c", str(phone.config), "sync"], dict(env, HOME=str(phone.folder)))[0]
-            if requests > 2:
-                sys.exit("a sync with nothing to do sent %.1f requests" % requests)
 
         finally:
             server.stop()
@@ -154,7 +196,19 @@ def main():
           "%d KiB at %d)"
           % (CARDS, ktk_down, vdir_down, ktk_down / vdir_down, ktk_again, requests, vdir_again,
              ktk_again / vdir_again, UPLOADED, ktk_up, vdir_up, ktk_up / vdir_up, small_kib, SMALL, big_kib, CARDS,
-             again_kib, per_card(big_kib, small_kib), per_card(again_kib, small_kib), SMALL, vdir_kib, CARDS))
+             again_kib, per_card(big_kib, small_kib), per_card(again_kib, small_kib), SMALL, vdir_kib, CARDS)
+          + "; with nothing to do %.2f us of CPU a card (a find reading the database %.2f us, ratio %.2f; goal "
+          "%.0f us); state %.2f x the database's size; files beside the database changed by it: %s"
+          % (again_us, find_us, again_us / find_us if find_us > 0 else 0, CPU_US_PER_CARD, state_ratio,
+             ", ".join(touched) or "none"))
+    if requests > 2:
+        sys.exit("a sync with nothing to do sent %.1f requests" % requests)
+    if touched:
+        sys.exit("a sync with nothing to do changed %s" % ", ".join(touched))
+    if again_us > CPU_US_PER_CARD:
+        sys.exit("a sync with nothing to do took %.2f us of CPU a card" % again_us)
+    if state_ratio > 1:
+        sys.exit("the state is %.2f x the database's size" % state_ratio)
     for what, kib in (("a first sync", big_kib), ("a sync with nothing to do", again_kib)):
         if per_card(kib, small_kib) > BYTES_PER_CARD:
             sys.exit("the peak memory of %s grew by more than %d bytes a card" % (what, BYTES_PER_CARD))

@@ -311,6 +311,7 @@ def multistatus_seeds():
 
 
 def sync_state_seeds():
+    # The first form, as earlier versions wrote it: every string whole.
     head = lines(b"ktk-sync 1", b"url\thttps://host/dav/", b"book\thttps://host/dav/anna/k/", b"user\tanna",
                  b"ca-file\t/etc/ktk/ca.pem", b"token\thttp://radicale.org/ns/sync/1")
     card = (b"card\tagreed\t1\turn:uuid:5d1b\t/anna/k/5d1b.vcf\t\"ab\"\t0123456789abcdef\tfedcba9876543210\t"
@@ -327,6 +328,27 @@ def sync_state_seeds():
     write("sync_state", "unknown_setting", lines(b"ktk-sync 1", b"colour\tred"))
     write("sync_state", "not_a_state", lines(b"--1", b"JAN"))
     write("sync_state", "empty", b"")
+    write("sync_state", "first_form_merged", head + lines(b"merged\t/m.vcf\t/c1.vcf", b"merged\t/m.vcf", card))
+    # The second form: the record holds the agreed values (7 fields), the
+    # values themselves (18), their hash alone (8); names in the folder,
+    # a UUID's name, a path elsewhere, UIDs made of the name.
+    second = lines(b"ktk-sync 2", b"book\thttps://host/dav/anna/k/", b"token\tt\\t1", b"hrefs\t/anna/k/",
+                   b"merged\t/anna/k/x\\t.vcf\t/anna/k/c1.vcf")
+    values = b"\tJ\xc3\xa1n\tNOV\xc3\x81K" + b"\t" * 9
+    write("sync_state", "second_form", second + lines(
+        b"1\tc1.vcf\t*\tASNFZ4mrze8\t_ty6mHZUMhA\t\tAQIDBAUGBwgJCgs",
+        b"2\t~C15vOhwtTl-KmwwdLj9KWw\turn:uuid:*\t\tASNFZ4mrze8\t_ty6mHZUMhA\tAQIDBAUGBwgJCgs\tASNFZ4mrze8",
+        b"0 deleted-here\t/elsewhere/x\tx\\x2A\tASNFZ4mrze8\tASNFZ4mrze8\t\tPbMAAAAAAAAAAAA" + values,
+        b"0 uploading\t\\x7Etilde.vcf\t\t\tASNFZ4mrze8\tAAAAAAAAAAA\tAAAAAAAAAAAAAAA\tAAAAAAAAAAA"))
+    write("sync_state", "second_form_settings", lines(b"ktk-sync 2", b"url\thttps://host/", b"user\tanna",
+                                                      b"ca-file\t/ca.pem"))
+    write("sync_state", "second_form_no_folder", lines(b"ktk-sync 2", b"1\tc1.vcf\t*\t\tASNFZ4mrze8\t\t"
+                                                                      b"AQIDBAUGBwgJCgs"))
+    # The settings beside the state.
+    write("sync_state", "settings", lines(b"ktk-sync-settings 1", b"url\thttps://anna@host/dav/", b"user\tanna",
+                                          b"book\thttps://host/dav/anna/k/", b"ca-file\t/etc/ktk/ca\\tpem"))
+    write("sync_state", "settings_unknown", lines(b"ktk-sync-settings 1", b"password\tx"))
+    write("sync_state", "settings_damaged", lines(b"ktk-sync-settings 1", b"url\ta\tb", b"book\t\\q"))
 
 
 def main():

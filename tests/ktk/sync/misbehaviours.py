@@ -10,7 +10,7 @@ import urllib.parse
 
 import misbehaving_dav
 from misbehaving_dav import BOOK, response, vcard
-from sync_fixture import database_bytes, record
+from sync_fixture import database_bytes, record, state_cards
 
 PEOPLE = [record("Ján", "Kováč", "Žilina", "0905 111 222"), record("Eva", "Kráľová", "Nitra", "037 111"),
           record("Peter", "Horváth", "Trnava", "033 222")]
@@ -260,14 +260,14 @@ def no_password_anywhere(test, out, err):
 
 
 def user_from_url(test, out, err):
-    state = test.state.read_bytes().decode()
-    test.assertNotIn("@", state)
-    test.assertIn("user\tanna\r\n", state)
+    settings = test.settings.read_bytes().decode()
+    test.assertNotIn("@", test.state.read_bytes().decode() + settings)
+    test.assertIn("user\tanna\r\n", settings)
     test.assertTrue(all(r[3] for r in test.server.requests), "a request without the password")
 
 
 def old_password_dropped(test, out, err):
-    test.assertNotIn("SECRET", out + err + test.state.read_bytes().decode())
+    test.assertNotIn("SECRET", out + err + test.state.read_bytes().decode() + test.settings.read_bytes().decode())
     for origin, method, path, authorization in test.server.requests:
         test.assertNotIn("SECRET", str(authorization))
 
@@ -278,7 +278,7 @@ def nothing_to_other_origins(test, out, err):
 
 def three_records_once(test, out, err):
     test.assertEqual(len(test.records()), 3)
-    test.assertEqual(test.state.read_bytes().count(b"\r\ncard\t"), 3)
+    test.assertEqual(len(state_cards(test.state)), 3)
     again, _ = test.sync()
     test.assertIn("in step, nothing to do", again)
     test.assertEqual(len(test.records()), 3)
@@ -330,7 +330,7 @@ def scratch_in(where):
     """ktk's nameless scratch files lie in `where(test)` while it runs."""
     def check(test, out, err):
         test.database.write_bytes(database_bytes([]))
-        test.state.unlink()
+        test.state.unlink(missing_ok=True)
         cards_of_people(test.server)
         release = threading.Event()
         held = threading.Event()

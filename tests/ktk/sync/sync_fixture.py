@@ -3,6 +3,7 @@ read back, ktk sync run on it, the phone's contacts as khard shows them (in
 the 11 fields of a record), and a forwarding proxy that lets a test act at a
 chosen request (change a card under ktk's feet, stop the server).
 """
+import base64
 import http.client
 import http.server
 import json
@@ -28,6 +29,17 @@ DEBIAN_PYTHON = "/usr/bin/python3"
 def stored(value):
     """A value as the database stores it: a to z upper-cased."""
     return "".join(c.upper() if "a" <= c <= "z" else c for c in value)
+
+
+def capitals(value):
+    """A value with every letter in capitals ("JáN" to "JÁN"; ß has none):
+    the form in which ktk writes a record's value to the server."""
+    return "".join(c.upper() if len(c.upper()) == 1 else c for c in value)
+
+
+def in_capitals(values):
+    """A record's (or a card's) values compared the case of letters aside."""
+    return [capitals(v) for v in values]
 
 
 def record(first, surname, town="", phone="", **more):
@@ -67,14 +79,57 @@ def unescaped_state_field(text):
                   text)
 
 
+def state_hash(data):
+    """The hash a sync state keeps of `data` (bytes): FNV-1a of 64 bits, its
+    8 bytes (the highest first) in base64url without padding."""
+    value = 14695981039346656037
+    for byte in data:
+        value = ((value ^ byte) * 1099511628211) % (1 << 64)
+    return base64.urlsafe_b64encode(value.to_bytes(8, "big")).decode().rstrip("=")
+
+
+def values_hash(values):
+    """The hash a sync state keeps of a record's 11 values (as stored): each
+    value's length in four bytes (the lowest first) and its bytes."""
+    data = b""
+    for value in values:
+        encoded = value.encode("cp852")
+        data += len(encoded).to_bytes(4, "little") + encoded
+    return state_hash(data)
+
+
 def state_cards(path):
-    """The card lines of a sync state: (state, position, uid, href, 11 agreed values)."""
-    cards = []
-    for line in path.read_bytes().decode().split("\r\n"):
+    """The cards of a sync state file (of either form), in the file's order,
+    as dicts: their state, position, href, UID, ETag and record hash (as the
+    state keeps them: whole in the first form, state_hash in the second),
+    the values agreed on where the file holds them (else None), and the
+    file's form (1 or 2)."""
+    lines = path.read_bytes().decode().split("\r\n")
+    folder, cards = "", []
+    for line in lines[1:]:
         fields = line.split("\t")
-        if fields[0] == "card":
-            values = [unescaped_state_field(f) for f in fields[1:]]
-            cards.append((values[0], int(values[1]), values[2], values[3], values[7:]))
+        if lines[0] == "ktk-sync 1":
+            if fields[0] == "card":
+                values = [unescaped_state_field(f) for f in fields[1:]]
+                cards.append({"state": values[0], "position": int(values[1]), "uid": values[2], "href": values[3],
+                              "etag": values[4], "record_hash": values[5], "base": values[7:], "form": 1})
+        elif line[:1].isdigit():
+            place, _, state = fields[0].partition(" ")
+            name = fields[1]
+            if name.startswith("~"):  # a UUID's 16 bytes, as ktk names its cards
+                name = str(uuid.UUID(bytes=base64.urlsafe_b64decode(name[1:] + "=="))) + ".vcf"
+            href = unescaped_state_field(name)
+            href = href if href.startswith("/") else folder + href
+            stem = href.rsplit("/", 1)[-1].removesuffix(".vcf")
+            uid = unescaped_state_field(fields[2][:-1]) + stem if fields[2].endswith("*") else \
+                unescaped_state_field(fields[2])
+            cards.append({"state": state or "agreed", "position": int(place), "uid": uid, "href": href,
+                          "etag": fields[3], "record_hash": fields[4],
+                          "base": [unescaped_state_field(f) for f in fields[7:]] if len(fields) > 8 else None,
+                          "form": 2})
+        elif fields[0] == "hrefs":
+            folder = unescaped_state_field(fields[1])
+    return cards
     return cards
 
 
@@ -297,6 +352,7 @@ class SyncTest:
         self.book = self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
         self.database = self.folder / "ADRESY.ktk"
         self.state_file = self.folder / "ADRESY.ktk.sync"
+        self.settings_file = self.folder / "ADRESY.ktk.sync-settings"
         self.phone = dav_servers.Phone(self.folder / "phone", self.server, self.book)
         self.phone.khard_config.write_text(self.phone.khard_config.read_text() +
                                            "\n[vcard]\nprivate_objects = BIRTH-NUMBER,\n")
@@ -313,9 +369,11 @@ class SyncTest:
     # ---- ktk ----
 
     def ktk(self, *args, password=None, timeout=300):
+        """ktk with the server's password in KTK_PASSWORD, or `password`
+        there; with password=False, none there."""
         env = dict(os.environ, HOME=str(self.folder))
         env.pop("KTK_PASSWORD", None)
-        if self.server.authenticates:
+        if self.server.authenticates and password is not False:
             env["KTK_PASSWORD"] = password if password is not None else self.server.password
         result = subprocess.run([KTK, *map(str, args)], capture_output=True, timeout=timeout, env=env,
                                 cwd=self.folder)
@@ -332,7 +390,7 @@ class SyncTest:
 
     def sync(self, *args, expect=0, password=None, url=None):
         """ktk sync, the first time with the book's URL and the user."""
-        first = [] if self.state_file.exists() else ["--url", url or self.url] + (
+        first = [] if self.settings_file.exists() else ["--url", url or self.url] + (
             ["--user", self.server.user] if self.server.authenticates else [])
         code, out, err = self.ktk("sync", self.database, *first, *args, password=password)
         self.assertEqual(code, expect, "ktk sync gave %d:\n%s\n%s\nthe server's log:\n%s"
@@ -347,19 +405,27 @@ class SyncTest:
         return khard_contacts(self.phone)
 
     def assert_phone_holds_the_records(self):
-        """khard shows what kartoteka holds, no more and no fewer, and the
-        state pairs each record with its card where it is."""
-        self.assertEqual(sorted(self.phone_contacts().values()), sorted(self.records()))
+        """khard shows what kartoteka holds, no more and no fewer (the case
+        of letters aside: "JáN" is on the phone as "JÁN", or as "Ján" where
+        the phone wrote it so), and the state pairs each record with its card
+        where it is."""
+        self.assertEqual(sorted(map(in_capitals, self.phone_contacts().values())),
+                         sorted(map(in_capitals, self.records())))
         self.assert_state_points_at_the_records()
 
     def assert_state_points_at_the_records(self):
         """Each card of the state that stands for a record names the place
         of the record that holds what both sides agreed on."""
         records = self.records()
-        for state, position, uid, href, base in state_cards(self.state_file):
+        for card in state_cards(self.state_file):
+            state, position, href = card["state"], card["position"], card["href"]
             if state in ("agreed", "deleted-there") and position > 0:
                 self.assertLessEqual(position, len(records), (state, position, href))
-                self.assertEqual(records[position - 1], base, "the entry of %s names record %d" % (href, position))
+                record = records[position - 1]
+                self.assertEqual(card["base"] or record, record, "the entry of %s names record %d" % (href, position))
+                if card["form"] == 2:
+                    self.assertEqual(card["record_hash"], values_hash(record),
+                                     "the entry of %s names record %d" % (href, position))
 
     def khard(self, *args, answer=None):
         result = subprocess.run(["khard", "-c", str(self.phone.khard_config), *args], capture_output=True, text=True,
@@ -370,7 +436,7 @@ class SyncTest:
     def uid_of(self, surname):
         for line in self.khard("list", "--parsable", "-F", "uid,last_name").splitlines():
             uid, last_name = line.split("\t")
-            if stored(last_name) == stored(surname):
+            if capitals(last_name) == capitals(surname):
                 return uid
         raise AssertionError("khard shows no %s" % surname)
 

@@ -35,7 +35,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.add_on_phone("jorgen", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:j-1\r\nFN:Jørgen Ødegård\r\n"
                                     "N:Ødegård;Jørgen;;;\r\nTEL;TYPE=home:+47 22 1\r\nNOTE:volať 😀\r\nEND:VCARD\r\n")
         out, _ = self.sync()
-        self.assertIn("updated here: JORGEN ODEGARD, a card new to this database, appended", out)
+        self.assertIn("new here: JORGEN ODEGARD", out)
         self.assertIn('fitted: JORGEN ODEGARD: field "Meno": "Jørgen" \u2192 "Jorgen"', out)
         self.assertIn('fitted: JORGEN ODEGARD: field "Poznamky": "volať 😀" \u2192 "volať"', out)
         self.assertIn("3 values fitted", out)
@@ -93,7 +93,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.phone.sync()
         card = self.card_of(self.uid_of("Kráľová"))
         self.assertNotIn("\t", card)
-        self.assertIn("VEčER", card)
+        self.assertIn("VEČER", card)  # every letter in capitals
         out, _ = self.sync()
         self.assertIn("in step, nothing to do", out)
         # With the state lost, the record still pairs with its card.
@@ -158,7 +158,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.phone.sync()
         for path in self.phone.card_files():
             text = path.read_text()
-            if "KRáľOVá" in text:
+            if "KRÁĽOVÁ" in text:
                 path.write_text(text.replace("END:VCARD", "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD"), newline="")
         self.phone.sync()
         out, _ = self.sync(expect=3)

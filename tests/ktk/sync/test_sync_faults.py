@@ -23,7 +23,7 @@ import urllib.request
 import dav_servers
 import sync_fixture
 import tiny_disk
-from sync_fixture import Proxy, SyncTest, database_bytes, is_fetch, is_put, once_at, record, stored
+from sync_fixture import Proxy, SyncTest, database_bytes, is_fetch, is_put, once_at, record, state_cards, stored
 
 # Kill trials: how many, and the seed they are drawn from (printed, so that a
 # failing trial can be run again).
@@ -379,7 +379,7 @@ class Faults(SyncTest, unittest.TestCase):
         like_the_deleted = record("Osoba", "Cislo03", "Mesto", notes="id-03 znova")
         self.database.write_bytes(self.database.read_bytes() +
                                   database_bytes([new_one])[5:].replace(b"--2\r\n", b"--14\r\n"))
-        uid_deleted = re.search(r"^card\t\S+\t4\t(\S+)\t", self.state_file.read_text(), re.M).group(1)
+        uid_deleted = [card["uid"] for card in state_cards(self.state_file) if card["position"] == 4][0]
 
         def delete_at_first_put(method, path, headers):
             if method == "PUT" and delete_at_first_put.process is None:
@@ -394,7 +394,8 @@ class Faults(SyncTest, unittest.TestCase):
         self.assertEqual(delete_at_first_put.process.returncode, 0, delete_output)
         self.database.write_bytes(self.database.read_bytes() +
                                   database_bytes([like_the_deleted])[5:].replace(b"--2\r\n", b"--14\r\n"))
-        self.assertRegex(self.state_file.read_text(), r"(?m)^card\tdeleted-here\t\d+\t%s\t" % re.escape(uid_deleted))
+        self.assertIn("deleted-here", [card["state"] for card in state_cards(self.state_file)
+                                       if card["uid"] == uid_deleted])
         proxy.before = lambda *args: True
         out, _ = self.sync()
         self.assertIn("deleted here: OSOBA CISLO03; its card stays on the server", out)
@@ -431,7 +432,7 @@ class Faults(SyncTest, unittest.TestCase):
         out, _ = self.sync("--apply-deletions")
         self.assertIn("updated here", out)
         self.assertIn("deleted here", out)
-        self.assertIn("updated here: OSOBA CISLO09, a card new to this database, appended", out)
+        self.assertIn("appended again: OSOBA CISLO09, deleted here but changed on the server", out)
         database_after = self.database.read_bytes()
         self.assert_state_points_at_the_records()
         self.state_file.write_bytes(state_before)

@@ -14,7 +14,7 @@ import urllib.request
 import xml.etree.ElementTree as ElementTree
 
 import dav_servers
-from sync_fixture import Proxy, SyncTest, main, record
+from sync_fixture import Proxy, SyncTest, main, record, state_cards, state_hash
 
 PEOPLE = [
     record("Ján", "Kováč", "Žilina", "0905 111 222"),
@@ -23,9 +23,9 @@ PEOPLE = [
 ]
 
 
-def state_lines(test, key):
-    """The fields of the state file's lines that begin with `key`."""
-    lines = test.state_file.read_bytes().decode().split("\r\n")
+def settings_lines(test, key):
+    """The fields of the settings file's lines that begin with `key`."""
+    lines = test.settings_file.read_bytes().decode().split("\r\n")
     return [line.split("\t")[1:] for line in lines if line.split("\t")[0] == key]
 
 
@@ -50,13 +50,14 @@ class TlsSync(SyncTest, unittest.TestCase):
             self.assertIn(told, err, more)
             self.assertEqual(self.database.read_bytes(), before)
             self.assertFalse(self.state_file.exists(), more)
+            self.assertFalse(self.settings_file.exists(), more)
 
         code, out, err = self.first_sync("--ca-file", os.path.relpath(self.server.ca, self.folder))
         self.assertEqual(code, 0, out + err)
         self.assertEqual(out.count("uploaded: "), len(PEOPLE), out)
         # Remembered as an absolute path: a later run from elsewhere, without
         # --ca-file, finds the server's cards as they were uploaded.
-        self.assertEqual(state_lines(self, "ca-file"), [[str(self.server.ca)]])
+        self.assertEqual(settings_lines(self, "ca-file"), [[str(self.server.ca)]])
         code, out, err = self.ktk("sync", self.database.resolve())
         self.assertEqual((code, err), (0, ""), out)
         self.assertIn("in step, nothing to do", out)
@@ -121,6 +122,7 @@ class NoEtagOnPut(SyncTest, unittest.TestCase):
             self.url = proxy.url + book[len(self.server.url):]
             self.database = self.folder / ("B%d.ktk" % number)
             self.state_file = self.folder / ("B%d.ktk.sync" % number)
+            self.settings_file = self.folder / ("B%d.ktk.sync-settings" % number)
             self.book = book
             self.phone = dav_servers.Phone(self.folder / ("phone%d" % number), self.server, book)
             self.write_records(PEOPLE)
@@ -132,8 +134,9 @@ class NoEtagOnPut(SyncTest, unittest.TestCase):
                 self.assertEqual(out.count(told), 1 if told.startswith("updated") else len(PEOPLE),
                                  answer.__name__ + "\n" + out)
                 # Each card's ETag in the state is the one the server gives it.
-                self.assertEqual(sorted(fields[4] for fields in state_lines(self, "card")),
-                                 sorted(self.server_etags().values()), answer.__name__)
+                self.assertEqual(sorted(card["etag"] for card in state_cards(self.state_file)),
+                                 sorted(state_hash(etag.encode()) for etag in self.server_etags().values()),
+                                 answer.__name__)
                 seen = len(proxy.seen)
                 out, _ = self.sync()
                 self.assertIn("in step, nothing to do", out)

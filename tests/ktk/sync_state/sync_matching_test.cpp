@@ -120,4 +120,48 @@ TEST(SyncMatching, EqualRecordsAndCardsPairOneToOne)
     EXPECT_EQ(adopt_cards(records, cards), (std::vector<long>{1, -1, 0, -1}));
 }
 
+// A town that the print of `town` passes for it: a changed value the print
+// cannot tell from the agreed one.
+std::string town_printed_as(const std::string& town)
+{
+    for (int i = 0;; ++i) {
+        std::string other = "MESTO " + std::to_string(i);
+        if (print_of_value(other) == print_of_value(town))
+            return other;
+    }
+}
+
+TEST(SyncMatching, TheAgreedValuesComeFromTheSidesWhereEachKeptWhatTheOtherChanged)
+{
+    const StoredRecord agreed = person("JAN", "NOVAK", "NITRA", "037/1");
+    const std::string printed_alike = town_printed_as("NITRA");
+    const struct {
+        const char* what;
+        StoredRecord record, card;
+        std::uint64_t base_hash;
+        bool found;
+    } cases[] = {
+        {"another field on each side", person("JAN", "NOVAK", "ZILINA"), person("JAN", "NOVAK", "NITRA", "0905"),
+         hash_of_values(agreed), true},
+        {"a field emptied here, one filled there", person("JAN", "NOVAK", ""), with(agreed, field_notes, "NOVY"),
+         hash_of_values(agreed), true},
+        {"a change here that the print passes for the agreed value", person("JAN", "NOVAK", printed_alike),
+         person("JAN", "NOVAK", "NITRA", "0905"), hash_of_values(agreed), true},
+        {"the same field on both sides", person("JAN", "NOVAK", "ZILINA"), person("JAN", "NOVAK", "TRNAVA", "0905"),
+         hash_of_values(agreed), false},
+        {"the same field to the same value on both sides", person("JAN", "NOVAK", "ZILINA"),
+         person("JAN", "NOVAK", "ZILINA", "0905"), hash_of_values(agreed), false},
+        {"a hash that no choice gives", person("JAN", "NOVAK", "ZILINA"), person("JAN", "NOVAK", "NITRA", "0905"),
+         hash_of_values(agreed) + 1, false},
+    };
+    for (const auto& c : cases) {
+        StoredRecord base;
+        ASSERT_EQ(agreed_values_from_sides(c.record, c.card, print_of_values(agreed), c.base_hash, base), c.found)
+            << c.what;
+        if (c.found) {
+            EXPECT_EQ(base, agreed) << c.what;
+        }
+    }
+}
+
 }  // namespace
