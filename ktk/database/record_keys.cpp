@@ -1,7 +1,12 @@
 // ---- Keys of records ---------------------------------------------------------------------
 #include "ktk/database/record_keys.h"
 
+#include <xxhash.h>
+
+#include <string>
+
 #include "ktk/database/database_reading.h"
+#include "ktk/text/accent_folding.h"
 
 namespace {
 
@@ -35,7 +40,19 @@ std::uint64_t key_of(const StoredRecord& values)
     // A contact that differs only in the case of its letters is the same
     // person: an export writes "JáN" as "JÁN", and its import again is no
     // new contact.
-    std::uint64_t hash = hash_in_capitals(values);
+    // The keys live only as long as one run of ktk, so they need not be
+    // the hashes that sync states keep: one XXH3 over the values' lengths
+    // and capitals costs far less than FNV-1a's byte at a time.
+    std::string capitals;
+    capitals.reserve(field_count * 8 + 160);
+    for (const std::string& value : values) {
+        std::size_t size = value.size();
+        const char length[4] = {static_cast<char>(size), static_cast<char>(size >> 8), static_cast<char>(size >> 16),
+                                static_cast<char>(size >> 24)};
+        capitals.append(length, sizeof length);
+        append_capitals_from_cp852(capitals, value);
+    }
+    std::uint64_t hash = XXH3_64bits(capitals.data(), capitals.size());
     return hash == 0 ? 1 : hash;  // 0 marks a free slot
 }
 

@@ -8,7 +8,7 @@
 
 #include "ktk/database/stored_record.h"
 
-// A 64-bit hash of the values in capitals (hash_in_capitals): records that
+// A 64-bit hash of the values in capitals: records that
 // differ only in the case of their letters share a key. Two different
 // records share a key with a chance of about n * n / 2^65 for n records: one
 // in ten thousand million for the 130,000 records of a full database and a

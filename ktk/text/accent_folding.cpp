@@ -77,6 +77,13 @@ std::string capitals_from_cp852(std::string_view cp852)
     return capitals;
 }
 
+void append_capitals_from_cp852(std::string& out, std::string_view cp852)
+{
+    const std::array<char, 256>& table = capital_table();
+    for (char c : cp852)
+        out.push_back(table[static_cast<unsigned char>(c)]);
+}
+
 std::string folded_from_cp852(std::string_view cp852)
 {
     const std::array<std::string, 256>& table = fold_table();

@@ -23,3 +23,6 @@ const std::array<unsigned char, 256>& byte_fold_table();
 // and stays), anything else as it is: the address book stores only a to z
 // upper-cased, so that a value typed as "Ján" is stored "JáN".
 std::string capitals_from_cp852(std::string_view cp852);
+
+// The same capitals appended to `out`, for a caller that keeps one buffer.
+void append_capitals_from_cp852(std::string& out, std::string_view cp852);
