@@ -183,23 +183,36 @@ std::string take_parameter_value(const std::string& line, std::size_t& at)
     return value;
 }
 
+// `to` as the ASCII letters of line[from, from + count) upper-cased, in the
+// room `to` has already.
+void assign_upper(std::string& to, const std::string& line, std::size_t from, std::size_t count)
+{
+    to.assign(line, from, count);
+    for (char& c : to)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}
+
 // Splits a content line into its name, parameters and value; false with
-// `why` set for a line that is none.
+// `why` set for a line that is none. The property's strings are assigned,
+// not made anew, so that a property taken again keeps their room.
 bool parse_content_line(const std::string& line, std::uint64_t number, VcardProperty& property, std::string& why)
 {
-    property = VcardProperty{};
+    property.group.clear();
+    property.parameters.clear();
+    property.value.clear();
     property.line = number;
     std::size_t at = 0;
     while (at < line.size() && is_name_character(line[at]))
         ++at;
     if (at < line.size() && line[at] == '.' && at > 0) {  // a group
-        property.group = upper(line.substr(0, at));
+        assign_upper(property.group, line, 0, at);
         std::size_t name_start = ++at;
         while (at < line.size() && is_name_character(line[at]))
             ++at;
-        property.name = upper(line.substr(name_start, at - name_start));
+        assign_upper(property.name, line, name_start, at - name_start);
     } else {
-        property.name = upper(line.substr(0, at));
+        assign_upper(property.name, line, 0, at);
     }
     if (property.name.empty()) {
         why = "not a vCard line (a property name, then \":\", is expected)";
@@ -230,7 +243,7 @@ bool parse_content_line(const std::string& line, std::uint64_t number, VcardProp
         why = "not a vCard line (\":\" is missing after " + property.name + ")";
         return false;
     }
-    property.value = line.substr(at + 1);
+    property.value.assign(line, at + 1);
     return true;
 }
 
@@ -369,12 +382,29 @@ bool is_line(const std::string& line, const char* expected)
     return upper(trimmed) == expected;
 }
 
+// A property to read into: one of the card before's, with its room, when
+// there is one.
+VcardProperty spare_property(VcardReader& reader)
+{
+    if (reader.spare.empty())
+        return {};
+    VcardProperty property = std::move(reader.spare.back());
+    reader.spare.pop_back();
+    return property;
+}
+
 }  // namespace
 
 VcardRead read_vcard(VcardReader& reader, Vcard& card)
 {
-    card = Vcard{};
-    std::string line;
+    for (VcardProperty& property : card.properties)
+        reader.spare.push_back(std::move(property));
+    card.properties.clear();
+    card.version.clear();
+    card.begin_line = 0;
+    card.version_line = 0;
+    card.end_line = 0;
+    std::string& line = reader.line;
     std::uint64_t number = 0;
     // Blank lines between cards are allowed; anything else must begin one.
     if (!take_filled_line(reader, line, number)) {
@@ -392,7 +422,7 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card)
     card.version = "3.0";
     std::size_t card_size = 0;
     for (;;) {
-        VcardProperty property;
+        VcardProperty property = spare_property(reader);
         if (!read_property(reader, card.version, property)) {
             if (reader.error.empty()) {
                 if (reader.input.failed)

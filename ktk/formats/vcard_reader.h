@@ -39,6 +39,9 @@ struct VcardReader {
     // Room for the lines being read, kept from one line to the next.
     std::string line;
     std::string more;
+    // Properties of the card before, whose strings keep their room for the
+    // next card's.
+    std::vector<VcardProperty> spare;
 };
 
 enum class VcardRead { card, end, failed };

@@ -26,15 +26,15 @@ TEST_P(RecordKey, TellsRecordsApartButForCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordKey,
-    testing::Values(
-        KeyPair{"AccentedLettersInOtherCase", stored({{field_first_name, "JáN"}, {field_town, "žilina"}}),
-                stored({{field_first_name, "JÁN"}, {field_town, "ŽILINA"}}), true},
-        KeyPair{"AnotherLetter", stored({{field_surname, "NOVÁK"}}), stored({{field_surname, "NOVÁČ"}}), false},
-        KeyPair{"AValueMovedToTheNextField", stored({{field_first_name, "JÁN"}}),
-                stored({{field_surname, "JÁN"}}), false},
-        KeyPair{"ALetterMovedAcrossAFieldsEnd", stored({{field_first_name, "ANNA"}, {field_surname, ""}}),
-                stored({{field_first_name, "ANN"}, {field_surname, "A"}}), false},
-        KeyPair{"EmptyRecords", StoredRecord{}, StoredRecord{}, true}),
+    testing::Values(KeyPair{"AccentedLettersInOtherCase", stored({{field_first_name, "JáN"}, {field_town, "žilina"}}),
+                            stored({{field_first_name, "JÁN"}, {field_town, "ŽILINA"}}), true},
+                    KeyPair{"AnotherLetter", stored({{field_surname, "NOVÁK"}}), stored({{field_surname, "NOVÁČ"}}),
+                            false},
+                    KeyPair{"AValueMovedToTheNextField", stored({{field_first_name, "JÁN"}}),
+                            stored({{field_surname, "JÁN"}}), false},
+                    KeyPair{"ALetterMovedAcrossAFieldsEnd", stored({{field_first_name, "ANNA"}, {field_surname, ""}}),
+                            stored({{field_first_name, "ANN"}, {field_surname, "A"}}), false},
+                    KeyPair{"EmptyRecords", StoredRecord{}, StoredRecord{}, true}),
     CaseName());
 
 }  // namespace
