@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
+#include <utility>
 
 #include "book_files/database_format.h"
 #include "ktk/formats/contact_ranks.h"
@@ -37,19 +39,48 @@ constexpr LabelType label_types[] = {
     {"work fax", "FAX"}, {"pager", "PAGER"},
 };
 
+// The names a contact is read by, each property's looked up once: a card is
+// searched for a name a dozen times.
+constexpr const char* read_names[] = {"N",   "FN",   "ADR",  "TEL",   "TITLE",         "ROLE",
+                                      "ORG", "BDAY", "NOTE", "EMAIL", "X-BIRTH-NUMBER"};
+constexpr int other_name = -1;
+constexpr int housekeeping_name = static_cast<int>(std::size(read_names));
+constexpr int binary_name = housekeeping_name + 1;
+
+// The place of `name` among read_names, or housekeeping_name, binary_name
+// or other_name.
+int name_index(std::string_view name)
+{
+    // Held with their lengths, which tell most names apart before a byte is
+    // compared.
+    static const std::vector<std::pair<std::string_view, int>> known = [] {
+        std::vector<std::pair<std::string_view, int>> made;
+        for (std::size_t i = 0; i < std::size(read_names); ++i)
+            made.emplace_back(read_names[i], static_cast<int>(i));
+        for (const char* kept : housekeeping)
+            made.emplace_back(kept, housekeeping_name);
+        for (const char* left_out : binary)
+            made.emplace_back(left_out, binary_name);
+        return made;
+    }();
+    for (const auto& [known_name, index] : known)
+        if (known_name == name)
+            return index;
+    return other_name;
+}
+
 struct CardReading {
     const Vcard& card;
     Contact& contact;
     std::vector<bool> used;
     std::vector<std::string> reasons;
+    std::vector<int> names;  // name_index of each property
 };
 
-bool is_one_of(const std::string& name, const char* const* names, std::size_t count)
+// True when property `i` is named `name`, whose name_index is `index`.
+bool is_named(const CardReading& reading, std::size_t i, int index, const char* name)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        if (name == names[i])
-            return true;
-    return false;
+    return index == other_name ? reading.card.properties[i].name == name : reading.names[i] == index;
 }
 
 void set(CardReading& reading, int field, const std::string& value, std::size_t index)
@@ -123,17 +154,19 @@ std::string telephone(const VcardProperty& property)
 }
 
 // The first property named `name` for which `wanted` holds; -1 when none.
-template <typename Wanted> int first_index(const Vcard& card, const char* name, Wanted wanted)
+template <typename Wanted> int first_index(const CardReading& reading, const char* name, Wanted wanted)
 {
-    for (std::size_t i = 0; i < card.properties.size(); ++i)
-        if (card.properties[i].name == name && wanted(card.properties[i]))
+    int index = name_index(name);
+    const std::vector<VcardProperty>& properties = reading.card.properties;
+    for (std::size_t i = 0; i < properties.size(); ++i)
+        if (is_named(reading, i, index, name) && wanted(properties[i]))
             return static_cast<int>(i);
     return -1;
 }
 
-int first_index(const Vcard& card, const char* name)
+int first_index(const CardReading& reading, const char* name)
 {
-    return first_index(card, name, [](const VcardProperty&) { return true; });
+    return first_index(reading, name, [](const VcardProperty&) { return true; });
 }
 
 // Marks every other property named `name` as left for want of room in
@@ -145,8 +178,9 @@ void others_left(CardReading& reading, const char* name, int field, int taken)
     // The reason is put into words only for a card that has another such
     // property.
     std::string reason;
+    int index = name_index(name);
     for (std::size_t i = 0; i < reading.card.properties.size(); ++i) {
-        if (reading.used[i] || reading.card.properties[i].name != name || !reading.reasons[i].empty())
+        if (reading.used[i] || !is_named(reading, i, index, name) || !reading.reasons[i].empty())
             continue;
         if (reason.empty())
             reason =
@@ -158,8 +192,8 @@ void others_left(CardReading& reading, const char* name, int field, int taken)
 void take_names(CardReading& reading)
 {
     const Vcard& card = reading.card;
-    int n = first_index(card, "N");
-    int fn = first_index(card, "FN");
+    int n = first_index(reading, "N");
+    int fn = first_index(reading, "FN");
     if (n >= 0) {
         std::vector<std::string> parts = vcard_components(card.properties[n].value);
         std::string first = joined(component(parts, 1), component(parts, 2), " ");
@@ -181,8 +215,9 @@ void take_names(CardReading& reading)
         return;
     std::string full = vcard_text(card.properties[fn].value);
     // A card of an e-mail address alone shows it as its name: no person's name.
-    for (const VcardProperty& property : card.properties) {
-        if (property.name == "EMAIL" && vcard_text(property.value) == full) {
+    int email = name_index("EMAIL");
+    for (std::size_t i = 0; i < card.properties.size(); ++i) {
+        if (is_named(reading, i, email, "EMAIL") && vcard_text(card.properties[i].value) == full) {
             reading.used[fn] = true;
             return;
         }
@@ -199,9 +234,9 @@ void take_names(CardReading& reading)
 void take_address(CardReading& reading)
 {
     const Vcard& card = reading.card;
-    int chosen = first_index(card, "ADR", [&](const VcardProperty& p) { return is_of_type(card, p, "HOME"); });
+    int chosen = first_index(reading, "ADR", [&](const VcardProperty& p) { return is_of_type(card, p, "HOME"); });
     if (chosen < 0)
-        chosen = first_index(card, "ADR");
+        chosen = first_index(reading, "ADR");
     if (chosen < 0)
         return;
     std::vector<std::string> parts = vcard_components(card.properties[chosen].value);
@@ -221,9 +256,10 @@ void take_telephones(CardReading& reading)
     std::vector<const TelephoneKind*> kinds(card.properties.size(), nullptr);
     std::array<int, field_count> chosen;
     chosen.fill(-1);
+    int tel = name_index("TEL");
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const VcardProperty& p = card.properties[i];
-        if (p.name != "TEL")
+        if (reading.names[i] != tel)
             continue;
         kinds[i] = &telephone_kind([&](const char* type) { return is_of_type(card, p, type); });
         if (kinds[i]->field == no_field)
@@ -251,7 +287,7 @@ void take_text(CardReading& reading, int field, std::initializer_list<const char
     int taken = -1;
     const char* taken_name = nullptr;
     for (const char* name : names) {
-        taken = first_index(card, name);
+        taken = first_index(reading, name);
         if (taken >= 0) {
             taken_name = name;
             break;
@@ -305,23 +341,29 @@ Contact contact_from_vcard(const Vcard& card)
     Contact contact;
     contact.line = card.begin_line;
     contact.lines.fill(card.begin_line);
-    CardReading reading{card, contact, std::vector<bool>(card.properties.size(), false),
-                        std::vector<std::string>(card.properties.size())};
+    CardReading reading{card,
+                        contact,
+                        std::vector<bool>(card.properties.size(), false),
+                        std::vector<std::string>(card.properties.size()),
+                        {}};
+    reading.names.reserve(card.properties.size());
+    for (const VcardProperty& property : card.properties)
+        reading.names.push_back(name_index(property.name));
     take_names(reading);
     take_address(reading);
     take_telephones(reading);
     take_text(reading, field_employment, {"TITLE", "ROLE", "ORG"});
     take_text(reading, field_birth_number, {"X-BIRTH-NUMBER"});
     // The birthday that an export derives from the birth number.
-    int bday = first_index(card, "BDAY");
+    int bday = first_index(reading, "BDAY");
     if (bday >= 0 && !contact.values[field_birth_number].empty())
         reading.used[bday] = true;
     take_text(reading, field_notes, {"NOTE"});
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const VcardProperty& property = card.properties[i];
-        if (reading.used[i] || is_one_of(property.name, housekeeping, std::size(housekeeping)))
+        if (reading.used[i] || reading.names[i] == housekeeping_name)
             continue;
-        bool is_binary = is_one_of(property.name, binary, std::size(binary));
+        bool is_binary = reading.names[i] == binary_name;
         std::string value = is_binary ? std::string() : readable_value(property);
         if (value.find_first_not_of(' ') == std::string::npos && !is_binary)
             continue;  // nothing is lost with an empty value
