@@ -6,6 +6,7 @@
 
 #include "book_files/field_table.h"
 #include "ktk/sync/sync_run.h"
+#include "ktk/sync/sync_waiting.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
 #include "ktk/text/text_codes.h"
@@ -82,6 +83,39 @@ std::string conflicts_text(SyncRun& run, const PlannedChange& change)
 void tell(const SyncRun& run, const std::string& line)
 {
     print_text((run.dry_run ? "dry run: " : "") + line + "\n");
+}
+
+// A line of what waits to be settled: told, and noted for the state.
+void tell_waiting(SyncRun& run, const PlannedChange& change, WaitingKind kind, const std::string& line)
+{
+    tell(run, line);
+    note_waiting(run, change, kind, line);
+}
+
+// The words that settle the conflicts of a record: for it alone where it
+// has a number, else for every conflict of the run.
+std::string settling_words(const SyncRun& run, const PlannedChange& change)
+{
+    std::int32_t number = run.snapshot.numbers[static_cast<std::size_t>(change.record)];
+    if (number == no_record_number)
+        return "--prefer here or --prefer there decides";
+    std::string n = std::to_string(number);
+    return "--prefer here:" + n + " or --prefer there:" + n + " decides";
+}
+
+// A card left on the server, paired with no record: why, as its card shows
+// it, else as the last run told it.
+std::string left_there_line(SyncRun& run, const PlannedChange& change, const std::string& name)
+{
+    if (change.card < 0) {
+        std::string before = told_before(run, entry_at(run, change.entry).href, WaitingKind::left_there);
+        return before.empty() ? "left on the server: " + name + ": nothing for a record" : before;
+    }
+    const CardProjection projection = card_details(run, change.card).projection;
+    return "left on the server: " + name + ": " +
+           (projection.is_group           ? std::string("a group card, not a person")
+            : projection.left_out.empty() ? std::string("nothing storable")
+                                          : "nothing storable (not stored: " + projection.left_out + ")");
 }
 
 void tell_fitted(SyncRun& run, const std::string& name, const FittedValue& value)
@@ -173,18 +207,19 @@ std::string pending_summary(const SyncRun& run)
     return out;
 }
 
-// The hrefs of the server's listing that are no cards of the book, named once.
-void tell_outside(const SyncRun& run)
+// The hrefs of the server's listing that are no cards of the book, in one
+// line (empty for none).
+std::string outside_line(const SyncRun& run)
 {
     if (run.outside_count == 0)
-        return;
+        return {};
     std::string names;
     for (const std::string& shown : run.outside_shown)
         names += (names.empty() ? "" : ", ") + shown;
     if (run.outside_count > run.outside_shown.size())
         names += " and " + std::to_string(run.outside_count - run.outside_shown.size()) + " more";
-    tell(run, "skipped: " + std::to_string(run.outside_count) + (run.outside_count == 1 ? " href" : " hrefs") +
-                  " of the server's listing outside the address book " + run.book + ", left alone: " + names);
+    return "skipped: " + std::to_string(run.outside_count) + (run.outside_count == 1 ? " href" : " hrefs") +
+           " of the server's listing outside the address book " + run.book + ", left alone: " + names;
 }
 
 }  // namespace
@@ -230,15 +265,10 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
         tell(run, "updated here: " + name + ", a card new to this database, appended");
         tell_fitted_here(run, change, name);
         break;
-    case SyncAction::leave_there: {
+    case SyncAction::leave_there:
         ++tally.left_there;
-        const CardProjection projection = card_details(run, change.card).projection;
-        tell(run, "left on the server: " + name + ": " +
-                      (projection.is_group           ? std::string("a group card, not a person")
-                       : projection.left_out.empty() ? std::string("nothing storable")
-                                                     : "nothing storable (not stored: " + projection.left_out + ")"));
+        tell_waiting(run, change, WaitingKind::left_there, left_there_line(run, change, name));
         break;
-    }
     case SyncAction::delete_there:
         ++tally.deleted_there;
         tell(run, "deleted there: " + name + ", as it was deleted here");
@@ -249,22 +279,25 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
         break;
     case SyncAction::mark_deleted_there:
         ++tally.marked_deleted;
-        tell(run, "deleted there: " + name +
-                      "; the record is kept and not uploaded again "
-                      "(--apply-deletions deletes it here too)");
+        tell_waiting(run, change, WaitingKind::deleted_there,
+                     "deleted there: " + name +
+                         "; the record is kept and not uploaded again (--apply-deletions deletes it here too)");
         break;
     case SyncAction::report_deleted_here:
         ++tally.marked_deleted;
-        tell(run, "deleted here: " + name + "; its card stays on the server (--apply-deletions deletes it there too)");
+        tell_waiting(run, change, WaitingKind::deleted_here,
+                     "deleted here: " + name +
+                         "; its card stays on the server (--apply-deletions deletes it there too)");
         break;
     case SyncAction::conflict:
         ++tally.conflicts;
-        tell(run, "conflict: " + name + ": " + conflicts_text(run, change) +
-                      "; nothing changed, --prefer here or --prefer there decides");
+        tell_waiting(run, change, WaitingKind::conflict,
+                     "conflict: " + name + ": " + conflicts_text(run, change) + "; nothing changed, " +
+                         settling_words(run, change));
         break;
     case SyncAction::skip:
         ++tally.skipped;
-        tell(run, "skipped: " + name + ": " + reason_of(run, change));
+        tell_waiting(run, change, WaitingKind::skipped, "skipped: " + name + ": " + reason_of(run, change));
         break;
     default:
         break;
@@ -287,7 +320,14 @@ void show_progress(const char* what, std::uint64_t done, std::uint64_t total)
     std::fflush(stderr);
 }
 
-bool report_summary(const SyncRun& run)
+void note_waiting_outside(SyncRun& run)
+{
+    std::string line = outside_line(run);
+    if (!line.empty())
+        note_waiting(run, PlannedChange{}, WaitingKind::skipped, line);
+}
+
+std::string summary_text(const SyncRun& run)
 {
     const SyncTally& t = run.tally;
     const std::pair<std::uint64_t, const char*> counts[] = {
@@ -304,24 +344,29 @@ bool report_summary(const SyncRun& run)
         {t.conflicts, t.conflicts == 1 ? "conflict" : "conflicts"},
         {t.skipped + run.outside_count, "skipped"},
     };
-    tell_outside(run);
     std::string told;
     for (const auto& [count, what] : counts)
         if (count > 0)
             told += (told.empty() ? "" : ", ") + std::to_string(count) + " " + what;
-    std::string line;
-    if (run.failed) {
-        // A run that stopped tells what it did and what it left, never "in step".
-        std::string pending = pending_summary(run);
-        line = told.empty() && pending.empty() ? "stopped before anything was changed"
-                                               : "stopped: " + (told.empty() ? "nothing done" : told);
-        if (!pending.empty())
-            line += "; not done: " + pending;
-        line += told.empty() && pending.empty() ? "" : "; the next sync goes on from here";
-    } else {
-        line = told.empty() ? "in step, nothing to do" : told;
-    }
-    print_text("ktk sync: " + run.file.shown + ": " + line +
+    if (!run.failed)
+        return told.empty() ? "in step, nothing to do" : told;
+    // A run that stopped tells what it did and what it left, never "in step".
+    std::string pending = pending_summary(run);
+    std::string line = told.empty() && pending.empty() ? "stopped before anything was changed"
+                                                       : "stopped: " + (told.empty() ? "nothing done" : told);
+    if (!pending.empty())
+        line += "; not done: " + pending;
+    line += told.empty() && pending.empty() ? "" : "; the next sync goes on from here";
+    return line;
+}
+
+bool report_summary(const SyncRun& run)
+{
+    std::string outside = outside_line(run);
+    if (!outside.empty())
+        tell(run, outside);
+    print_text("ktk sync: " + run.file.shown + ": " + summary_text(run) +
                (run.dry_run ? " (dry run: nothing was changed)\n" : "\n"));
+    const SyncTally& t = run.tally;
     return t.conflicts > 0 || t.skipped > 0 || run.outside_count > 0;
 }

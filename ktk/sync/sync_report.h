@@ -16,6 +16,13 @@ void report_change(SyncRun& run, PlannedChange& change);
 // with conflicts or skipped cards.
 bool report_summary(const SyncRun& run);
 
+// The summary's words (for a run that `failed`, what it did and what it
+// left undone), as the state keeps them too.
+std::string summary_text(const SyncRun& run);
+
+// The line of hrefs outside the book noted as waiting, as the summary tells it.
+void note_waiting_outside(SyncRun& run);
+
 // A progress line on standard error, redrawn in place, while `done` of
 // `total` requests are through; only on a terminal and for more than a few
 // hundred. `done` equal to `total` clears it.

@@ -108,7 +108,14 @@ struct SyncRun {
     // The cards that took what merged cards held, each href with its new ETag.
     std::vector<std::pair<std::string, std::string>> carried;
     bool failed = false;  // a request or a write failed; what was done is kept
+    // What the run told of what waits to be settled (at most
+    // most_waiting_kept items, and how many more), for the state.
+    std::vector<WaitingItem> waiting;
+    std::uint64_t more_waiting = 0;
 };
+
+// The options as they count for record `r` of the snapshot (-1 for none).
+SyncOptions options_for(const SyncRun& run, long r);
 
 // How many hrefs outside the book a summary names.
 constexpr std::size_t most_outside_shown = 5;
