@@ -273,7 +273,8 @@ CommandRun add_sync_options(CLI::App& command)
                     "delete even when the server's book is empty or more than a tenth would go");
     add_repeated_option(command, "--prefer", line->prefer,
                         "which side wins a field changed on both: here or there for every conflict, here:N or "
-                        "there:N for record N's (again for more records)");
+                        "there:N for record N's (again for more records)",
+                        "{here,there}[:N]");
     add_flag_option(command, "--status", line->status,
                     "tell where the sync stands and what waits, from the files beside the database alone");
     add_text_option(command, "--ca-file", line->ca_file,

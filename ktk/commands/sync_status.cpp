@@ -69,8 +69,8 @@ bool tell_waiting(const SyncState& state)
                    "what waits\n");
         return false;
     }
-    print_line("last run: ", state.last_run + ", " + state.last_result +
-                                 " (a later run with nothing new to tell writes nothing)");
+    print_line("last run: ",
+               state.last_run + ", " + state.last_result + " (a later run with nothing new to tell writes nothing)");
     std::uint64_t count = state.waiting.size() + state.more_waiting;
     print_text("waiting:  " + (count == 0 ? std::string("nothing") : std::to_string(count)) + "\n");
     bool unfinished = state.more_waiting > 0;

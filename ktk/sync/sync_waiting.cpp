@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <tuple>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
