@@ -1,6 +1,7 @@
 // ---- ktk sync --status: where the sync stands, from the files beside the database -----------
 #include "ktk/commands/sync_status.h"
 
+#include "ktk/carddav/given_urls.h"
 #include "ktk/database/companion_files.h"
 #include "ktk/database/layer_files.h"
 #include "ktk/sync_state/sync_settings.h"
@@ -41,12 +42,15 @@ bool read_status_facts(const LayerFile& file, const std::string& state_name, Sta
 }
 
 // The server, user and book: from the settings file, else from a state of
-// the first form.
+// the first form; a URL an earlier version kept with user information
+// without it (never a password shown).
 void tell_server(const SyncSettings& settings, const SyncState& state)
 {
-    const std::string& url = settings.url.empty() ? state.url : settings.url;
-    const std::string& user = settings.user.empty() ? state.user : settings.user;
-    const std::string& book = state.book.empty() ? settings.book : state.book;
+    std::string url = settings.url.empty() ? state.url : settings.url;
+    std::string user = settings.user.empty() ? state.user : settings.user;
+    std::string book = state.book.empty() ? settings.book : state.book;
+    drop_user_from_url(url, user);
+    drop_user_from_url(book, user);
     if (!url.empty())
         print_line("server:   ", url + (user.empty() ? "" : " (user " + user + ")"));
     if (!book.empty())

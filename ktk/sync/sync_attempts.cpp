@@ -30,6 +30,9 @@ void save_if_changed(SyncRun& run)
 int attempt_sync(SyncRun& run, bool& again)
 {
     again = false;
+    // What waits is told anew by each attempt, from its own plan.
+    run.waiting.clear();
+    run.more_waiting = 0;
     std::string why;
     if (!read_database_snapshot(run.file.name, run.file.folder, run.snapshot, why)) {
         report_error(run.file.shown, why);

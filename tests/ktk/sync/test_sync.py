@@ -636,20 +636,28 @@ class RadicaleSync(Scenarios, unittest.TestCase):
             "waiting:  1", "  left on the server: Rodina: a group card, not a person"])
 
     def test_the_status_without_a_state_says_so(self):
-        for settings, words in ((False, "not synced yet: no sync state ADRESY.ktk.sync beside it"),
-                                (True, "no sync state ADRESY.ktk.sync beside it: the next sync pairs records and "
-                                       "cards anew")):
+        # Never synced; synced, and the state removed since; and settings an
+        # earlier version kept with a password in the URL, never shown.
+        older = (b"ktk-sync-settings 1\r\nurl\thttp://eva:heslo@127.0.0.1:9/dav/\r\n"
+                 b"book\thttp://eva:heslo@127.0.0.1:9/dav/eva/k/\r\n")
+        for settings, shown, words in (
+                (None, "", "not synced yet: no sync state ADRESY.ktk.sync beside it"),
+                ("synced", "server:   {book} (user {user})\nbook:     {book}\n",
+                 "no sync state ADRESY.ktk.sync beside it: the next sync pairs records and cards anew"),
+                (older, "server:   http://127.0.0.1:9/dav/ (user eva)\nbook:     http://127.0.0.1:9/dav/eva/k/\n",
+                 "no sync state ADRESY.ktk.sync beside it: the next sync pairs records and cards anew")):
             with self.subTest(settings=settings):
                 self.write_records(PEOPLE[:2])
-                if settings:
+                if settings == "synced":
                     self.sync()
                     self.state_file.unlink()
+                elif settings:
+                    self.settings_file.write_bytes(settings)
                 files = files_beside(self.database)
                 code, out, err = self.ktk("sync", self.database, "--status")
                 self.assertEqual(code, 2, out + err)
                 self.assertEqual(err, "ktk: %s: %s\n" % (self.database, words))
-                self.assertEqual(out, "server:   %s (user %s)\nbook:     %s\n" % (self.book, self.server.user, self.book)
-                                 if settings else "")
+                self.assertEqual(out, shown.format(book=self.book, user=self.server.user))
                 self.assertEqual(files_beside(self.database), files)
 
     def test_a_no_change_sync_sends_one_request(self):
