@@ -2,6 +2,7 @@
 #include "ktk/carddav/carddav_discovery.h"
 
 #include "ktk/carddav/dav_bodies.h"
+#include "ktk/text/text_codes.h"
 #include "platform/http/urls.h"
 
 namespace {
@@ -83,8 +84,9 @@ bool says_anything(const Found& found)
     return !found.principal.empty() || !found.home.empty() || found.is_book;
 }
 
-// The address books in the home set.
-int list_books(DavClient& client, const std::string& home, std::vector<AddressBook>& books)
+}  // namespace
+
+int read_address_books(DavClient& client, const std::string& home, std::vector<AddressBook>& books)
 {
     DavRequest request =
         dav_request("PROPFIND", home, "1", propfind_body({{dav_space, "resourcetype"}, {dav_space, "displayname"}}));
@@ -107,11 +109,12 @@ int list_books(DavClient& client, const std::string& home, std::vector<AddressBo
     return result;
 }
 
-}  // namespace
-
-int discover_address_books(DavClient& client, const std::string& url, std::vector<AddressBook>& books)
+int discover_address_books(DavClient& client, const std::string& url, std::vector<AddressBook>& books,
+                           std::string* home)
 {
     books.clear();
+    if (home != nullptr)
+        home->clear();
     UrlParts parts;
     if (!split_url(url, parts)) {
         client.error = "\"" + url + "\" is no http or https URL";
@@ -154,43 +157,55 @@ int discover_address_books(DavClient& client, const std::string& url, std::vecto
             return dav_status;
         }
     }
-    return list_books(client, with_slash(found.home), books);
+    if (home != nullptr)
+        *home = with_slash(found.home);
+    return read_address_books(client, with_slash(found.home), books);
+}
+
+long find_address_book(const std::vector<AddressBook>& books, const std::string& wanted)
+{
+    for (std::size_t b = 0; b < books.size() && !wanted.empty(); ++b) {
+        const AddressBook& book = books[b];
+        UrlParts parts;
+        split_url(book.url, parts);
+        std::string path = parts.path;
+        std::string segment = path.substr(0, path.size() - 1);
+        segment = segment.substr(segment.rfind('/') + 1);
+        std::string decoded;
+        decoded_path(segment, decoded);
+        if (wanted == book.name || wanted == segment || wanted == decoded || with_slash(wanted) == path ||
+            with_slash(wanted) == book.url)
+            return static_cast<long>(b);
+    }
+    return -1;
 }
 
 bool choose_address_book(const std::vector<AddressBook>& books, const std::string& wanted, AddressBook& chosen,
                          std::string& why)
 {
+    long found = wanted.empty() && books.size() == 1 ? 0 : find_address_book(books, wanted);
+    if (found >= 0) {
+        chosen = books[static_cast<std::size_t>(found)];
+        return true;
+    }
     if (books.empty()) {
         why = "the server holds no address book for this user";
         return false;
     }
-    if (wanted.empty() && books.size() == 1) {
-        chosen = books.front();
-        return true;
-    }
-    if (!wanted.empty()) {
-        for (const AddressBook& book : books) {
-            UrlParts parts;
-            split_url(book.url, parts);
-            std::string path = parts.path;
-            std::string segment = path.substr(0, path.size() - 1);
-            segment = segment.substr(segment.rfind('/') + 1);
-            std::string decoded;
-            decoded_path(segment, decoded);
-            if (wanted == book.name || wanted == segment || wanted == decoded || with_slash(wanted) == path ||
-                with_slash(wanted) == book.url) {
-                chosen = book;
-                return true;
-            }
-        }
-    }
-    why = std::to_string(books.size()) + " address books:";
+    why = "the server holds " + std::to_string(books.size()) +
+          (books.size() == 1 ? " address book" : " address books") + " for this user:";
     for (const AddressBook& book : books) {
         UrlParts parts;
         split_url(book.url, parts);
-        why += " " + parts.path + (book.name.empty() ? "" : " (" + book.name + ")") + ";";
+        // What the server names a book may hold anything: shown so that it steers no terminal.
+        why += "\n  ";
+        append_visible_text(why, parts.path);
+        if (!book.name.empty()) {
+            why += " (";
+            append_visible_text(why, book.name);
+            why += ")";
+        }
     }
-    why.pop_back();
-    why += wanted.empty() ? "; choose one with --book" : "; none is \"" + wanted + "\"";
+    why += wanted.empty() ? "\nchoose one with --book" : "\nnone is \"" + wanted + "\"";
     return false;
 }

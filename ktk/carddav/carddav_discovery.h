@@ -15,11 +15,21 @@ struct AddressBook {
 };
 
 // Every address book the user has; dav_ok, or a DavResult with the
-// client's error set ("no CardDAV service at ...").
-int discover_address_books(DavClient& client, const std::string& url, std::vector<AddressBook>& books);
+// client's error set ("no CardDAV service at ..."). With `home`, the
+// user's address book home (where a new book is made), or empty where the
+// URL given is a book itself.
+int discover_address_books(DavClient& client, const std::string& url, std::vector<AddressBook>& books,
+                           std::string* home = nullptr);
 
-// The book that `wanted` names (its displayname, the last segment of its
-// path, its path or its URL), or the only one when `wanted` is empty. False
-// with `why` ("2 address books: ...; choose one with --book") otherwise.
+// The books in an address book home (PROPFIND of depth 1).
+int read_address_books(DavClient& client, const std::string& home, std::vector<AddressBook>& books);
+
+// The place in `books` of the one that `wanted` names (its displayname, the
+// last segment of its path, its path or its URL), or -1.
+long find_address_book(const std::vector<AddressBook>& books, const std::string& wanted);
+
+// The book that `wanted` names, or the only one when `wanted` is empty.
+// False with `why` otherwise: the books there, one a line, and what to do
+// ("choose one with --book").
 bool choose_address_book(const std::vector<AddressBook>& books, const std::string& wanted, AddressBook& chosen,
                          std::string& why);

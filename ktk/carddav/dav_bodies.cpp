@@ -78,3 +78,19 @@ std::string multiget_body(const std::vector<std::string>& hrefs)
         write_text_element(writer, "href", href);
     return finished(writer);
 }
+
+std::string mkcol_book_body(const std::string& displayname)
+{
+    XmlWriter writer;
+    start_document(writer, dav_space, "mkcol");
+    open_xml_element(writer, "d", "set");
+    open_xml_element(writer, "d", "prop");
+    open_xml_element(writer, "d", "resourcetype");
+    write_empty(writer, dav_space, "collection");
+    write_empty(writer, carddav_space, "addressbook");
+    close_xml_element(writer);
+    write_text_element(writer, "displayname", displayname);
+    close_xml_element(writer);
+    close_xml_element(writer);
+    return finished(writer);
+}

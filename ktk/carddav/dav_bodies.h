@@ -1,6 +1,6 @@
 // The XML bodies of the requests ktk sends a CardDAV server, written by the
 // XML library: PROPFIND (RFC 4918), sync-collection (RFC 6578) and
-// addressbook-multiget (RFC 6352).
+// addressbook-multiget (RFC 6352), extended MKCOL (RFC 5689).
 #pragma once
 
 #include <string>
@@ -21,3 +21,8 @@ std::string sync_collection_body(const std::string& token, const std::vector<Pro
 
 // <addressbook-multiget> of the hrefs, asking for the ETag and the card.
 std::string multiget_body(const std::vector<std::string>& hrefs);
+
+// <mkcol><set><prop> an address book collection's resource type and its
+// displayname </prop></set></mkcol>: the body that makes an address book
+// (RFC 6352 section 6.3.1).
+std::string mkcol_book_body(const std::string& displayname);

@@ -2,6 +2,7 @@
 #include "ktk/carddav/dav_client.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/http/urls.h"
 
@@ -44,6 +45,25 @@ std::string elsewhere_text(const DavClient& client, const std::string& url, cons
 {
     return url + " sends ktk on to " + origin_of(next) + "/, another server than " + client.origin +
            "/, to which alone ktk sends the password and the cards (give --url " + next + " if that server is yours)";
+}
+
+// Why the server asked for a password again (401): the one given was
+// refused, or none was found where ktk looks for one.
+std::string refused_login_text(const DavClient& client, const std::string& url)
+{
+    if (!client.password.empty())
+        return "the server refused the user name or password (401)";
+    UrlParts parts;
+    split_url(url, parts);
+    std::string places = "give it in a file of yours alone with --password-file FILE (its first line), in "
+                         "KTK_PASSWORD, or on a line \"machine " +
+                         parts.host + " login " + (client.user.empty() ? std::string("NAME") : client.user) +
+                         " password ...\" of ~/.netrc";
+    std::error_code failure;
+    if (client.http.netrc_file.empty() || !std::filesystem::exists(client.http.netrc_file, failure))
+        return "the server asks for a password (401), and none was found: " + places;
+    return "the server asks for a password (401): none was given with --password-file or KTK_PASSWORD, and " +
+           client.http.netrc_file + " gave none for " + parts.host + " or one that the server refused; " + places;
 }
 
 }  // namespace
@@ -132,7 +152,7 @@ int send_dav_request(DavClient& client, const DavRequest& request, HttpAnswer& a
             return result_of_http(client, result, url);
         if (answer.status == 401) {
             client.error = elsewhere ? elsewhere_text(client, request.url, url) + "; it asks for a password (401)"
-                                     : url + ": the server refused the user name or password (401)";
+                                     : url + ": " + refused_login_text(client, url);
             return dav_login_refused;
         }
         if (!is_redirect(answer.status))

@@ -6,6 +6,8 @@
 #include <string>
 
 // The password of `password_file` (its first line) when one is named, else
-// of KTK_PASSWORD; empty when neither gives one (then ~/.netrc is asked).
-// False, with `why`, for a file that cannot be read or holds no password.
+// of KTK_PASSWORD; empty when neither gives one (then ~/.netrc is asked,
+// with a warning when others may read it). False, with `why`, for a file
+// that cannot be read, holds no password, or that others may read (group
+// or others have any permission on it, as ssh refuses a key).
 bool find_password(const std::string& password_file, std::string& password, std::string& why);

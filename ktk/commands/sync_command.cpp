@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ktk/carddav/book_making.h"
 #include "ktk/carddav/carddav_discovery.h"
 #include "ktk/carddav/given_urls.h"
 #include "ktk/carddav/password_source.h"
@@ -19,7 +20,9 @@
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/sync_settings.h"
 #include "ktk/text/messages.h"
+#include "ktk/text/progress_line.h"
 #include "ktk/text/terminal_output.h"
+#include "ktk/text/text_codes.h"
 #include "platform/dos_files/file_lock.h"
 
 namespace {
@@ -35,7 +38,10 @@ struct SyncLine {
     std::vector<std::string> prefer;  // --prefer here|there|here:N|there:N, each time given
     std::string konfig;               // --konfig; empty without
     bool dry_run = false;
-    bool status = false;  // --status
+    bool status = false;       // --status
+    bool create_book = false;  // --create-book: make the book --book names when it is not there
+    bool verbose = false;
+    bool quiet = false;
     bool insecure_http = false;
     long timeout_seconds = 300;  // --timeout: the most one request may take
     bool apply_deletions = false;
@@ -46,7 +52,17 @@ constexpr int exit_unfinished = 3;  // finished with conflicts or skipped cards
 
 bool take_options(const SyncLine& line, SyncRun& run)
 {
+    if (line.verbose && line.quiet) {
+        report_error(run.file.shown, "--verbose and --quiet say the opposite; give one of them");
+        return false;
+    }
+    if (line.create_book && line.book.empty()) {
+        report_error(run.file.shown, "--create-book makes the address book that --book names; give --book NAME");
+        return false;
+    }
     run.dry_run = line.dry_run;
+    run.verbose = line.verbose;
+    run.quiet = line.quiet;
     run.konfig = line.konfig;
     run.options.apply_deletions = line.apply_deletions;
     run.options.force_delete = line.force_delete;
@@ -99,6 +115,71 @@ bool on_same_server(const std::string& book, const std::string& url, const std::
     return false;
 }
 
+// What the run tells of itself on standard output ("ktk sync: FILE: ..."), unless --quiet.
+void tell_run(const SyncRun& run, const std::string& text)
+{
+    if (!run.quiet)
+        print_text("ktk sync: " + run.file.shown + ": " + text + "\n");
+}
+
+// The book that --book names, made in the user's address book home with
+// --create-book, after saying so (a dry run says it would be, and takes it
+// as an empty book). False after reporting why it cannot be.
+bool make_book(const SyncLine& line, SyncRun& run, const std::string& url, const std::string& home, AddressBook& made)
+{
+    const std::string& shown = run.file.shown;
+    std::string name;
+    append_visible_text(name, line.book);
+    std::string problem = new_book_name_problem(line.book);
+    if (!problem.empty()) {
+        report_error(shown, "--book \"" + name + "\": " + problem + "; nothing was changed");
+        return false;
+    }
+    if (home.empty()) {
+        report_error(shown, url + " is an address book itself; to make another one, give the server's address "
+                                  "with --url; nothing was changed");
+        return false;
+    }
+    made.url = new_book_url(home, line.book);
+    made.name = line.book;
+    if (!on_same_server(made.url, url, shown))
+        return false;
+    if (run.dry_run) {
+        tell_run(run, "no address book \"" + name + "\" on the server; --create-book would make it at " + made.url);
+        run.book_to_make = true;
+        return true;
+    }
+    tell_run(run, "no address book \"" + name + "\" on the server; making it at " + made.url);
+    if (make_address_book(run.client, home, line.book, made) != dav_ok) {
+        report_error(shown, run.client.error + "; nothing was changed");
+        return false;
+    }
+    return true;
+}
+
+// The book of the server that the line names, made when it is not there and
+// --create-book asks for it. False after reporting.
+bool find_book(const SyncLine& line, SyncRun& run, const std::string& url, AddressBook& chosen)
+{
+    const std::string& shown = run.file.shown;
+    std::vector<AddressBook> books;
+    std::string home, why;
+    if (discover_address_books(run.client, url, books, &home) != dav_ok) {
+        report_error(shown, run.client.error);
+        return false;
+    }
+    if (choose_address_book(books, line.book, chosen, why))
+        return true;
+    if (line.create_book)
+        return make_book(line, run, url, home, chosen);
+    if (!line.book.empty())
+        why += " (--create-book makes it)";
+    else if (books.empty())
+        why += " (--book NAME --create-book makes one)";
+    report_error(shown, why + "; nothing was changed");
+    return false;
+}
+
 // The server, user and certificates: those given, else those remembered.
 bool open_server(const SyncLine& line, SyncRun& run, const SyncSettings& remembered, std::string& url,
                  std::string& ca_file)
@@ -144,16 +225,9 @@ bool choose_book(const SyncLine& line, SyncRun& run, SyncSettings& settings)
     if (same_server && !settings.book.empty() && line.book.empty()) {
         run.book = settings.book;
     } else {
-        std::vector<AddressBook> books;
-        if (discover_address_books(run.client, url, books) != dav_ok) {
-            report_error(shown, run.client.error);
-            return false;
-        }
         AddressBook chosen;
-        if (!choose_address_book(books, line.book, chosen, why)) {
-            report_error(shown, why + "; nothing was changed");
+        if (!find_book(line, run, url, chosen))
             return false;
-        }
         run.book = chosen.url;
     }
     if (!on_same_server(run.book, url, shown))
@@ -244,6 +318,9 @@ int run_sync(const SyncLine& line)
         close_dav_client(run.client);
         return exit_failure;
     }
+    // What stops the run is named again in its summary, its last line.
+    keep_first_error();
+    allow_progress_line(!run.quiet);
     int code = run_sync_attempts(run);
     close_dav_client(run.client);
     close_scratch_file(run.scratch);
@@ -264,13 +341,18 @@ CommandRun add_sync_options(CLI::App& command)
                     "the server (https://host/ or a path on it); remembered for later runs");
     add_text_option(command, "--user", line->user, "the user name on the server; remembered");
     add_text_option(command, "--book", line->book, "the address book, by its name or path, when the user has several");
+    add_flag_option(command, "--create-book", line->create_book,
+                    "make the address book --book names when the server has none of that name");
     add_text_option(command, "--password-file", line->password_file,
                     "a file whose first line is the password (else KTK_PASSWORD, else ~/.netrc)");
     add_flag_option(command, "--dry-run", line->dry_run, "tell what would be done, and change nothing");
+    add_flag_option(command, "-v,--verbose", line->verbose, "tell every change, also on a terminal");
+    add_flag_option(command, "-q,--quiet", line->quiet,
+                    "tell nothing but what asks for attention: conflicts, skipped cards, deletions, failures");
     add_flag_option(command, "--apply-deletions", line->apply_deletions,
                     "delete here what was deleted on the server, and there what was deleted here");
     add_flag_option(command, "--force-delete", line->force_delete,
-                    "delete even when the server's book is empty or more than a tenth would go");
+                    "delete even when a side would be emptied, or more than 5 and a tenth would go");
     add_repeated_option(command, "--prefer", line->prefer,
                         "which side wins a field changed on both: here or there for every conflict, here:N or "
                         "there:N for record N's (again for more records)",

@@ -32,7 +32,10 @@ void make_room(RecordKeys& keys)
 
 std::uint64_t key_of(const StoredRecord& values)
 {
-    std::uint64_t hash = hash_of_values(values);
+    // A contact that differs only in the case of its letters is the same
+    // person: an export writes "JáN" as "JÁN", and its import again is no
+    // new contact.
+    std::uint64_t hash = hash_in_capitals(values);
     return hash == 0 ? 1 : hash;  // 0 marks a free slot
 }
 

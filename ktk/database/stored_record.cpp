@@ -2,6 +2,7 @@
 #include "ktk/database/stored_record.h"
 
 #include "book_files/database_format.h"
+#include "ktk/text/accent_folding.h"
 #include "ktk/text/text_codes.h"
 
 namespace {
@@ -29,6 +30,34 @@ std::uint64_t hash_of_values(const StoredRecord& values)
         hash = add_to_fnv1a(add_to_fnv1a(hash, std::string_view(length, sizeof length)), value);
     }
     return hash;
+}
+
+std::uint64_t hash_in_capitals(const StoredRecord& values)
+{
+    StoredRecord capitals;
+    for (int field = 0; field < field_count; ++field)
+        capitals[field] = capitals_from_cp852(values[field]);
+    return hash_of_values(capitals);
+}
+
+bool same_but_case(std::string_view a, std::string_view b)
+{
+    return a == b || (a.size() == b.size() && capitals_from_cp852(a) == capitals_from_cp852(b));
+}
+
+bool same_but_case(const StoredRecord& a, const StoredRecord& b)
+{
+    for (int field = 0; field < field_count; ++field)
+        if (!same_but_case(a[field], b[field]))
+            return false;
+    return true;
+}
+
+void take_spelling_of(StoredRecord& values, const StoredRecord& reference)
+{
+    for (int field = 0; field < field_count; ++field)
+        if (same_but_case(values[field], reference[field]))
+            values[field] = reference[field];
 }
 
 std::string packed_values(const StoredRecord& values)

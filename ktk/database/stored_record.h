@@ -26,6 +26,23 @@ std::uint64_t add_to_fnv1a(std::uint64_t hash, std::string_view bytes);
 // sync state keeps it, so it stays the same from one version to the next.
 std::uint64_t hash_of_values(const StoredRecord& values);
 
+// Values that differ only in the case of their letters stand for the same
+// thing: the address book stores a to z upper-cased and nothing else, so a
+// name typed "Ján" is stored "JáN", and goes to a phone in capitals, "JÁN"
+// (capitals_from_cp852), which comes back stored as "JÁN".
+//
+// The hash of the values in capitals, as hash_of_values hashes values.
+std::uint64_t hash_in_capitals(const StoredRecord& values);
+
+// Whether each value of `a` is that of `b` but for the case of its letters.
+bool same_but_case(std::string_view a, std::string_view b);
+bool same_but_case(const StoredRecord& a, const StoredRecord& b);
+
+// Each value of `values` that is that of `reference` but for the case of its
+// letters takes the bytes of `reference`: what a card that came back from
+// the server in capitals holds is the record it was written from.
+void take_spelling_of(StoredRecord& values, const StoredRecord& reference);
+
 // The 11 values in one string (each value's length in two bytes, then its
 // bytes), and back.
 std::string packed_values(const StoredRecord& values);

@@ -6,6 +6,7 @@
 
 #include "ktk/formats/birth_number.h"
 #include "ktk/formats/phone_numbers.h"
+#include "ktk/text/accent_folding.h"
 #include "ktk/text/byte_forms.h"
 #include "ktk/text/text_codes.h"
 
@@ -38,12 +39,13 @@ std::string escaped(const std::string& cp852)
     return out;
 }
 
-// Appends a value escaped: each byte's UTF-8 form, escaped where the vCard
-// asks for it.
+// Appends a value escaped: each byte's UTF-8 form, its letters in capitals
+// (the address book stores only a to z upper-cased: "JáN" goes as "JÁN"),
+// escaped where the vCard asks for it.
 void append_escaped(std::string& line, std::string_view cp852)
 {
-    static const ByteFormTable table =
-        make_byte_form_table([](unsigned char byte) { return escaped(std::string(1, static_cast<char>(byte))); });
+    static const ByteFormTable table = make_byte_form_table(
+        [](unsigned char byte) { return escaped(capitals_from_cp852(std::string(1, static_cast<char>(byte)))); });
     append_byte_forms(line, cp852, table);
 }
 

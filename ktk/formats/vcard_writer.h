@@ -1,6 +1,8 @@
 // A record as a vCard 4.0 (RFC 6350) or 3.0 (RFC 2426), UTF-8 with CR LF
 // line ends, lines folded at 75 octets, commas, semicolons, backslashes and
-// line feeds escaped. Empty fields give no property; FN is never empty.
+// line feeds escaped, every letter in capitals (the address book stores a
+// to z upper-cased and the accented letters as typed: "JáN" is written
+// "JÁN"). Empty fields give no property; FN is never empty.
 #pragma once
 
 #include <array>

@@ -11,6 +11,7 @@
 #include "ktk/formats/vcard_writer.h"
 #include "ktk/sync/card_lines.h"
 #include "ktk/sync/card_projection.h"
+#include "ktk/text/accent_folding.h"
 #include "ktk/text/text_codes.h"
 
 namespace {
@@ -110,49 +111,60 @@ void set_value(Edits& edits, const Card& card, const VcardProperty* property, co
     }
 }
 
+// A value as it goes to the server: UTF-8, its letters in capitals (the
+// record stores only a to z upper-cased).
 std::string wanted_text(const StoredRecord& wanted, int field)
 {
-    return utf8_from_cp852(wanted[field]);
+    return utf8_from_cp852(capitals_from_cp852(wanted[field]));
+}
+
+// Whether the record wants another value in `field` than the card holds,
+// the case of letters aside (the card's "Ján" is the stored "JáN").
+bool differs(const StoredRecord& wanted, const StoredRecord& now, int field)
+{
+    return !same_but_case(wanted[field], now[field]);
 }
 
 bool changed(const StoredRecord& wanted, const StoredRecord& now, std::initializer_list<int> fields)
 {
     for (int field : fields)
-        if (wanted[field] != now[field])
+        if (differs(wanted, now, field))
             return true;
     return false;
 }
 
-std::string joined_text(const std::string& first, const std::string& second, const char* between)
+std::string joined(const std::string& first, const std::string& second)
 {
-    return first.empty() || second.empty() ? first + second : first + between + second;
+    return first.empty() || second.empty() ? first + second : first + " " + second;
 }
 
 // N and FN for the names wanted. A name the record did not change keeps the
-// card's own text (with what code page 852 lacks, its case, further names),
-// where the card's name was read from N.
+// card's own spelling (its case, further names, what code page 852 lacks)
+// where the card's names were read from N.
 void edit_names(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& now,
                 const StoredRecord& wanted)
 {
     const VcardProperty* n = property_at(card, contact.lines[field_surname], {"N"});
-    bool from_n = n != nullptr;
+    if (n == nullptr)
+        n = property_at(card, contact.lines[field_first_name], {"N"});
+    bool read_from_n = n != nullptr;
     if (n == nullptr)
         n = first_named(card, "N");
     std::vector<std::string> components = n != nullptr ? vcard_components(n->value) : std::vector<std::string>{};
     components.resize(std::max<std::size_t>(components.size(), 5));
-    if (!from_n || wanted[field_surname] != now[field_surname])
+    if (!read_from_n || differs(wanted, now, field_surname))
         components[0] = wanted_text(wanted, field_surname);
-    if (!from_n || wanted[field_first_name] != now[field_first_name]) {
+    if (!read_from_n || differs(wanted, now, field_first_name)) {
         components[1] = wanted_text(wanted, field_first_name);
         components[2].clear();  // further names belong to the first name in the record
     }
     set_value(edits, card, n, "N", components_text(components), false);
-    std::string full = joined_text(joined_text(components[1], components[2], " "), components[0], " ");
+    std::string full = joined(joined(components[1], components[2]), components[0]);
     set_value(edits, card, first_named(card, "FN"), "FN", escaped(full), false);
 }
 
 // The chosen ADR for the address wanted; a part the record did not change
-// keeps the card's own text.
+// keeps the card's own spelling.
 void edit_address(Edits& edits, const Card& card, const Contact& contact, const StoredRecord& now,
                   const StoredRecord& wanted)
 {
@@ -160,10 +172,10 @@ void edit_address(Edits& edits, const Card& card, const Contact& contact, const 
     std::vector<std::string> components = adr != nullptr ? vcard_components(adr->value) : std::vector<std::string>{};
     components.resize(std::max<std::size_t>(components.size(), 7));
     auto set_part = [&](std::size_t part, int field) {
-        if (adr == nullptr || wanted[field] != now[field])
+        if (adr == nullptr || differs(wanted, now, field))
             components[part] = wanted_text(wanted, field);
     };
-    if (adr == nullptr || wanted[field_street] != now[field_street])
+    if (adr == nullptr || differs(wanted, now, field_street))
         components[1].clear();  // the extended address is part of the street in the record
     set_part(2, field_street);
     set_part(3, field_town);
@@ -242,7 +254,7 @@ bool updated_card_text(const std::string& text, const StoredRecord& wanted, std:
     for (bool remove_empty : {true, false}) {
         updated = written(card, edits_for(card, now.values, wanted, remove_empty));
         CardProjection after;
-        if (project_card(updated, after, why) && after.values == wanted)
+        if (project_card(updated, after, why) && same_but_case(after.values, wanted))
             return true;
     }
     why = "the server's card cannot be changed to match the record without changing what ktk does not show";

@@ -59,10 +59,12 @@ void merge_values(const StoredRecord& base, const StoredRecord& here, const Stor
                   StoredRecord& values, std::vector<int>& conflicts)
 {
     conflicts.clear();
+    // Values that differ only in the case of their letters agree: the
+    // server holds a record's "JáN" as "JÁN".
     for (int field = 0; field < field_count; ++field) {
-        if (here[field] == there[field] || there[field] == base[field]) {
+        if (same_but_case(here[field], there[field]) || same_but_case(there[field], base[field])) {
             values[field] = here[field];
-        } else if (here[field] == base[field]) {
+        } else if (same_but_case(here[field], base[field])) {
             values[field] = there[field];
         } else {
             conflicts.push_back(field);
@@ -146,11 +148,27 @@ bool deletions_allowed(const DeletionCounts& counts, const SyncOptions& options,
               " cards were there before; nothing is deleted or marked deleted (--force-delete if that is meant)";
         return false;
     }
-    auto too_many = [](std::uint64_t deleted, std::uint64_t held) { return deleted * 10 > held; };
+    // Emptying a side, or more than a tenth of it and more than a few at once:
+    // an ordinary deletion in a small book goes through.
+    auto all_of = [](std::uint64_t deleted, std::uint64_t held) { return deleted > 0 && deleted >= held; };
+    auto too_many = [](std::uint64_t deleted, std::uint64_t held) {
+        return deleted > few_deletions && deleted * 10 > held;
+    };
+    if (all_of(counts.delete_there, counts.cards) || all_of(counts.delete_here, counts.records)) {
+        bool cards = all_of(counts.delete_there, counts.cards);
+        std::uint64_t deleted = cards ? counts.delete_there : counts.delete_here;
+        why = "the run would delete " +
+              std::string(deleted == 1 ? "the only " : "all " + std::to_string(deleted) + " ") +
+              (cards ? (deleted == 1 ? "card of the server's book" : "cards of the server's book")
+                     : (deleted == 1 ? "record of the database" : "records of the database")) +
+              "; nothing is deleted (--force-delete if that is meant)";
+        return false;
+    }
     if (too_many(counts.delete_there, counts.cards) || too_many(counts.delete_here, counts.records)) {
         why = "the run would delete " + std::to_string(counts.delete_there) + " of " + std::to_string(counts.cards) +
               " cards and " + std::to_string(counts.delete_here) + " of " + std::to_string(counts.records) +
-              " records, more than a tenth; nothing is deleted (--force-delete if that is meant)";
+              " records, more than " + std::to_string(few_deletions) +
+              " and more than a tenth; nothing is deleted (--force-delete if that is meant)";
         return false;
     }
     return true;

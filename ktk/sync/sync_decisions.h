@@ -83,6 +83,7 @@ PairDecision decide_pair(const PairFacts& facts, const SyncOptions& options);
 // A field-by-field merge of two changes of `base`: `values` takes each
 // side's change; a field changed on both sides to different values goes to
 // `conflicts`, and takes the preferred side's value when there is one.
+// Values that differ only in the case of their letters are the same.
 void merge_values(const StoredRecord& base, const StoredRecord& here, const StoredRecord& there, Prefer prefer,
                   StoredRecord& values, std::vector<int>& conflicts);
 
@@ -96,10 +97,14 @@ struct DeletionCounts {
     std::uint64_t gone_there = 0;  // cards the state knows that the server no longer has
 };
 
+// How many deletions at once go through whatever the size of the book.
+constexpr std::uint64_t few_deletions = 5;
+
 // Whether the run may delete (and mark deleted) what it decided to: not
-// when the server's book is empty but the state is not, nor more than a
-// tenth of the cards or of the records, unless --force-delete. False with
-// the reason otherwise.
+// when the server's book is empty but the state is not, nor every card or
+// every record, nor more than a tenth of the cards or of the records when
+// that is more than `few_deletions`, unless --force-delete. False with the
+// reason otherwise.
 bool deletions_allowed(const DeletionCounts& counts, const SyncOptions& options, std::string& why);
 
 // The guard applied: a deletion (and, for an emptied book, a mark of a card

@@ -228,7 +228,8 @@ bool write_records(SyncRun& run, RecordChanges& changes, const std::vector<const
             places.of_record[r] = result.new_place[r];
         places.first_appended = result.records - changes.appended.size() + 1;
         last_number = result.last_number;
-        print_text("ktk sync: the old database is kept as " + result.backup + "\n");
+        if (!run.quiet)
+            print_text("ktk sync: the old database is kept as " + result.backup + "\n");
         return true;
     }
     DatabaseAppend append;
@@ -273,12 +274,23 @@ int write_state_locked(SyncRun& run)
     return write_held_state(run.state_name, run.file.folder, run.state, run.held);
 }
 
+// The database's lock, waited for once a run: after one wait that gave up
+// (a record being entered), the run does not keep the address book waiting
+// again, nor tells it twice.
+bool lock_once(SyncRun& run, FileLock& lock)
+{
+    if (run.lock_given_up)
+        return false;
+    run.lock_given_up = !lock_database(lock, run.file);
+    return !run.lock_given_up;
+}
+
 }  // namespace
 
 bool save_state(SyncRun& run)
 {
     FileLock lock;
-    if (!lock_database(lock, run.file))
+    if (!lock_once(run, lock))
         return false;
     remove_copies_left(run.file);
     bool changed = false;
@@ -317,7 +329,7 @@ LocalOutcome write_here(SyncRun& run)
         }
     }
     FileLock lock;
-    if (!lock_database(lock, run.file))
+    if (!lock_once(run, lock))
         return LocalOutcome::failed;
     std::uint64_t records_now = 0;
     remove_copies_left(run.file);

@@ -8,7 +8,6 @@
 #include "ktk/sync/card_carrying.h"
 #include "ktk/sync/sync_report.h"
 #include "ktk/text/messages.h"
-#include "ktk/text/terminal_output.h"
 
 namespace {
 
@@ -127,8 +126,9 @@ bool carry_merged_card(SyncRun& run, PlannedChange& change)
     keeper.etag = etag;
     keep_entry(run, k, keeper);
     run.carried.emplace_back(keeper.href, etag);
-    print_text("carried over: " + carried + " from the card " + entry.href + ", merged here, to the card " +
-               keeper.href + "\n");
+    report_line(
+        run, "carried over: " + carried + " from the card " + entry.href + ", merged here, to the card " + keeper.href,
+        true);
     return true;
 }
 

@@ -100,6 +100,7 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
     bool here_unchanged = r >= 0 && held.base_hash != 0 && record_hash_of(run, r) == held.base_hash;
     if (here_unchanged && c < 0 && !gone)
         return change_of(SyncAction::nothing, e, r, c);
+    take_agreed_spelling(run, e, r, c);
     CardDetails card;
     if (c >= 0) {
         card = card_details(run, c);
@@ -173,15 +174,16 @@ void guard_deletions(SyncRun& run)
 }
 
 // A record the state does not know that equals the server's card of an
-// entry left without its record is that entry's record (it was written here
-// from that card by a run that did not get to write the state).
+// entry left without its record, the case of letters aside, is that entry's
+// record (it was written here from that card by a run that did not get to
+// write the state).
 void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::vector<long>& entry_record)
 {
     std::vector<std::uint64_t> record_hashes, card_hashes;
     std::vector<long> records_of, entry_of;
     for (std::size_t r = 0; r < record_entry.size(); ++r)
         if (record_entry[r] < 0) {
-            record_hashes.push_back(record_hash_of(run, static_cast<long>(r)));
+            record_hashes.push_back(hash_in_capitals(record_of(run, static_cast<long>(r))));
             records_of.push_back(static_cast<long>(r));
         }
     for (std::size_t e = 0; e < entry_record.size(); ++e) {
@@ -190,7 +192,7 @@ void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::v
             continue;
         const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
         if (card.fetched && !card.unreadable) {
-            card_hashes.push_back(card.values_hash);
+            card_hashes.push_back(hash_in_capitals(card_details(run, c).projection.values));
             entry_of.push_back(static_cast<long>(e));
         }
     }
@@ -198,7 +200,7 @@ void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::v
         return;
     std::vector<long> paired = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
         long c = run.entry_card[static_cast<std::size_t>(entry_of[j])];
-        return card_details(run, c).projection.values == record_of(run, records_of[i]);
+        return same_but_case(card_details(run, c).projection.values, record_of(run, records_of[i]));
     });
     for (std::size_t i = 0; i < paired.size(); ++i) {
         if (paired[i] < 0)
@@ -209,8 +211,22 @@ void pair_with_their_cards(SyncRun& run, std::vector<long>& record_entry, std::v
     }
 }
 
+// The entries whose cards are on the server by the hash of their agreed
+// values in capitals (read from disk once, when a new card needs them).
+const HashIndex& entries_in_capitals(SyncRun& run, HashIndex& index)
+{
+    if (!index.pairs.empty())
+        return index;
+    for (std::size_t e = 0; e < run.held.entries.size(); ++e)
+        if (!run.entry_gone[e])
+            add_to_index(index, hash_in_capitals(unpacked_values(held_base(run.held, e))), e);
+    sort_index(index);
+    return index;
+}
+
 // The cards that the server lists under a second href: a card whose UID and
-// values are those of a card paired already, or of a new card listed before
+// values (the case of letters aside: a record's "JáN" is on the server as
+// "JÁN") are those of a card paired already, or of a new card listed before
 // it, is that card again and is paired once (never appended a second time).
 // For each of `cards` (places in run.cards), the href of the card it
 // copies, or empty.
@@ -219,15 +235,21 @@ std::vector<std::string> find_copies(SyncRun& run, const std::vector<long>& card
     std::vector<std::string> copy_of(cards.size());
     if (cards.empty())
         return copy_of;
-    HashIndex paired;
+    HashIndex paired, paired_in_capitals;
     for (std::size_t e = 0; e < run.held.entries.size(); ++e)
         if (!run.entry_gone[e])
             add_to_index(paired, run.held.entries[e].card_hash, e);
     sort_index(paired);
-    HashIndex by_values;  // the new cards by their values, in the listing's order
+    // The new cards by their values in capitals, in the listing's order.
+    std::vector<std::uint64_t> capitals(cards.size());
+    HashIndex by_values;
     by_values.pairs.reserve(cards.size());
-    for (std::size_t i = 0; i < cards.size(); ++i)
-        add_to_index(by_values, run.cards[static_cast<std::size_t>(cards[i])].values_hash, i);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const ServerCard& card = run.cards[static_cast<std::size_t>(cards[i])];
+        if (card.fetched && !card.unreadable)
+            capitals[i] = hash_in_capitals(card_details(run, cards[i]).projection.values);
+        add_to_index(by_values, capitals[i], i);
+    }
     sort_index(by_values);
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const ServerCard& card = run.cards[static_cast<std::size_t>(cards[i])];
@@ -236,19 +258,53 @@ std::vector<std::string> find_copies(SyncRun& run, const std::vector<long>& card
         std::string uid = card_details(run, cards[i]).projection.uid;
         if (uid.empty())
             continue;
-        long e = find_in_index(paired, card.values_hash,
-                               [&](std::uint64_t entry) { return entry_at(run, static_cast<long>(entry)).uid == uid; });
+        auto same_uid = [&](std::uint64_t entry) { return entry_at(run, static_cast<long>(entry)).uid == uid; };
+        long e = find_in_index(paired, card.values_hash, same_uid);
+        if (e < 0)
+            e = find_in_index(entries_in_capitals(run, paired_in_capitals), capitals[i], same_uid);
         if (e >= 0) {
             copy_of[i] = entry_at(run, e).href;
             continue;
         }
-        long j = find_in_index(by_values, card.values_hash, [&](std::uint64_t before) {
+        long j = find_in_index(by_values, capitals[i], [&](std::uint64_t before) {
             return before < i && card_details(run, cards[before]).projection.uid == uid;
         });
         if (j >= 0)
             copy_of[i] = card_details(run, cards[static_cast<std::size_t>(j)]).href;
     }
     return copy_of;
+}
+
+// Records and cards that neither side has paired yet, each adopted by one
+// equal to it, the case of letters aside (an upload of "JáN" is "JÁN" on
+// the server): for each of `records`, its place in `cards`, or -1. An
+// adopted card takes the record's spelling.
+std::vector<long> adopt_new_cards(SyncRun& run, const std::vector<long>& records, const std::vector<long>& cards)
+{
+    if (records.empty() || cards.empty())
+        return std::vector<long>(records.size(), -1);
+    std::vector<std::uint64_t> record_hashes, card_hashes;
+    record_hashes.reserve(records.size());
+    for (long r : records)
+        record_hashes.push_back(hash_in_capitals(record_of(run, r)));
+    card_hashes.reserve(cards.size());
+    for (long c : cards)
+        card_hashes.push_back(hash_in_capitals(card_details(run, c).projection.values));
+    std::vector<long> adopted = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
+        return same_but_case(card_details(run, cards[j]).projection.values, record_of(run, records[i]));
+    });
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (adopted[i] < 0)
+            continue;
+        long c = cards[static_cast<std::size_t>(adopted[i])];
+        CardDetails card = card_details(run, c);
+        StoredRecord record = record_of(run, records[i]);
+        if (card.projection.values != record) {
+            card.projection.values = record;
+            keep_card_details(run, c, card);
+        }
+    }
+    return adopted;
 }
 
 }  // namespace
@@ -277,12 +333,9 @@ void plan_sync(SyncRun& run)
     // What neither side has paired yet: equal ones are adopted, the rest
     // uploaded or appended.
     std::vector<long> new_records, new_cards;
-    std::vector<std::uint64_t> record_hashes, card_hashes;
     for (std::size_t r = 0; r < records; ++r)
-        if (record_entry[r] < 0) {
+        if (record_entry[r] < 0)
             new_records.push_back(static_cast<long>(r));
-            record_hashes.push_back(record_hash_of(run, static_cast<long>(r)));
-        }
     std::vector<std::string> copy_of = find_copies(run, run.new_cards);
     for (std::size_t i = 0; i < run.new_cards.size(); ++i) {
         long c = run.new_cards[i];
@@ -302,11 +355,8 @@ void plan_sync(SyncRun& run)
             continue;
         }
         new_cards.push_back(c);
-        card_hashes.push_back(run.cards[static_cast<std::size_t>(c)].values_hash);
     }
-    std::vector<long> adopted = adopt_by_hash(record_hashes, card_hashes, [&](std::size_t i, std::size_t j) {
-        return card_details(run, new_cards[j]).projection.values == record_of(run, new_records[i]);
-    });
+    std::vector<long> adopted = adopt_new_cards(run, new_records, new_cards);
     std::vector<char> card_taken(new_cards.size(), 0);
     for (std::size_t i = 0; i < new_records.size(); ++i) {
         long r = new_records[i];

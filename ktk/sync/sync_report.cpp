@@ -2,15 +2,14 @@
 #include "ktk/sync/sync_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "book_files/field_table.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync/sync_waiting.h"
 #include "ktk/text/messages.h"
+#include "ktk/text/progress_line.h"
 #include "ktk/text/terminal_output.h"
 #include "ktk/text/text_codes.h"
-#include "platform/terminal_width/terminal_width.h"
 
 namespace {
 
@@ -80,15 +79,29 @@ std::string conflicts_text(SyncRun& run, const PlannedChange& change)
     return out;
 }
 
-void tell(const SyncRun& run, const std::string& line)
+// A line of the run on standard output. A routine one (a change made as
+// asked) is told with --verbose, and without it only where standard output
+// is no terminal (a log); one that asks for attention (a conflict, a skip,
+// a deletion not carried over) is told always, with --quiet too.
+void tell(const SyncRun& run, const std::string& line, bool routine)
 {
-    print_text((run.dry_run ? "dry run: " : "") + line + "\n");
+    if (routine && !run.verbose && (run.quiet || printing_to_terminal()))
+        return;
+    clear_progress_line();
+    print_text(line + "\n");
 }
 
-// A line of what waits to be settled: told, and noted for the state.
+// The words of a change done, or of one that a dry run would do.
+std::string done_or_would(const SyncRun& run, const std::string& done, const std::string& would)
+{
+    return run.dry_run ? would : done;
+}
+
+// A line of what waits to be settled: told (always: it asks for
+// attention), and noted for the state.
 void tell_waiting(SyncRun& run, const PlannedChange& change, WaitingKind kind, const std::string& line)
 {
-    tell(run, line);
+    tell(run, line, false);
     note_waiting(run, change, kind, line);
 }
 
@@ -103,26 +116,39 @@ std::string settling_words(const SyncRun& run, const PlannedChange& change)
     return "--prefer here:" + n + " or --prefer there:" + n + " decides";
 }
 
-// A card left on the server, paired with no record: why, as its card shows
-// it, else as the last run told it.
-std::string left_there_line(SyncRun& run, const PlannedChange& change, const std::string& name)
+// A card left on the server, paired with no record. One with nothing
+// storable waits for a name on the phone: told on every run (as its card
+// shows it, else as the last run told it). A group card is the phone's own,
+// nothing to settle: told as routine, once, as it comes or changes.
+void tell_left_there(SyncRun& run, const PlannedChange& change, const std::string& name)
 {
     if (change.card < 0) {
         std::string before = told_before(run, entry_at(run, change.entry).href, WaitingKind::left_there);
-        return before.empty() ? "left on the server: " + name + ": nothing for a record" : before;
+        if (before.empty())
+            return;
+        ++run.tally.left_there;
+        tell_waiting(run, change, WaitingKind::left_there, before);
+        return;
     }
+    ++run.tally.left_there;
     const CardProjection projection = card_details(run, change.card).projection;
-    return "left on the server: " + name + ": " +
-           (projection.is_group           ? std::string("a group card, not a person")
-            : projection.left_out.empty() ? std::string("nothing storable")
-                                          : "nothing storable (not stored: " + projection.left_out + ")");
+    if (projection.is_group) {
+        tell(run, "left on the server: " + name + ": a group card, not a person", true);
+        return;
+    }
+    tell_waiting(run, change, WaitingKind::left_there,
+                 "left on the server: " + name + ": " +
+                     (projection.left_out.empty() ? std::string("nothing storable")
+                                                  : "nothing storable (not stored: " + projection.left_out + ")"));
 }
 
 void tell_fitted(SyncRun& run, const std::string& name, const FittedValue& value)
 {
     ++run.tally.fitted;
-    tell(run, "fitted: " + name + ": field \"" + std::string(field_name(value.field)) +
-                  "\": " + quoted_input(value.before) + " \u2192 " + quoted_input(value.after));
+    tell(run,
+         "fitted: " + name + ": field \"" + std::string(field_name(value.field)) + "\": " + quoted_input(value.before) +
+             " \u2192 " + quoted_input(value.after),
+         false);
 }
 
 // The values of the card that it brings into the record here, where they
@@ -157,6 +183,13 @@ void tell_fitted_there(SyncRun& run, const PlannedChange& change, const std::str
     for (const FittedValue& value : fitted)
         if (all || (values[value.field] == seen[value.field] && values[value.field] != card[value.field]))
             tell_fitted(run, name, value);
+}
+
+// Whether the change's card was left on the server for no record until now
+// (it held nothing a record could take).
+bool left_for_no_record(const SyncRun& run, const PlannedChange& change)
+{
+    return change.entry >= 0 && run.held.entries[static_cast<std::size_t>(change.entry)].state == EntryState::card_only;
 }
 
 // What a change not told would have done, in the words of a stopped run's
@@ -208,7 +241,8 @@ std::string pending_summary(const SyncRun& run)
 }
 
 // The hrefs of the server's listing that are no cards of the book, in one
-// line (empty for none).
+// line (empty for none): told with the summary, and waiting, since every
+// run skips them.
 std::string outside_line(const SyncRun& run)
 {
     if (run.outside_count == 0)
@@ -218,11 +252,17 @@ std::string outside_line(const SyncRun& run)
         names += (names.empty() ? "" : ", ") + shown;
     if (run.outside_count > run.outside_shown.size())
         names += " and " + std::to_string(run.outside_count - run.outside_shown.size()) + " more";
-    return "skipped: " + std::to_string(run.outside_count) + (run.outside_count == 1 ? " href" : " hrefs") +
-           " of the server's listing outside the address book " + run.book + ", left alone: " + names;
+    return done_or_would(run, "skipped: ", "would skip: ") + std::to_string(run.outside_count) +
+           (run.outside_count == 1 ? " href" : " hrefs") + " of the server's listing outside the address book " +
+           run.book + ", left alone: " + names;
 }
 
 }  // namespace
+
+void report_line(const SyncRun& run, const std::string& line, bool routine)
+{
+    tell(run, line, routine);
+}
 
 void report_change(SyncRun& run, PlannedChange& change)
 {
@@ -245,89 +285,89 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
     case SyncAction::upload:
     case SyncAction::upload_again:
         ++tally.uploaded;
-        tell(run, "uploaded: " + name);
+        tell(run, done_or_would(run, "uploaded: ", "would upload: ") + name, true);
         tell_fitted_there(run, change, name, true);
         break;
     case SyncAction::update_there:
         ++tally.updated_there;
-        tell(run, "updated there: " + name);
+        tell(run, done_or_would(run, "updated there: ", "would update there: ") + name, true);
         tell_fitted_there(run, change, name, false);
         break;
     case SyncAction::update_here:
     case SyncAction::update_both:
         ++tally.updated_here;
-        tell(run, "updated here: " + name);
+        tell(run, done_or_would(run, "updated here: ", "would update here: ") + name, true);
         tell_fitted_here(run, change, name);
         break;
     case SyncAction::append:
+        ++tally.appended;
+        tell(run, done_or_would(run, "new here: ", "would be new here: ") + name, true);
+        tell_fitted_here(run, change, name);
+        break;
     case SyncAction::append_here:
         ++tally.appended;
-        tell(run, "updated here: " + name + ", a card new to this database, appended");
+        if (left_for_no_record(run, change))
+            tell(run, done_or_would(run, "new here: ", "would be new here: ") + name, true);
+        else
+            tell(run,
+                 done_or_would(run, "appended again: ", "would append again: ") + name +
+                     ", deleted here but changed on the server",
+                 true);
         tell_fitted_here(run, change, name);
         break;
     case SyncAction::leave_there:
-        ++tally.left_there;
-        tell_waiting(run, change, WaitingKind::left_there, left_there_line(run, change, name));
+        tell_left_there(run, change, name);
         break;
     case SyncAction::delete_there:
         ++tally.deleted_there;
-        tell(run, "deleted there: " + name + ", as it was deleted here");
+        tell(run, done_or_would(run, "deleted there: ", "would delete there: ") + name + ", as it was deleted here",
+             true);
         break;
     case SyncAction::delete_here:
         ++tally.deleted_here;
-        tell(run, "deleted here: " + name + ", as it was deleted on the server");
+        tell(run,
+             done_or_would(run, "deleted here: ", "would delete here: ") + name + ", as it was deleted on the server",
+             true);
         break;
     case SyncAction::mark_deleted_there:
         ++tally.marked_deleted;
         tell_waiting(run, change, WaitingKind::deleted_there,
                      "deleted there: " + name +
-                         "; the record is kept and not uploaded again (--apply-deletions deletes it here too)");
+                         done_or_would(run,
+                                       "; the record is kept and not uploaded again (--apply-deletions deletes it "
+                                       "here too)",
+                                       "; the record would be kept and not uploaded again (--apply-deletions would "
+                                       "delete it here too)"));
         break;
     case SyncAction::report_deleted_here:
         ++tally.marked_deleted;
         tell_waiting(run, change, WaitingKind::deleted_here,
                      "deleted here: " + name +
-                         "; its card stays on the server (--apply-deletions deletes it there too)");
+                         done_or_would(run, "; its card stays on the server (--apply-deletions deletes it there too)",
+                                       "; its card would stay on the server (--apply-deletions would delete it "
+                                       "there too)"));
         break;
     case SyncAction::conflict:
         ++tally.conflicts;
         tell_waiting(run, change, WaitingKind::conflict,
-                     "conflict: " + name + ": " + conflicts_text(run, change) + "; nothing changed, " +
+                     "conflict: " + name + ": " + conflicts_text(run, change) +
+                         done_or_would(run, "; nothing changed, ", "; nothing would change, ") +
                          settling_words(run, change));
         break;
     case SyncAction::skip:
         ++tally.skipped;
-        tell_waiting(run, change, WaitingKind::skipped, "skipped: " + name + ": " + reason_of(run, change));
+        tell_waiting(run, change, WaitingKind::skipped,
+                     done_or_would(run, "skipped: ", "would skip: ") + name + ": " + reason_of(run, change));
         break;
     default:
         break;
     }
 }
 
-void show_progress(const char* what, std::uint64_t done, std::uint64_t total)
-{
-    constexpr std::uint64_t few_hundred = 300;
-    constexpr std::uint64_t step = 50;
-    static const bool on_terminal = error_output_is_terminal();
-    if (!on_terminal || total <= few_hundred || (done % step != 0 && done != total))
-        return;
-    std::fflush(stdout);
-    if (done >= total)
-        std::fprintf(stderr, "\r\033[K");
-    else
-        std::fprintf(stderr, "\rktk sync: %s %llu of %llu", what, static_cast<unsigned long long>(done),
-                     static_cast<unsigned long long>(total));
-    std::fflush(stderr);
-}
+namespace {
 
-void note_waiting_outside(SyncRun& run)
-{
-    std::string line = outside_line(run);
-    if (!line.empty())
-        note_waiting(run, PlannedChange{}, WaitingKind::skipped, line);
-}
-
-std::string summary_text(const SyncRun& run)
+// "3 uploaded, 1 new here, 2 paired": what a run did.
+std::string done_summary(const SyncRun& run)
 {
     const SyncTally& t = run.tally;
     const std::pair<std::uint64_t, const char*> counts[] = {
@@ -348,25 +388,92 @@ std::string summary_text(const SyncRun& run)
     for (const auto& [count, what] : counts)
         if (count > 0)
             told += (told.empty() ? "" : ", ") + std::to_string(count) + " " + what;
-    if (!run.failed)
-        return told.empty() ? "in step, nothing to do" : told;
-    // A run that stopped tells what it did and what it left, never "in step".
+    return told;
+}
+
+// "would upload 3, add 1 new here; 1 conflict": what a dry run would do,
+// and what waits whatever is done.
+std::string dry_run_summary(const SyncRun& run)
+{
+    const SyncTally& t = run.tally;
+    const std::pair<std::uint64_t, const char*> would[] = {
+        {t.uploaded, "upload %"},
+        {t.updated_here, "update % here"},
+        {t.updated_there, "update % there"},
+        {t.appended, "add % new here"},
+        {t.deleted_here, "delete % here"},
+        {t.deleted_there, "delete % there"},
+        {t.adopted, "pair %"},
+        {t.left_there, "leave % on the server"},
+        {t.skipped + run.outside_count, "skip %"},
+    };
+    std::string told;
+    for (const auto& [count, words] : would)
+        if (count > 0) {
+            std::string phrase = words;
+            phrase.replace(phrase.find('%'), 1, std::to_string(count));
+            told += (told.empty() ? "would " : ", ") + phrase;
+        }
+    std::string waiting;
+    if (t.conflicts > 0)
+        waiting = std::to_string(t.conflicts) + (t.conflicts == 1 ? " conflict" : " conflicts");
+    if (t.marked_deleted > 0)
+        waiting += (waiting.empty() ? "" : ", ") + std::to_string(t.marked_deleted) + " deleted on one side only";
+    if (told.empty() && waiting.empty())
+        return "in step, nothing would be done";
+    return told + (told.empty() || waiting.empty() ? "" : "; ") + waiting;
+}
+
+// What a run that stopped did, what stopped it and what it left undone.
+std::string stopped_summary(const SyncRun& run)
+{
+    std::string told = done_summary(run);
     std::string pending = pending_summary(run);
-    std::string line = told.empty() && pending.empty() ? "stopped before anything was changed"
-                                                       : "stopped: " + (told.empty() ? "nothing done" : told);
+    // What stopped it, its file left out where that is the database the line names.
+    const KeptError& kept = first_error_kept();
+    std::string reason = kept.file.empty() || kept.file == run.file.shown ? kept.text : kept.file + ": " + kept.text;
+    if (told.empty() && pending.empty())
+        return "stopped before anything was changed" + (reason.empty() ? std::string() : ": " + reason);
+    std::string line = "stopped" + (reason.empty() ? std::string() : ": " + reason) + "; " +
+                       (told.empty() ? std::string("nothing done") : "done: " + told);
     if (!pending.empty())
         line += "; not done: " + pending;
-    line += told.empty() && pending.empty() ? "" : "; the next sync goes on from here";
-    return line;
+    return line + "; the next sync goes on from here";
+}
+
+}  // namespace
+
+void note_waiting_outside(SyncRun& run)
+{
+    std::string line = outside_line(run);
+    if (!line.empty())
+        note_waiting(run, PlannedChange{}, WaitingKind::skipped, line);
+}
+
+std::string summary_text(const SyncRun& run)
+{
+    if (run.failed)
+        return stopped_summary(run);
+    if (run.dry_run)
+        return dry_run_summary(run);
+    std::string told = done_summary(run);
+    return told.empty() ? "in step, nothing to do" : told;
 }
 
 bool report_summary(const SyncRun& run)
 {
+    const SyncTally& t = run.tally;
+    bool unfinished = t.conflicts > 0 || t.skipped > 0 || run.outside_count > 0;
     std::string outside = outside_line(run);
     if (!outside.empty())
-        tell(run, outside);
-    print_text("ktk sync: " + run.file.shown + ": " + summary_text(run) +
-               (run.dry_run ? " (dry run: nothing was changed)\n" : "\n"));
-    const SyncTally& t = run.tally;
-    return t.conflicts > 0 || t.skipped > 0 || run.outside_count > 0;
+        tell(run, outside, false);
+    // A run that stopped tells why, what it did and what it left, never "in step".
+    std::string line = summary_text(run);
+    // --quiet tells only a run that stopped or left something undone.
+    if (!run.quiet || run.failed || unfinished) {
+        clear_progress_line();
+        print_text("ktk sync: " + run.file.shown + ": " + line +
+                   (run.dry_run ? " (dry run: nothing was changed)\n" : "\n"));
+    }
+    return unfinished;
 }

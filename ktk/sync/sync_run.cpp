@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "ktk/sync/card_spelling.h"
 #include "ktk/sync_state/sync_matching.h"
 #include "ktk/text/messages.h"
 
@@ -152,9 +153,31 @@ bool agreed_values_of(SyncRun& run, long e, long r, long c, StoredRecord& base)
         base = values;
         return true;
     }
+    // The card holds its letters in capitals: spelt as the agreed values'
+    // print says, it may be those values.
+    respell_by_print(values, held.base_print);
+    if (hash_of_values(values) == held.base_hash) {
+        base = values;
+        return true;
+    }
     // Both changed since: where each kept what the other changed, the two
     // give what was agreed.
     return r >= 0 && agreed_values_from_sides(record_of(run, r), values, held.base_print, held.base_hash, base);
+}
+
+void take_agreed_spelling(SyncRun& run, long e, long r, long c)
+{
+    if (e < 0 || c < 0 || !run.cards[static_cast<std::size_t>(c)].fetched ||
+        run.cards[static_cast<std::size_t>(c)].unreadable)
+        return;
+    StoredRecord base;
+    if (!agreed_values_of(run, e, r, c, base))
+        return;
+    CardDetails card = card_details(run, c);
+    StoredRecord before = card.projection.values;
+    take_spelling_of(card.projection.values, base);
+    if (card.projection.values != before)
+        keep_card_details(run, c, card);
 }
 
 void hold_agreed_values(SyncRun& run, const PlannedChange& change, SyncEntry& entry)

@@ -83,8 +83,11 @@ struct SyncRun {
     std::string konfig;         // --konfig, whose counter follows the file
     SyncOptions options;
     bool dry_run = false;
+    bool verbose = false;  // --verbose: every change told, on a terminal too
+    bool quiet = false;    // --quiet: nothing but what asks for attention
     DavClient client;
-    std::string book;  // the address book's URL
+    std::string book;           // the address book's URL
+    bool book_to_make = false;  // a dry run's book that --create-book would make: an empty one, not asked
 
     SyncState state;   // the settings; its entries are those of `held`
     HeldEntries held;  // the state's entries, their strings on disk
@@ -107,7 +110,8 @@ struct SyncRun {
     SyncTally tally;
     // The cards that took what merged cards held, each href with its new ETag.
     std::vector<std::pair<std::string, std::string>> carried;
-    bool failed = false;  // a request or a write failed; what was done is kept
+    bool failed = false;         // a request or a write failed; what was done is kept
+    bool lock_given_up = false;  // the wait for the database's lock gave up: not waited for again
     // What the run told of what waits to be settled (at most
     // most_waiting_kept items, and how many more), for the state.
     std::vector<WaitingItem> waiting;
@@ -138,6 +142,11 @@ long add_entry(SyncRun& run, const SyncEntry& entry);
 // those of record `r` or card `c` (either -1 for none) where they still
 // hash to them; false where they are not known.
 bool agreed_values_of(SyncRun& run, long e, long r, long c, StoredRecord& base);
+
+// Card `c` of entry `e` (record `r`, or -1), once fetched, with each value
+// that is the agreed one but for the case of its letters spelt as agreed:
+// a record's "JáN" went to the server as "JÁN", and is the same value.
+void take_agreed_spelling(SyncRun& run, long e, long r, long c);
 
 // Keeps the values entry `change.entry` was agreed on in `entry` where
 // they were only its record's or its card's, and the run knows them: the

@@ -6,11 +6,11 @@
 #include <unordered_set>
 
 #include "ktk/carddav/card_requests.h"
-#include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/hash_index.h"
 #include "ktk/sync_state/sync_matching.h"
 #include "ktk/text/messages.h"
+#include "ktk/text/progress_line.h"
 
 namespace {
 
@@ -86,6 +86,10 @@ int list_changes(SyncRun& run, Listing& listing)
         run.outside_count = 0;
         run.outside_shown.clear();
     };
+    if (run.book_to_make) {
+        listing.full = true;
+        return dav_ok;
+    }
     if (!run.state.token.empty()) {
         int result = read_changes(run.client, run.book, run.state.token, changed, removed, run.new_token, outside);
         if (result != dav_status)
@@ -267,6 +271,7 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
         if (place != by_key.end())
             note_fetched(run, place->second, fetched);
     };
+    begin_progress("ktk sync: fetching", "cards", wanted.size());
     for (std::size_t start = 0; start < wanted.size(); start += multiget_batch) {
         by_key.clear();
         batch.clear();
@@ -275,14 +280,14 @@ int fetch_server_cards(SyncRun& run, const std::vector<long>& wanted)
             by_key[card_key(run.book, href)] = wanted[i];
             batch.push_back(href);
         }
-        show_progress("fetching cards:", start, wanted.size());
         int result = fetch_cards(run.client, run.book, batch, take);
         if (result != dav_ok) {
-            show_progress("", wanted.size(), wanted.size());
+            end_progress();
             return result;
         }
+        advance_progress(start + batch.size());
     }
-    show_progress("", wanted.size(), wanted.size());
+    end_progress();
     return dav_ok;
 }
 

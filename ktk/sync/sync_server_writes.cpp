@@ -12,6 +12,7 @@
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync/sync_server_view.h"
 #include "ktk/text/messages.h"
+#include "ktk/text/progress_line.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ bool fetch_for_updates(SyncRun& run)
     if (result != dav_ok || !held_sound(run))
         return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
+        take_agreed_spelling(run, changes[i]->entry, changes[i]->record, wanted[i]);
         const ServerCard& card = run.cards[static_cast<std::size_t>(wanted[i])];
         if (!card.unreadable && card.values_hash != planned_on[i]) {
             changes[i]->look_again = true;
@@ -145,6 +147,11 @@ bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry
     if (!went_through(run, change, fetch_server_cards(run, {c})) || !held_sound(run))
         return !run.failed && held_sound(run);
     CardDetails card = card_details(run, c);
+    if (card.unreadable.empty()) {
+        // An earlier PUT of this record wrote its letters in capitals.
+        take_spelling_of(card.projection.values, values);
+        keep_card_details(run, c, card);
+    }
     if (!card.unreadable.empty()) {
         change.look_again = true;
         skip(run, change,
@@ -355,9 +362,17 @@ bool write_server(SyncRun& run)
         return false;
     }
     take_merged_cards(run);
-    std::uint64_t total = 0, sent = 0;
-    for (const PlannedChange& change : run.plan)
+    std::uint64_t total = 0, sent = 0, uploads = 0;
+    for (const PlannedChange& change : run.plan) {
         total += writes_on_server(change.decision.action) ? 1 : 0;
+        bool upload =
+            change.decision.action == SyncAction::upload || change.decision.action == SyncAction::upload_again;
+        uploads += upload ? 1 : 0;
+    }
+    if (uploads == total)
+        begin_progress("ktk sync: uploading", "", total);
+    else
+        begin_progress("ktk sync: writing", "changes to the server", total);
     // Merged cards go last, once the cards they were merged into are written.
     std::vector<PlannedChange*> merged;
     for (PlannedChange& change : run.plan) {
@@ -366,8 +381,7 @@ bool write_server(SyncRun& run)
             merged.push_back(&change);
             continue;
         }
-        if (writes_on_server(change.decision.action))
-            show_progress("writing on the server:", ++sent, total);
+        bool writes = writes_on_server(change.decision.action);
         switch (change.decision.action) {
         case SyncAction::upload:
         case SyncAction::upload_again:
@@ -385,20 +399,22 @@ bool write_server(SyncRun& run)
             break;
         }
         if (!going_on) {
-            show_progress("", total, total);
+            end_progress();
             return false;
         }
+        if (writes)
+            advance_progress(++sent);
     }
     for (PlannedChange* change : merged) {
-        show_progress("writing on the server:", ++sent, total);
         bool carried = carry_merged_card(run, *change);
         if (run.failed || (carried && !delete_there(run, *change))) {
-            show_progress("", total, total);
+            end_progress();
             return false;
         }
         if (change->done)
             forget_merged_card(run, *change);
+        advance_progress(++sent);
     }
-    show_progress("", total, total);
+    end_progress();
     return true;
 }

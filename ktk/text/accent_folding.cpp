@@ -41,7 +41,41 @@ const std::array<std::string, 256>& fold_table()
     return table;
 }
 
+// The capital of each code page 852 byte: the accented letters of each
+// base letter are listed small ones first, then their capitals in the same
+// order.
+const std::array<char, 256>& capital_table()
+{
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> built{};
+        for (int byte = 0; byte < 256; ++byte) {
+            char c = static_cast<char>(byte);
+            built[byte] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        for (const BaseLetter& group : base_letters) {
+            std::size_t half = group.letters.size() / 2;
+            for (std::size_t i = 0; group.letters.size() % 2 == 0 && i < half; ++i) {
+                int small = cp852_from_unicode(static_cast<wchar_t>(group.letters[i]));
+                int capital = cp852_from_unicode(static_cast<wchar_t>(group.letters[half + i]));
+                if (small >= 0 && capital >= 0)
+                    built[small] = static_cast<char>(capital);
+            }
+        }
+        return built;
+    }();
+    return table;
+}
+
 }  // namespace
+
+std::string capitals_from_cp852(std::string_view cp852)
+{
+    const std::array<char, 256>& table = capital_table();
+    std::string capitals(cp852);
+    for (char& c : capitals)
+        c = table[static_cast<unsigned char>(c)];
+    return capitals;
+}
 
 std::string folded_from_cp852(std::string_view cp852)
 {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ktk/text/locale_text.h"
+#include "ktk/text/progress_line.h"
 #include "ktk/text/text_codes.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
@@ -12,12 +13,15 @@
 namespace {
 
 bool silenced = false;
+bool keeping_first_error = false;
+KeptError first_error;
 constexpr std::size_t longest_quoted = 60;
 
 void put_line(const std::string& line)
 {
     if (silenced)
         return;
+    clear_progress_line();
     std::fflush(stdout);
     std::fputs(in_locale_charset(line).c_str(), stderr);
     std::fputc('\n', stderr);
@@ -27,7 +31,20 @@ void put_line(const std::string& line)
 
 void report_error(std::string_view file, std::string_view text)
 {
+    if (keeping_first_error && first_error.file.empty() && first_error.text.empty())
+        first_error = {std::string(file), std::string(text)};
     put_line("ktk: " + std::string(file) + ": " + std::string(text));
+}
+
+void keep_first_error()
+{
+    keeping_first_error = true;
+    first_error = {};
+}
+
+const KeptError& first_error_kept()
+{
+    return first_error;
 }
 
 void report_error_at(std::string_view file, std::uint64_t line, std::string_view field, std::string_view text)

@@ -14,6 +14,16 @@ enum ExitCode : int {
 // "ktk: FILE: TEXT"
 void report_error(std::string_view file, std::string_view text);
 
+// From now on the first error reported is kept, so that a summary can
+// name what stopped a run: its FILE and TEXT, both empty while none was
+// reported.
+void keep_first_error();
+struct KeptError {
+    std::string file;
+    std::string text;
+};
+const KeptError& first_error_kept();
+
 // "ktk: FILE:LINE: TEXT", or "ktk: FILE:LINE: field "NAME": TEXT" when a field is named.
 void report_error_at(std::string_view file, std::uint64_t line, std::string_view field, std::string_view text);
 

@@ -8,12 +8,14 @@
 // contact it gives must be storable as record entry stores it: 11 values of
 // at most 126 characters, none with a line end or a letter a to z; stored in
 // a database, they must frame into the same records, in which check finds
-// nothing wrong. Written out again as vCards by ktk's writer and read back,
-// the contacts must come back the same.
+// nothing wrong. Written out again as vCards by ktk's writer (which writes
+// every letter in capitals) and read back, the contacts must come back the
+// same, in capitals.
 #include <cstdint>
 #include <string>
 
 #include "ktk/formats/vcard_writer.h"
+#include "ktk/text/accent_folding.h"
 #include "ktk/text/messages.h"
 #include "tests/fuzz/stored_records.h"
 
@@ -52,13 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!whole)
         return 0;
     std::string again;
-    for (const StoredRecord& record : records) {
-        check_storable(record);
-        append_vcard(again, record);
+    std::vector<StoredRecord> in_capitals(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        check_storable(records[i]);
+        append_vcard(again, records[i]);
+        for (std::size_t field = 0; field < records[i].size(); ++field)
+            in_capitals[i][field] = capitals_from_cp852(records[i][field]);
     }
     check_framing(records);
     write_bytes("again.vcf", again);
     std::vector<StoredRecord> back = read_stored("vcard", "again.vcf", whole);
-    check_read_back(records, back, whole);
+    check_read_back(in_capitals, back, whole);
     return 0;
 }

@@ -372,7 +372,7 @@ class Exports(Contacts):
         uids = [line[4:] for line in first.splitlines() if line.startswith("UID:")]
         self.assertEqual(len(set(uids)), len(self.RECORDS))  # the second KOVAC has a UID of its own
         names = [line[3:] for line in first.splitlines() if line.startswith("FN:")]
-        self.assertEqual(names, ["JáN KOVáč", "EVA NOVáKOVá", "FIRMA S.R.O.", "Zaznam 4", "JáN KOVáč", "PETER MALY"])
+        self.assertEqual(names, ["JÁN KOVÁČ", "EVA NOVÁKOVÁ", "FIRMA S.R.O.", "Zaznam 4", "JÁN KOVÁČ", "PETER MALY"])
         # A record added changes no UID of the others; a record changed gets a new one.
         db.write_bytes(base.database(self.RECORDS + [base.EMPTY]))
         again = base.run("export", db, "--to", "vcard")[1]
@@ -435,9 +435,9 @@ print(json.dumps([{"version": c.version.value, "uid": c.uid.value, "fn": c.fn.va
             code, out, err = self.khard(config, "list", "--parsable")
             self.assertEqual((code, err), (0, ""))
             rows = sorted(line.split("\t")[1] for line in out.splitlines())
-            expected = ["EVA NOVáKOVá", "FIRMA S.R.O.", "Iny", "JáN KOVáč", "JáN KOVáč", "PETER MALY", "Zaznam 4"]
+            expected = ["EVA NOVÁKOVÁ", "FIRMA S.R.O.", "Iny", "JÁN KOVÁČ", "JÁN KOVÁČ", "PETER MALY", "Zaznam 4"]
             if round_ == 2:
-                expected = ["EVA NOVáKOVá", "FIRMA S.R.O.", "Iny", "JáN KOVáč", "PETER MALY", "Zaznam 4"]
+                expected = ["EVA NOVÁKOVÁ", "FIRMA S.R.O.", "Iny", "JÁN KOVÁČ", "PETER MALY", "Zaznam 4"]
             self.assertEqual(rows, expected)
             code, out, err = self.khard(config, "show", "--format", "yaml", "MALY")
             self.assertEqual((code, err), (0, ""))

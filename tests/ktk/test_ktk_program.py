@@ -39,6 +39,12 @@ LONGEST = ["Ľ" * 126, "A,B;C", " X ", "", "", "", "", "", "", "123", "-" + "é"
 LONGEST_STORED = LONGEST[:10] + ["é" * 126]
 
 
+def capitals(value):
+    """A stored value as vCards carry it: every letter in capitals (the
+    address book upper-cases a to z alone; ß has no capital)."""
+    return "".join(c.upper() if len(c.upper()) == 1 else c for c in value)
+
+
 def database(records, first=1):
     lines = ["--%d" % first]
     for number, record in enumerate(records, start=first + 1):
@@ -191,18 +197,20 @@ class Export(Folder):
         cards = debian_python(VOBJECT_READ, out)
         self.assertEqual(len(cards), 4)
         kovac = cards[0]
-        self.assertEqual((kovac["fn"], kovac["given"], kovac["family"]), ("JáN KOVáč", "JáN", "KOVáč"))
+        # Every letter in capitals: "JáN" as the database stores it is "JÁN".
+        self.assertEqual((kovac["fn"], kovac["given"], kovac["family"]), ("JÁN KOVÁČ", "JÁN", "KOVÁČ"))
         self.assertEqual((kovac["street"], kovac["city"], kovac["code"], kovac["country"]),
-                         (KOVAC[2], KOVAC[3], KOVAC[5], KOVAC[4]))
+                         (capitals(KOVAC[2]), KOVAC[3], KOVAC[5], KOVAC[4]))
         self.assertEqual(kovac["tel"], {"home": KOVAC[6], "work": KOVAC[8]})
-        self.assertEqual((kovac["title"], kovac["note"], kovac["birth"]), ([KOVAC[7]], [KOVAC[10]], [KOVAC[9]]))
+        self.assertEqual((kovac["title"], kovac["note"], kovac["birth"]),
+                         ([capitals(KOVAC[7])], [capitals(KOVAC[10])], [KOVAC[9]]))
         self.assertEqual(kovac["bday"], ["19800101"])
         self.assertEqual(cards[1]["bday"], ["19731028"])  # a woman's number
         self.assertEqual(cards[1]["tel"], {})
-        self.assertEqual((cards[2]["given"], cards[2]["note"]), (LONGEST[0], [LONGEST[10]]))
+        self.assertEqual((cards[2]["given"], cards[2]["note"]), (LONGEST[0], [capitals(LONGEST[10])]))
         self.assertEqual(cards[2]["bday"], [])  # 123 is no birth number
         self.assertEqual((cards[3]["fn"], cards[3]["family"], cards[3]["country"]),
-                         ("HORVáTH", "HORVáTH", "MAĎARSKO"))
+                         ("HORVÁTH", "HORVÁTH", "MAĎARSKO"))
 
     def test_vcard_read_by_abook_lists_every_contact(self):
         db = self.file("A.ktk", database([KOVAC, NOVAKOVA, LONGEST]))
@@ -212,7 +220,7 @@ class Export(Folder):
                                  "--outformat", "csv"], capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = list(csv.reader(io.StringIO(result.stdout.decode("utf-8"))))
-        self.assertEqual([row[0] for row in rows][:2], ["JáN KOVáč", "EVA NOVáKOVá"])
+        self.assertEqual([row[0] for row in rows][:2], ["JÁN KOVÁČ", "EVA NOVÁKOVÁ"])
         self.assertEqual(len(rows), 3)
         self.assertTrue(rows[2][0].startswith("ĽĽĽĽ"))  # abook keeps only the start of a long name
         self.assertEqual(rows[0][2], KOVAC[6])
@@ -276,9 +284,13 @@ class Export(Folder):
 
 class Import(Folder):
     def test_round_trip_gives_the_same_bytes(self):
-        # An empty record has nothing to store: it is skipped and counted.
+        # An empty record has nothing to store: it is skipped and counted. A
+        # vCard holds every letter in capitals ("JáN" comes back "JÁN"); a
+        # CSV holds the values as they are.
+        records = [KOVAC, NOVAKOVA, LONGEST_STORED]
         db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY, LONGEST_STORED]))
-        for form, name in (("vcard", "out.vcf"), ("csv", "out.csv")):
+        for form, name, back in (("vcard", "out.vcf", [[capitals(v) for v in r] for r in records]),
+                                 ("csv", "out.csv", records)):
             with self.subTest(form=form):
                 out = self.folder / name
                 self.assertEqual(run("export", db, "--to", form, "-o", out)[0], 0)
@@ -287,7 +299,12 @@ class Import(Folder):
                 self.assertEqual((code, printed), (0, ""))
                 self.assertEqual(err, "ktk: 3 contacts imported into %s as records 1 to 3; 1 contact with nothing "
                                       "storable skipped\n" % new)
-                self.assertEqual(new.read_bytes(), database([KOVAC, NOVAKOVA, LONGEST_STORED]))
+                self.assertEqual(new.read_bytes(), database(back))
+                # Imported again into the database it came from, each is a
+                # duplicate, the case of its letters aside.
+                code, printed, err = run("import", db, "--from", form, out)
+                self.assertEqual((code, err), (0, "ktk: 0 contacts imported into %s; 3 duplicates skipped; 1 contact "
+                                                  "with nothing storable skipped\n" % db))
 
     def test_abook_vcards_are_imported(self):
         book = self.file("book.abook", (

@@ -307,6 +307,7 @@ class RadicaleRequests(ServerCase, unittest.TestCase):
         secret = os.path.join(self.folder, "heslo")
         with open(secret, "w") as out:
             out.write(self.server.password + "\n")
+        os.chmod(secret, 0o600)
         answer = self.probe("--password-file", secret, "list", book, password="")
         self.assertEqual(answer["cards"], [])
         with open(os.path.join(self.folder, ".netrc"), "w") as out:

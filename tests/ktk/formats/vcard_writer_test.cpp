@@ -33,9 +33,24 @@ TEST(VcardWriter, FoldsAt75OctetsWithoutSplittingACharacter)
         unfolded += line[0] == ' ' ? line.substr(1) : "\n" + line;
         start = end + 2;
     }
-    EXPECT_NE(unfolded.find("\nNOTE:" + std::string(30, 'a') + "ččččččččččččččččččččččččččččččččččč\\;\\,\\\\\n"),
+    EXPECT_NE(unfolded.find("\nNOTE:" + std::string(30, 'A') + "ČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČČ\\;\\,\\\\\n"),
               std::string::npos)
         << unfolded;
+}
+
+TEST(VcardWriter, WritesEveryLetterInCapitals)
+{
+    // The address book upper-cases a to z alone: "Ján Kováč" is stored
+    // "JáN KOVáč", and goes to a phone as "JÁN KOVÁČ"; ß has no capital.
+    std::array<std::string, field_count> record;
+    char32_t missing = 0;
+    ASSERT_TRUE(cp852_from_utf8("JáN", record[field_first_name], missing));
+    ASSERT_TRUE(cp852_from_utf8("KOVáč", record[field_surname], missing));
+    ASSERT_TRUE(cp852_from_utf8("äôľŕěůőűçşţłńśźżđă ÁÉ ß 1-2", record[field_notes], missing));
+    std::string out;
+    append_vcard(out, record);
+    EXPECT_NE(out.find("\r\nFN:JÁN KOVÁČ\r\nN:KOVÁČ;JÁN;;;\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\nNOTE:ÄÔĽŔĚŮŐŰÇŞŢŁŃŚŹŻĐĂ ÁÉ ß 1-2\r\n"), std::string::npos) << out;
 }
 
 }  // namespace

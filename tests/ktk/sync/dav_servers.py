@@ -21,6 +21,9 @@ import urllib.request
 
 USER = "anna"
 PASSWORD = "tajne-heslo"
+# A second user of Radicale, with the same password, who never has a book
+# until a test makes one.
+NEW_USER = "eva"
 # How often a server is asked whether it answers yet, and how long to sleep
 # between two questions: 400 attempts of at most 25 ms, 10 s in all.
 READY_ATTEMPTS = 400
@@ -169,7 +172,7 @@ class Radicale(Server):
 
     def prepare(self):
         self.storage = self.folder / "collections"
-        (self.folder / "users").write_text("%s:%s\n" % (self.user, self.password))
+        (self.folder / "users").write_text("%s:%s\n%s:%s\n" % (self.user, self.password, NEW_USER, self.password))
         self.config = self.folder / "config"
 
     def command(self):

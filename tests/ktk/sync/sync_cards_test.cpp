@@ -8,6 +8,7 @@
 
 #include "book_files/database_format.h"
 #include "ktk/sync/card_projection.h"
+#include "ktk/sync/card_spelling.h"
 #include "ktk/sync/card_update.h"
 #include "ktk/text/text_codes.h"
 #include "tests/ktk/crlf_lines.h"
@@ -141,10 +142,15 @@ TEST(CardProjection, ANewCardComesBackAsItsRecord)
                                   {field_notes, "POZNáMKA \\ S LOMKOU"}});
     std::string card = new_card_text(record, "urn:uuid:7");
     EXPECT_NE(card.find("\r\nUID:urn:uuid:7\r\n"), std::string::npos) << card;
+    // Its letters in capitals, the accented ones too: the same values, the
+    // case of letters aside.
+    EXPECT_NE(card.find("\r\nN:KOVÁČ;JÁN;;;\r\n"), std::string::npos) << card;
+    EXPECT_NE(card.find("\r\nNOTE:POZNÁMKA \\\\ S LOMKOU\r\n"), std::string::npos) << card;
     CardProjection projection;
     std::string why;
     ASSERT_TRUE(project_card(card, projection, why)) << why;
-    EXPECT_EQ(projection.values, record);
+    EXPECT_TRUE(same_but_case(projection.values, record));
+    EXPECT_EQ(projection.values[field_employment], cp852("UČITEĽ"));
     EXPECT_EQ(projection.uid, "urn:uuid:7");
     EXPECT_EQ(projection.problem, "");
 }
@@ -160,7 +166,7 @@ TEST(CardProjection, AUidWithLineBreaksStaysOnItsLine)
     std::string why;
     ASSERT_TRUE(project_card(card, projection, why)) << why;
     EXPECT_EQ(projection.uid, "x\nEND:VCARD\nBEGIN:VCARD");
-    EXPECT_EQ(projection.values, stored({{field_surname, "NOVáK"}}));
+    EXPECT_EQ(projection.values, stored({{field_surname, "NOVÁK"}}));
 }
 
 // ---- A server's card brought to a record -----------------------------------------------------
@@ -195,11 +201,16 @@ struct UpdateCase {
 TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
 {
     const UpdateCase cases[] = {
-        // The parts of a property that the record did not change keep the card's own text.
+        // The parts the record did not change keep the card's spelling; a
+        // changed one goes as stored, its letters in capitals.
         {"the town",
          {{field_town, "MARTIN"}},
          {"ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR"},
          {"ADR;TYPE=home:;;Domová 2;MARTIN;;01001;SR"}},
+        {"the street",
+         {{field_street, "Dlhá 2"}},
+         {"ADR;TYPE=home:;;Domová 2;Žilina;;01001;SR"},
+         {"ADR;TYPE=home:;;DLHÁ 2;Žilina;;01001;SR"}},
         {"the mobile number in its group",
          {{field_home_telephone, "0911 333"}},
          {"item1.TEL;TYPE=cell:0905 111"},
@@ -208,12 +219,12 @@ TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
         {"the surname",
          {{field_surname, "Nový"}},
          {"FN:Ján Kováč", "N:Kováč;Ján;;Ing.;"},
-         {"FN:Ján NOVý", "N:NOVý;Ján;;Ing.;"}},
+         {"FN:Ján NOVÝ", "N:NOVÝ;Ján;;Ing.;"}},
         {"the first name",
-         {{field_first_name, "Jano"}},
+         {{field_first_name, "Jáno"}},
          {"FN:Ján Kováč", "N:Kováč;Ján;;Ing.;"},
-         {"FN:JANO Kováč", "N:Kováč;JANO;;Ing.;"}},
-        {"the employment, read from ORG", {{field_employment, "Riaditeľ"}}, {}, {"TITLE:RIADITEľ"}},
+         {"FN:JÁNO Kováč", "N:Kováč;JÁNO;;Ing.;"}},
+        {"the employment, read from ORG", {{field_employment, "Riaditeľ"}}, {}, {"TITLE:RIADITEĽ"}},
         {"the note, with characters vCard escapes",
          {{field_notes, "a, b; c\\d"}},
          {"NOTE:stará poznámka"},
@@ -233,7 +244,7 @@ TEST(CardUpdate, OnlyThePropertiesOfTheChangedFieldsAreRewritten)
         ASSERT_TRUE(updated_card_text(phone_card, wanted, updated, why)) << c.what << ": " << why;
         CardProjection after;
         ASSERT_TRUE(project_card(updated, after, why));
-        EXPECT_EQ(after.values, wanted) << c.what;
+        EXPECT_TRUE(same_but_case(after.values, wanted)) << c.what;
         // Every other line of the card is there as it was, in its order.
         std::vector<std::string> expected;
         for (const std::string& line : lines_of(phone_card))
@@ -265,7 +276,7 @@ TEST(CardUpdate, WhatCodePage852LacksStaysWhereTheRecordDidNotChangeIt)
     } cases[] = {
         {"the town", field_town, "MARTIN", {"ADR;TYPE=home:;;Øvre gate 1;MARTIN;;0150;Norge"}},
         {"the first name", field_first_name, "JAN", {"FN:JAN Ødegård", "N:Ødegård;JAN;;;"}},
-        {"the note", field_notes, "NOVá", {"NOTE:NOVá"}},
+        {"the note", field_notes, "NOVá", {"NOTE:NOVÁ"}},  // every letter in capitals
     };
     CardProjection before;
     std::string why;
@@ -277,7 +288,7 @@ TEST(CardUpdate, WhatCodePage852LacksStaysWhereTheRecordDidNotChangeIt)
         ASSERT_TRUE(updated_card_text(card, wanted, updated, why)) << c.what << ": " << why;
         CardProjection after;
         ASSERT_TRUE(project_card(updated, after, why));
-        EXPECT_EQ(after.values, wanted) << c.what;
+        EXPECT_TRUE(same_but_case(after.values, wanted)) << c.what;
         std::vector<std::string> lines = lines_of(updated);
         for (const std::string& line : c.come)
             EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.what << ": " << line << "\n"
@@ -325,9 +336,34 @@ TEST(CardUpdate, AQuotedPrintableValueIsRewrittenAsPlainText)
     StoredRecord wanted = before.values;
     wanted[field_surname] = cp852("HOLý");
     ASSERT_TRUE(updated_card_text(card, wanted, updated, why)) << why;
-    EXPECT_NE(updated.find("\r\nN:HOLý;Ján;;;\r\n"), std::string::npos) << updated;
+    EXPECT_NE(updated.find("\r\nN:HOLÝ;Ján;;;\r\n"), std::string::npos) << updated;
     EXPECT_EQ(updated.find("QUOTED-PRINTABLE"), std::string::npos) << updated;
     EXPECT_NE(updated.find("\r\nTEL;HOME;VOICE:02 1\r\n"), std::string::npos) << updated;
+}
+
+// ---- A card spelt back as agreed --------------------------------------------------------------
+
+TEST(CardSpelling, AValueInCapitalsTakesTheSpellingOfTheAgreedPrint)
+{
+    const struct {
+        const char* what;
+        const char *card, *agreed, *spelt;
+    } cases[] = {
+        {"one accented capital", "JÁN", "JáN", "JáN"},
+        {"some of several", "KRÁĽOVÁ", "KRáľOVá", "KRáľOVá"},
+        {"typed in capitals", "KRÁĽOVÁ", "KRÁĽOVá", "KRÁĽOVá"},
+        {"already as agreed", "JÁN", "JÁN", "JÁN"},
+        {"a value changed there", "NOVÝ", "STARý", "NOVÝ"},
+        {"more accented capitals than are tried", "ÁÁÁÁÁÁÁÁÁÁÁÁÁ", "ááááááááááááá", "ÁÁÁÁÁÁÁÁÁÁÁÁÁ"},
+    };
+    for (const auto& c : cases) {
+        StoredRecord agreed = stored({{field_surname, c.agreed}, {field_town, "NITRA"}});
+        StoredRecord card = agreed;
+        card[field_surname] = cp852(c.card);
+        respell_by_print(card, print_of_values(agreed));
+        EXPECT_EQ(card[field_surname], cp852(c.spelt)) << c.what;
+        EXPECT_EQ(card[field_town], "NITRA") << c.what;
+    }
 }
 
 }  // namespace

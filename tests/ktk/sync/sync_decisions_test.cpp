@@ -122,6 +122,28 @@ TEST(SyncDecisions, AConflictNamesItsFieldsAndTheMergeKeepsTheRest)
     EXPECT_EQ(values[field_notes], "ZMENENE TU");
 }
 
+TEST(SyncDecisions, ValuesThatDifferOnlyInCaseAgree)
+{
+    // The record's "DLHá 2" (code page 852) is on the server as "DLHÁ 2":
+    // changed so on both sides, or there alone, it is no change of its own.
+    StoredRecord here = moved_here, there = moved_here;
+    here[field_street] = "DLH\xA0 2";
+    there[field_street] = "DLH\xB5 2";
+    there[field_town] = "ZILINA";
+    StoredRecord values;
+    std::vector<int> conflicts;
+    merge_values(base, here, there, Prefer::none, values, conflicts);
+    EXPECT_EQ(conflicts, std::vector<int>{});
+    EXPECT_EQ(values, here);
+    StoredRecord base_with_street = base;
+    base_with_street[field_street] = "DLH\xA0 2";
+    there = base;
+    there[field_street] = "DLH\xB5 2";
+    merge_values(base_with_street, here, there, Prefer::none, values, conflicts);
+    EXPECT_EQ(conflicts, std::vector<int>{});
+    EXPECT_EQ(values, here);
+}
+
 struct GuardCase {
     const char* what;
     DeletionCounts counts;
@@ -138,7 +160,16 @@ TEST(SyncDecisions, DeletionGuards)
         {"more than a tenth of the cards", {100, 100, 100, 11, 0, 0}, false, false},
         {"a tenth of the records", {100, 100, 100, 0, 10, 10}, false, true},
         {"more than a tenth of the records", {100, 100, 100, 0, 11, 11}, false, false},
+        {"one record of four", {4, 4, 4, 0, 1, 1}, false, true},
+        {"one card of four", {4, 4, 4, 1, 0, 0}, false, true},
+        {"a few cards, half of the book", {10, 10, 10, 5, 0, 0}, false, true},
+        {"a few records, half of the database", {10, 10, 10, 0, 5, 5}, false, true},
+        {"more than a few cards and a tenth", {40, 40, 40, 6, 0, 0}, false, false},
+        {"more than a few records and a tenth", {40, 40, 40, 0, 6, 6}, false, false},
+        {"more than a few, a tenth of the cards", {60, 60, 60, 6, 0, 0}, false, true},
         {"the only card of a small book", {1, 1, 1, 1, 0, 0}, false, false},
+        {"every card of a small book", {3, 5, 3, 3, 0, 0}, false, false},
+        {"every record of a small database", {5, 3, 3, 0, 3, 3}, false, false},
         {"the server's book emptied", {0, 50, 50, 0, 0, 50}, false, false},
         {"the server's book emptied of its only card", {0, 1, 1, 0, 0, 1}, false, false},
         {"an empty book that was always empty", {0, 50, 0, 0, 0, 0}, false, true},

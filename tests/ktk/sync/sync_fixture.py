@@ -31,6 +31,17 @@ def stored(value):
     return "".join(c.upper() if "a" <= c <= "z" else c for c in value)
 
 
+def capitals(value):
+    """A value with every letter in capitals ("JáN" to "JÁN"; ß has none):
+    the form in which ktk writes a record's value to the server."""
+    return "".join(c.upper() if len(c.upper()) == 1 else c for c in value)
+
+
+def in_capitals(values):
+    """A record's (or a card's) values compared the case of letters aside."""
+    return [capitals(v) for v in values]
+
+
 def record(first, surname, town="", phone="", **more):
     """A record's 11 stored values; `more` by field: street, country, code,
     employment, work_phone, birth_number, notes."""
@@ -358,9 +369,11 @@ class SyncTest:
     # ---- ktk ----
 
     def ktk(self, *args, password=None, timeout=300):
+        """ktk with the server's password in KTK_PASSWORD, or `password`
+        there; with password=False, none there."""
         env = dict(os.environ, HOME=str(self.folder))
         env.pop("KTK_PASSWORD", None)
-        if self.server.authenticates:
+        if self.server.authenticates and password is not False:
             env["KTK_PASSWORD"] = password if password is not None else self.server.password
         result = subprocess.run([KTK, *map(str, args)], capture_output=True, timeout=timeout, env=env,
                                 cwd=self.folder)
@@ -392,9 +405,12 @@ class SyncTest:
         return khard_contacts(self.phone)
 
     def assert_phone_holds_the_records(self):
-        """khard shows what kartoteka holds, no more and no fewer, and the
-        state pairs each record with its card where it is."""
-        self.assertEqual(sorted(self.phone_contacts().values()), sorted(self.records()))
+        """khard shows what kartoteka holds, no more and no fewer (the case
+        of letters aside: "JáN" is on the phone as "JÁN", or as "Ján" where
+        the phone wrote it so), and the state pairs each record with its card
+        where it is."""
+        self.assertEqual(sorted(map(in_capitals, self.phone_contacts().values())),
+                         sorted(map(in_capitals, self.records())))
         self.assert_state_points_at_the_records()
 
     def assert_state_points_at_the_records(self):
@@ -420,7 +436,7 @@ class SyncTest:
     def uid_of(self, surname):
         for line in self.khard("list", "--parsable", "-F", "uid,last_name").splitlines():
             uid, last_name = line.split("\t")
-            if stored(last_name) == stored(surname):
+            if capitals(last_name) == capitals(surname):
                 return uid
         raise AssertionError("khard shows no %s" % surname)
 

@@ -10,12 +10,13 @@ import os
 import subprocess
 import sys
 import unittest
+import urllib.parse
 
 import dav_servers
-from sync_fixture import (Proxy, SyncTest, database_bytes, is_fetch, main, once_at, record, stored, yaml_indented,
-                          yaml_line)
+from sync_fixture import (Proxy, SyncTest, capitals, database_bytes, in_capitals, is_fetch, khard_contacts, main,
+                          once_at, record, stored, yaml_indented, yaml_line)
 
-# Twelve persons: one deletion stays within a tenth of them, three do not.
+# Twelve persons: a few deletions go through, more than five wait for --force-delete.
 PEOPLE = [
     record("Ján", "Kováč", "Žilina", "0905 111 222", street="Hlavná 12", code="01001", country="Slovensko",
            employment="učiteľ", work_phone="041 555", birth_number="800101/0006", notes="má psa"),
@@ -75,25 +76,69 @@ class Scenarios(SyncTest):
         self.write_records(PEOPLE[:5])
         before = (self.database.read_bytes(), self.state_file.read_bytes())
         out, _ = self.sync("--dry-run")
-        self.assertIn("dry run: uploaded: record 5, IVAN ČIERNY", out)
-        self.assertIn("dry run: updated here: NOVý KONTAKT", out)
-        self.assertIn("(dry run: nothing was changed)", out)
+        self.assertIn("would upload: record 5, IVAN ČIERNY", out)
+        self.assertIn("would be new here: NOVý KONTAKT", out)
+        self.assertIn(": would upload 1, add 1 new here (dry run: nothing was changed)", out)
+        self.assertNotIn("uploaded", out)
         self.assertEqual((self.database.read_bytes(), self.state_file.read_bytes()), before)
         self.assertEqual(len(self.phone_contacts()), 5)
 
     def test_several_books_are_listed_and_nothing_is_done(self):
         self.write_records(PEOPLE[:2])
-        self.make_second_book()
+        second = self.make_second_book()
         _, err = self.sync(expect=2, url=self.server.url)
-        self.assertIn("address books:", err)
-        self.assertIn("choose one with --book; nothing was changed", err)
+        self.assertRegex(err, r"the server holds \d+ address books for this user:\n")
+        # One a line, and what to do last.
+        lines = err.splitlines()
+        for book in (self.book, second):
+            path = book[len(self.server.url) - 1:]
+            self.assertEqual(len([line for line in lines if line == "  " + path or line.startswith("  %s (" % path)]),
+                             1, err)
+        self.assertEqual(lines[-1], "choose one with --book; nothing was changed")
         self.assertFalse(self.state_file.exists())
         out, _ = self.sync("--book", self.book.rstrip("/").rsplit("/", 1)[-1], url=self.server.url)
         self.assertEqual(out.count("uploaded: "), 2, out)
 
+    def test_a_book_that_is_not_there_is_made_only_with_create_book(self):
+        self.write_records(PEOPLE[:2])
+        name = "nová kniha " + self.book.rstrip("/").rsplit("/", 1)[-1]
+        _, err = self.sync("--book", name, expect=2, url=self.server.url)
+        self.assertIn('\nnone is "%s" (--create-book makes it); nothing was changed' % name, err)
+        self.assertFalse(self.state_file.exists())
+        # A dry run says it would make it, and what it would put there.
+        out, _ = self.sync("--book", name, "--create-book", "--dry-run", url=self.server.url)
+        self.assertIn('no address book "%s" on the server; --create-book would make it at %s' % (name, self.server.url),
+                      out)
+        self.assertIn("would upload 2 (dry run: nothing was changed)", out)
+        self.assertFalse(self.state_file.exists())
+        _, err = self.sync("--book", name, expect=2, url=self.server.url)
+        self.assertIn('none is "%s"' % name, err)
+        # Asked for, it is made after it is said, then filled.
+        out, _ = self.sync("--book", name, "--create-book", url=self.server.url)
+        self.assertIn('no address book "%s" on the server; making it at %s' % (name, self.server.url), out)
+        self.assertEqual(out.count("uploaded: "), 2, out)
+        made = [line.split("\t", 1)[1] for line in self.state_file.read_text().splitlines() if line.startswith("book\t")]
+        self.assertEqual(len(made), 1)
+        self.assertTrue(made[0].endswith("/" + urllib.parse.quote(name) + "/"), made)
+        phone = dav_servers.Phone(self.folder / "druhy-telefon", self.server, made[0])
+        phone.khard_config.write_text(phone.khard_config.read_text() + "\n[vcard]\nprivate_objects = BIRTH-NUMBER,\n")
+        phone.sync()
+        self.assertEqual(sorted(map(in_capitals, khard_contacts(phone).values())), sorted(map(in_capitals, self.records())))
+        # A book that is there is taken, not made again.
+        self.state_file.unlink()
+        out, _ = self.sync("--book", name, "--create-book", url=self.server.url)
+        self.assertNotIn("making it", out)
+        self.assertIn("2 paired", out)
+        # A name that is no folder of its own makes nothing.
+        for bad, said in (("a/b", 'is one folder, without "/"'), ("..", '"." and ".." name no new address book'),
+                          ("x\x1by", "the control character U+001B")):
+            _, err = self.sync("--book", bad, "--create-book", expect=2, url=self.server.url)
+            self.assertIn(said + "; nothing was changed", err)
+            self.assertNotIn("\x1b", err)
+
     def make_second_book(self):
         name = "druha" + self.book.rstrip("/").rsplit("/", 1)[-1]
-        self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
+        return self.server.make_book(("contacts/" if self.server_class is dav_servers.Xandikos else "") + name)
 
     def test_a_first_sync_again_after_the_state_is_lost_makes_no_duplicates(self):
         self.start_in_step()
@@ -124,6 +169,38 @@ class Scenarios(SyncTest):
         self.assert_phone_holds_the_records()
         peter = self.khard("show", "--format", "yaml", "uid:" + self.uid_of("Horváth"))
         self.assertIn("peter@example.sk", peter)
+
+    def test_an_edit_here_keeps_the_phones_spelling_of_what_it_did_not_change(self):
+        # The address book stores a to z in capitals ("Krátka" as "KRáTKA"):
+        # a value it did not change stays as the phone wrote it, a changed
+        # one goes up with every letter in capitals, and neither side sees
+        # a change in the case of letters alone.
+        self.write_records([])
+        self.add_on_phone("kratky", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p-1\r\nFN:Peter Krátky\r\n"
+                                    "N:Krátky;Peter;;;\r\nADR;TYPE=home:;;Krátka 1;Nitra;;949 01;Slovensko\r\n"
+                                    "END:VCARD\r\n")
+        self.sync()
+        code, _, err = self.ktk("edit", self.database, "1", "Ulica=Dlhá 2")
+        self.assertEqual(code, 0, err)
+        out, _ = self.sync()
+        self.assertIn("1 updated there", out)
+        self.phone.sync()
+
+        def phone_lines():
+            [card] = [path.read_text() for path in self.phone.card_files()]
+            return sorted(line for line in card.splitlines() if line.split(":")[0] in ("FN", "N", "ADR;TYPE=home"))
+        self.assertEqual(phone_lines(), ["ADR;TYPE=home:;;DLHÁ 2;Nitra;;949 01;Slovensko", "FN:Peter Krátky",
+                                         "N:Krátky;Peter;;;"])
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
+        # A change there of another part leaves the record's street as typed here.
+        self.edit_on_phone("Krátky", yaml_indented("Address", "City", "Levice"))
+        out, _ = self.sync()
+        self.assertIn("updated here: record 1", out)
+        self.assertEqual(self.records(), [record("Peter", "Krátky", "Levice", street="Dlhá 2", code="949 01",
+                                                 country="Slovensko")])
+        out, _ = self.sync()
+        self.assertIn("in step, nothing to do", out)
 
     def test_different_fields_changed_on_both_sides_are_merged(self):
         self.start_in_step()
@@ -176,13 +253,15 @@ class Scenarios(SyncTest):
         records = self.records()
         records[4] = changed(records[4], town="Vranov")
         self.write_records(records)
-        # Told again by every run, also by one whose token the server no
-        # longer knows (the card's ETag is as the state has it then).
-        for forgotten in (False, False, True):
+        # Told again by every run, also by one told to be --quiet and by one
+        # whose token the server no longer knows (the card's ETag is as the
+        # state has it then).
+        for forgotten, options in ((False, []), (False, ["--quiet"]), (True, [])):
             if forgotten:
                 self.forget_token()
-            out, _ = self.sync(expect=3)
+            out, _ = self.sync(*options, expect=3)
             self.assertIn('conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"', out)
+            self.assertIn(": 1 conflict\n", out)
             self.assertEqual(self.records()[4][3], "VRANOV")
             self.assertEqual(khard_town(self, "Čierny"), "HUMENNé")
         self.sync("--prefer", "there")
@@ -235,7 +314,7 @@ class Scenarios(SyncTest):
         proxy.before = others_write
         out, _ = self.sync()
         self.assertIn("updated there: record 1", out)
-        self.assertIn("NOVý KONTAKT, a card new to this database, appended", out)
+        self.assertIn("new here: NOVý KONTAKT", out)
         self.assertEqual(self.records(), records + [PEOPLE[5], record("Nový", "Kontakt")])
 
         def others_rewrite(method, path, headers):
@@ -311,13 +390,27 @@ class Scenarios(SyncTest):
 
     def test_mass_deletions_wait_for_force(self):
         self.start_in_step()
+        # A few at once go through, though they are more than a tenth.
         self.remove_on_phone("Veľký", "Nová", "Starý")
-        out, _ = self.sync("--apply-deletions", expect=3)
-        self.assertIn("more than a tenth", out)
-        self.assertEqual(self.records(), PEOPLE)
-        self.sync("--apply-deletions", "--force-delete")
+        out, _ = self.sync("--apply-deletions")
+        self.assertEqual(out.count("deleted here: "), 3, out)
         self.assertEqual(self.records(), PEOPLE[:6] + PEOPLE[9:])
+        # More than a few and more than a tenth wait.
+        self.remove_on_phone("Kováč", "Kráľová", "Horváth", "Biela", "Čierny", "Malá")
+        out, _ = self.sync("--apply-deletions", expect=3)
+        self.assertIn("more than 5 and more than a tenth", out)
+        self.assertEqual(self.records(), PEOPLE[:6] + PEOPLE[9:])
+        self.sync("--apply-deletions", "--force-delete")
+        self.assertEqual(self.records(), PEOPLE[9:])
         self.assert_phone_holds_the_records()
+        # So does the last card of the book.
+        self.remove_on_phone("Tichá", "Hlučný")
+        self.sync("--apply-deletions")
+        self.assertEqual(self.records(), PEOPLE[11:])
+        self.write_records([])
+        out, _ = self.sync("--apply-deletions", expect=3)
+        self.assertIn("would delete the only card of the server's book", out)
+        self.assertEqual(len(self.phone_contacts()), 1)
 
     def test_an_emptied_book_deletes_and_marks_nothing(self):
         self.start_in_step(PEOPLE[:3])
@@ -332,8 +425,9 @@ class Scenarios(SyncTest):
     def test_cards_a_record_cannot_hold_as_they_are(self):
         # Stored as import --fit stores them where they can be, each change
         # told once; left on the server where they hold nothing for a
-        # record, and skipped, by the name they show, where nothing of them
-        # is left in code page 852: both told on every run.
+        # record (a group told once, an e-mail address alone on every run);
+        # skipped on every run, by the name they show, where nothing of them
+        # is left in code page 852.
         self.start_in_step(PEOPLE[:2])
         self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
                                      "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
@@ -351,7 +445,7 @@ class Scenarios(SyncTest):
         self.assertIn("left on the server: Rodina: a group card, not a person", out)
         self.assertIn("left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)", out)
         self.assertIn('fitted: EURO BANKA: field "Poznamky": "poplatok 5 €" \u2192 "poplatok 5 EUR"', out)
-        self.assertIn("updated here: NOVý KONTAKT", out)
+        self.assertIn("new here: NOVý KONTAKT", out)
         self.assertIn("skipped: Иван Петров: none of its values keeps a character that code page 852 has", out)
         self.assertIn("2 new here, 2 left on the server, 1 value fitted, 1 skipped", out)
         self.assertEqual(sorted(self.records()), sorted(PEOPLE[:2] + [euro, novy]))
@@ -359,24 +453,22 @@ class Scenarios(SyncTest):
         # What was done is not told again; what waits is.
         out, _ = self.sync(expect=3)
         self.assertEqual(sorted(out.splitlines()[:-1]), [
-            "left on the server: Rodina: a group card, not a person",
             "left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)",
             "skipped: Иван Петров: none of its values keeps a character that code page 852 has (field \"Meno\": "
             "\"Иван\")"])
-        self.assertIn("2 left on the server, 1 skipped", out.splitlines()[-1])
+        self.assertIn("1 left on the server, 1 skipped", out.splitlines()[-1])
         # Mended on the phone, both come here; the group stays where it is.
         self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Ivan Petrov\r\n"
                                   "N:Petrov;Ivan;;;\r\nNOTE:Иван\r\nEND:VCARD\r\n")
         self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:Eva Pošta\r\n"
                                    "N:Pošta;Eva;;;\r\nEMAIL:eva@example.sk\r\nEND:VCARD\r\n")
         out, _ = self.sync()
-        self.assertEqual(out.count("a card new to this database, appended"), 2, out)
+        self.assertEqual(out.count("new here: "), 2, out)
         self.assertIn('fitted: IVAN PETROV: field "Poznamky": "Иван" \u2192 ""', out)
         self.assertEqual(sorted(self.records()),
                          sorted(PEOPLE[:2] + [euro, novy, record("Ivan", "Petrov"), record("Eva", "Pošta")]))
         out, _ = self.sync()
-        self.assertEqual(out.splitlines(), ["left on the server: Rodina: a group card, not a person",
-                                            "ktk sync: %s: 1 left on the server" % self.database])
+        self.assertIn("in step, nothing to do", out)
 
     def test_a_card_changed_during_the_sync_is_merged_by_the_next_run(self):
         proxy = Proxy(self.server.port)
@@ -428,7 +520,7 @@ class Scenarios(SyncTest):
                                   "TEL;TYPE=home:+421905123456\r\nEMAIL;TYPE=work:jan@firma.sk\r\n"
                                   "TITLE:učiteľ\r\nEND:VCARD\r\n")
         out, _ = self.sync()
-        self.assertEqual(out.count("a card new to this database, appended"), 2, out)
+        self.assertEqual(out.count("new here: "), 2, out)
         code, out, err = self.ktk("merge", self.database, "--apply")
         self.assertEqual((code, out.splitlines()), (0, ["group 1: records 13, 14 merged into one, now record 13"]),
                          err)
@@ -444,7 +536,7 @@ class Scenarios(SyncTest):
         # khard shows one Ján Novák, and the card that stays holds the
         # e-mail addresses of both.
         jans = [line for line in self.khard("list", "--parsable", "-F", "uid,last_name").splitlines()
-                if stored(line.split("\t")[1]) == stored("Novák")]
+                if capitals(line.split("\t")[1]) == capitals("Novák")]
         self.assertEqual(len(jans), 1, jans)
         jan = self.khard("show", "--format", "yaml", "uid:" + jans[0].split("\t")[0])
         self.assertIn("jan@doma.sk", jan)
@@ -469,14 +561,77 @@ def khard_town(test, surname):
 class RadicaleSync(Scenarios, unittest.TestCase):
     server_class = dav_servers.Radicale
 
-    def test_a_wrong_password_changes_nothing(self):
-        self.write_records(PEOPLE)
-        before = self.database.read_bytes()
-        _, err = self.sync(expect=2, password="zle-heslo")
-        self.assertIn("refused the user name or password", err)
-        self.assertEqual(self.database.read_bytes(), before)
+    def test_where_the_password_comes_from_and_what_is_said_without_it(self):
+        secret = self.folder / "heslo"
+        netrc = self.folder / ".netrc"
+        right = "machine 127.0.0.1 login %s password %s\n" % (self.server.user, self.server.password)
+        # (what is set up: KTK_PASSWORD, the password file's text and mode,
+        # ~/.netrc's text and mode; the exit code; what is said; whether
+        # anything reached the server)
+        cases = [
+            ("zle-heslo", None, None, 2, ["refused the user name or password (401)"], True),
+            (False, None, None, 2, ["the server asks for a password (401), and none was found", "--password-file",
+                                    "KTK_PASSWORD", '"machine 127.0.0.1 login anna password ..." of ~/.netrc'],
+             True),
+            (False, None, ("machine 127.0.0.1 login anna password zle\n", 0o600), 2,
+             ["none was given with --password-file or KTK_PASSWORD", ".netrc gave none for 127.0.0.1 or one that "
+              "the server refused"], True),
+            (False, (self.server.password, 0o644), None, 2,
+             ["heslo: others may read it (mode 0644); ktk takes a password only from a file of yours alone: "
+              "chmod 600"], False),
+            (False, (self.server.password, 0o640), None, 2, ["others may read it (mode 0640)"], False),
+            (False, (self.server.password, 0o600), None, 0, ["2 uploaded"], True),
+            (False, None, (right, 0o644), 0, ["2 uploaded", ".netrc: others may read it (mode 0644)"], True),
+            (False, None, (right, 0o600), 0, ["2 uploaded"], True),
+        ]
+        for environment, file, netrc_file, code, said, asked in cases:
+            with self.subTest(environment=environment, file=file, netrc=netrc_file):
+                self.write_records(PEOPLE[:2])
+                self.state_file.unlink(missing_ok=True)
+                for path, given in ((secret, file), (netrc, netrc_file)):
+                    path.unlink(missing_ok=True)
+                    if given:
+                        path.write_text(given[0] + "\n")
+                        path.chmod(given[1])
+                before = (self.database.read_bytes(), len(self.server.requests_logged()))
+                options = ["--password-file", secret] if file else []
+                out, err = self.sync(*options, expect=code, password=environment)
+                for words in said:
+                    self.assertIn(words, out + err)
+                self.assertEqual(len(self.server.requests_logged()) > before[1], asked, err)
+                if code != 0:
+                    self.assertEqual(self.database.read_bytes(), before[0])
+                    self.assertFalse(self.state_file.exists())
+                    self.assertEqual(self.phone_contacts(), {})
+                self.phone.sync("--force-delete")
+                for path in self.phone.card_files():
+                    path.unlink()
+                self.phone.sync("--force-delete")
+
+    def test_a_new_user_without_a_book_is_told_how_to_make_one(self):
+        self.write_records(PEOPLE[:2])
+        first = ["sync", self.database, "--url", self.server.url, "--user", dav_servers.NEW_USER]
+        code, _, err = self.ktk(*first)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(err.splitlines()[-1].split(": ", 2)[-1], "the server holds no address book for this user "
+                         "(--book NAME --create-book makes one); nothing was changed")
+        code, _, err = self.ktk(*first, "--create-book")
+        self.assertEqual(code, 2, err)
+        self.assertIn("--create-book makes the address book that --book names; give --book NAME", err)
         self.assertFalse(self.state_file.exists())
-        self.assertEqual(self.phone_contacts(), {})
+        code, out, err = self.ktk(*first, "--book", "kontakty", "--create-book")
+        self.assertEqual(code, 0, err)
+        self.assertIn('no address book "kontakty" on the server; making it at %s%s/kontakty/'
+                      % (self.server.url, dav_servers.NEW_USER), out)
+        self.assertIn("2 uploaded", out)
+        code, out, err = self.ktk("sync", self.database)
+        self.assertEqual((code, out.splitlines()[-1].split(": ")[-1]), (0, "in step, nothing to do"), err)
+        self.state_file.unlink()
+        code, _, err = self.ktk(*first, "--book", "ina")
+        self.assertEqual(code, 2, err)
+        self.assertTrue(err.endswith(": the server holds 1 address book for this user:\n  /%s/kontakty/ (kontakty)\n"
+                                     'none is "ina" (--create-book makes it); nothing was changed\n'
+                                     % dav_servers.NEW_USER), err)
 
     def exported_uids(self):
         code, out, err = self.ktk("export", self.database, "--to", "vcard")
@@ -489,8 +644,8 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         self.add_on_phone("novy", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:z-telefonu-1\r\nFN:Nový Kontakt\r\n"
                                   "N:Kontakt;Nový;;;\r\nEND:VCARD\r\n")
         self.sync()
-        server = {tuple(values): uid for uid, values in self.phone_contacts().items()}
-        self.assertEqual(self.exported_uids(), [server[tuple(values)] for values in self.records()])
+        server = {tuple(in_capitals(values)): uid for uid, values in self.phone_contacts().items()}
+        self.assertEqual(self.exported_uids(), [server[tuple(in_capitals(values))] for values in self.records()])
         # Edited here since the sync, and one record added: the edited record
         # keeps its card's UID, the new one gets a UID of its own.
         records = self.records()
@@ -498,7 +653,7 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         edited[1] = changed(records[1], town="Senec")
         self.write_records(edited + [record("Nový", "Záznam")])
         uids = self.exported_uids()
-        self.assertEqual(uids[:5], [server[tuple(values)] for values in records])
+        self.assertEqual(uids[:5], [server[tuple(in_capitals(values))] for values in records])
         self.assertNotIn(uids[5], server.values())
         # The vCard folder is named by the same UIDs.
         code, _, err = self.ktk("export", self.database, "--to", "vdir", "-o", self.folder / "karty")
@@ -579,8 +734,8 @@ class RadicaleSync(Scenarios, unittest.TestCase):
 
     def test_the_status_tells_each_kind_of_waiting_item_and_writes_nothing(self):
         self.start_in_step()
-        self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
-                                     "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:eva@example.sk\r\n"
+                                   "EMAIL:eva@example.sk\r\nEND:VCARD\r\n")
         self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Иван Петров\r\n"
                                   "N:Петров;Иван;;;\r\nEND:VCARD\r\n")
         self.edit_on_phone("Čierny", yaml_indented("Address", "City", "Humenné"))
@@ -595,7 +750,8 @@ class RadicaleSync(Scenarios, unittest.TestCase):
                  ("skipped: ", "skipped: Иван Петров: none of its values keeps a character that code page 852 has"),
                  ("deleted there: ", "deleted there: record 6, ZUZANA MALá; the record is kept"),
                  ("deleted here: ", "deleted here: ANNA NOVá; its card stays on the server"),
-                 ("left on the server: ", "left on the server: Rodina: a group card, not a person")]
+                 ("left on the server: ", "left on the server: eva@example.sk: nothing storable (not stored: "
+                                          "EMAIL \u00d71)")]
         self.assertEqual(len(told), len(kinds), out)
         # Told again by the next run, which writes nothing; and by the
         # status, which asks no server, takes no lock and writes nothing.
@@ -627,13 +783,20 @@ class RadicaleSync(Scenarios, unittest.TestCase):
         self.assertEqual(sorted(line[2:] for line in lines[5:]), told)
         # Settled, each goes from the status.
         self.sync("--prefer", "there:5", "--apply-deletions", expect=3)
+        code, status, _ = self.ktk("sync", self.database, "--status")
+        self.assertEqual(code, 3, status)
+        self.assertEqual(sorted(status.splitlines()[4:]), [
+            "  left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)",
+            "  skipped: Иван Петров: none of its values keeps a character that code page 852 has (field \"Meno\": "
+            "\"Иван\")", "waiting:  2"])
         self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Ivan Petrov\r\n"
                                   "N:Petrov;Ivan;;;\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:Eva Pošta\r\n"
+                                   "N:Pošta;Eva;;;\r\nEMAIL:eva@example.sk\r\nEND:VCARD\r\n")
         self.sync()
         code, status, _ = self.ktk("sync", self.database, "--status")
         self.assertEqual(code, 0, status)
-        self.assertEqual(status.splitlines()[-2:], [
-            "waiting:  1", "  left on the server: Rodina: a group card, not a person"])
+        self.assertEqual(status.splitlines()[-1], "waiting:  nothing")
 
     def test_the_status_without_a_state_says_so(self):
         # Never synced; synced, and the state removed since; and settings an

@@ -35,7 +35,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.add_on_phone("jorgen", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:j-1\r\nFN:Jørgen Ødegård\r\n"
                                     "N:Ødegård;Jørgen;;;\r\nTEL;TYPE=home:+47 22 1\r\nNOTE:volať 😀\r\nEND:VCARD\r\n")
         out, _ = self.sync()
-        self.assertIn("updated here: JORGEN ODEGARD, a card new to this database, appended", out)
+        self.assertIn("new here: JORGEN ODEGARD", out)
         self.assertIn('fitted: JORGEN ODEGARD: field "Meno": "Jørgen" \u2192 "Jorgen"', out)
         self.assertIn('fitted: JORGEN ODEGARD: field "Poznamky": "volať 😀" \u2192 "volať"', out)
         self.assertIn("3 values fitted", out)
@@ -93,7 +93,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.phone.sync()
         card = self.card_of(self.uid_of("Kráľová"))
         self.assertNotIn("\t", card)
-        self.assertIn("VEčER", card)
+        self.assertIn("VEČER", card)  # every letter in capitals
         out, _ = self.sync()
         self.assertIn("in step, nothing to do", out)
         # With the state lost, the record still pairs with its card.
@@ -130,7 +130,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.assertIn("updated here: record 3, PETER HORVáTH", out)
         self.assertEqual(self.records()[2], record("Peter", "Horváth", phone="033 1", notes="a b"))
 
-    def test_cards_left_on_the_server_are_told_on_every_run(self):
+    def test_a_card_of_an_e_mail_address_alone_is_told_on_every_run_a_group_once(self):
         self.write_records([record("Ján", "Kováč", "Žilina")])
         self.sync()
         self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
@@ -140,11 +140,15 @@ class Cards(SyncTest, unittest.TestCase):
         out, _ = self.sync()
         self.assertIn("left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)", out)
         self.assertIn("2 left on the server", out)
-        told = sorted(out.splitlines())
-        # Told again, as they were, until they change or go: by a run that
+        self.assertIn("left on the server: Rodina: a group card, not a person", out)
+        # The card of an e-mail address alone waits for a name: told again,
+        # as it was, until it changes or goes; the group is the phone's own,
+        # told once. By a run that
         # has only the changes since the last one (which writes nothing, its
         # state telling the same), and by a listing of the whole book (a
         # token the server forgot).
+        told = ["ktk sync: %s: 1 left on the server" % self.database,
+                "left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)"]
         files = {path.name: (path.stat().st_ino, path.stat().st_mtime_ns) for path in self.folder.iterdir()}
         out, _ = self.sync()
         self.assertEqual(sorted(out.splitlines()), told)
@@ -164,7 +168,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.phone.sync()
         for path in self.phone.card_files():
             text = path.read_text()
-            if "KRáľOVá" in text:
+            if "KRÁĽOVÁ" in text:
                 path.write_text(text.replace("END:VCARD", "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD"), newline="")
         self.phone.sync()
         out, _ = self.sync(expect=3)

@@ -432,7 +432,7 @@ class Faults(SyncTest, unittest.TestCase):
         out, _ = self.sync("--apply-deletions")
         self.assertIn("updated here", out)
         self.assertIn("deleted here", out)
-        self.assertIn("updated here: OSOBA CISLO09, a card new to this database, appended", out)
+        self.assertIn("appended again: OSOBA CISLO09, deleted here but changed on the server", out)
         database_after = self.database.read_bytes()
         self.assert_state_points_at_the_records()
         self.state_file.write_bytes(state_before)

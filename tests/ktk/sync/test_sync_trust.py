@@ -115,8 +115,12 @@ class Trust(unittest.TestCase):
         if row.unchanged:
             after = (self.database.read_bytes(), self.pairing())
             self.assertEqual(after, before, "the database or its state changed:\n" + told)
-        if code == 2:
-            self.assertNotIn("in step", out.splitlines()[-1] if out else "", told)
+        if code == 2 and out:
+            # The last line names what stopped the run, never "in step".
+            last = out.splitlines()[-1]
+            self.assertRegex(last, r"^ktk sync: [^:]*: stopped", told)
+            errors = [line for line in err.splitlines() if line.startswith("ktk: ") and " warning: " not in line]
+            self.assertIn(errors[0].split(": ", 2)[2], last, told)
         self.assert_kept_to_the_book(self.server.requests[seen:])
         self.assertLess(peak, PEAK_KIB, "peak memory")
         if row.check:
@@ -177,7 +181,7 @@ ROWS = [
         lambda t: (cards_of_people(t.server), setattr(t.server, "hook", answering("REPORT", 500, t, b"multiget"))),
         [], 2, ["answered 500", "stopped before anything was changed"]),
     Row("a read-only database stops the run after the server's part, and says so", read_only_database, [], 2,
-        ["stopped: nothing done; not done: 3 new to append here"]),
+        ["; nothing done; not done: 3 new to append here; the next sync goes on from here"]),
     Row("a new card's PUT answered 412, its card stored: paired", stored_then_412(lambda text: text), [], 0,
         ["2 paired"], False, paired_and_in_step),
     Row("a new card's PUT answered 412, its card edited there: merged",

@@ -34,7 +34,7 @@ class WithTheAddressBook(SyncTest, unittest.TestCase):
 
     def test_a_record_entered_between_syncs_goes_up_and_a_card_from_the_phone_is_found(self):
         out, _ = self.sync()
-        self.assertIn("updated here: ZUZANA MALá, a card new to this database, appended", out)
+        self.assertIn("new here: ZUZANA MALá", out)
         book = book_driver.Kartoteka(self, str(self.folder))
         book.wait_for_main_screen()
         # The address book's search finds what khard shows.
@@ -55,6 +55,9 @@ class WithTheAddressBook(SyncTest, unittest.TestCase):
         self.assertEqual(len(self.records()), 5)
 
     def test_a_sync_waits_for_record_entry_then_gives_up_changing_nothing(self):
+        # A record to upload as well: the sync waits once before it would
+        # note its new card, and tells it once.
+        self.write_records(PEOPLE + [record("Jozef", "Veľký", "Poprad")])
         book = book_driver.Kartoteka(self, str(self.folder))
         book.wait_for_main_screen()
         book.press("2")
@@ -65,9 +68,12 @@ class WithTheAddressBook(SyncTest, unittest.TestCase):
         state_before = self.state_file.read_bytes()
 
         start = time.monotonic()
-        _, err = self.sync(expect=2)
+        out, err = self.sync(expect=2)
         self.assertGreaterEqual(time.monotonic() - start, 10)
-        self.assertIn("another program is writing it", err)
+        self.assertLess(time.monotonic() - start, 18)
+        self.assertEqual(err.count("another program is writing it"), 1, err)
+        self.assertRegex(out, r"stopped: another program is writing it .*; nothing done; not done: 1 to upload, "
+                              r"1 new to append here; the next sync goes on from here\n$")
         self.assertEqual(self.database.read_bytes(), before)
         self.assertEqual(self.state_file.read_bytes(), state_before)
 
@@ -80,8 +86,9 @@ class WithTheAddressBook(SyncTest, unittest.TestCase):
         book.press("x")
         book.leave(self)
         out, _ = self.sync()
-        self.assertIn("uploaded: record 4, MILAN STARý", out)
-        self.assertIn("ZUZANA MALá, a card new to this database, appended", out)
+        self.assertIn("uploaded: record 4, JOZEF VEľKý", out)
+        self.assertIn("uploaded: record 5, MILAN STARý", out)
+        self.assertIn("new here: ZUZANA MALá", out)
         self.assertEqual(self.ktk("check", self.database)[0], 0)
         self.assert_phone_holds_the_records()
 
