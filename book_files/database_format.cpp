@@ -70,9 +70,16 @@ std::string backup_name_for(std::string_view name, int candidate)
 
 int keep_under_backup_name(std::string_view name, const KeepOperation& keep, std::string& kept_as)
 {
+    return keep_under_first_free_name(
+        name, [name](int candidate) { return backup_name_for(name, candidate); }, max_backup_candidates, keep, kept_as);
+}
+
+int keep_under_first_free_name(std::string_view name, const BackupNaming& naming, int candidates,
+                               const KeepOperation& keep, std::string& kept_as)
+{
     kept_as.clear();
-    for (int candidate = 1; candidate <= max_backup_candidates; ++candidate) {
-        std::string backup = backup_name_for(name, candidate);
+    for (int candidate = 1; candidate <= candidates; ++candidate) {
+        std::string backup = naming(candidate);
         int result = keep(name, backup);
         if (result == dos_ok) {
             kept_as = backup;

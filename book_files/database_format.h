@@ -73,3 +73,9 @@ std::string backup_name_for(std::string_view name, int candidate);
 // keep), or the code of the failure that kept the file from being kept.
 using KeepOperation = std::function<int(std::string_view from, std::string_view to)>;
 int keep_under_backup_name(std::string_view name, const KeepOperation& keep, std::string& kept_as);
+
+// The same under the first free of the names `naming` gives for 1 to
+// `candidates`; 80 when every one is taken.
+using BackupNaming = std::function<std::string(int candidate)>;
+int keep_under_first_free_name(std::string_view name, const BackupNaming& naming, int candidates,
+                               const KeepOperation& keep, std::string& kept_as);

@@ -47,9 +47,9 @@ const Command commands[] = {
      add_create_options},
     {"konfig", "Show which database the konfig.dtb of FOLDER names, or with --set write one naming FILE.ktk",
      add_konfig_options},
-    {"edit", "Change fields of record N, the file rewritten whole and the old one kept as FILE.bak (.bak2, ...)",
+    {"edit", "Change fields of record N, the file rewritten whole and the old one kept as FILE.~N~ (the last three)",
      add_edit_options},
-    {"delete", "Remove records and renumber the separators after them, the old file kept as FILE.bak (.bak2, ...)",
+    {"delete", "Remove records and renumber the separators after them, the old file kept as FILE.~N~ (the last three)",
      add_delete_options},
     {"merge",
      "Find records that stand for one person, show them side by side and merge them, the old file kept as FILE.bak "

@@ -5,8 +5,10 @@
 
 #include "book_files/database_format.h"
 #include "book_files/record_framing.h"
+#include "ktk/database/database_backups.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
+#include "platform/dos_files/folder_entries.h"
 #include "platform/dos_files/line_survey.h"
 
 namespace {
@@ -138,25 +140,48 @@ std::int16_t number_of(const std::string& separator)
     return record_number_from_separator(separator, number) ? static_cast<std::int16_t>(number + 1) : std::int16_t{0};
 }
 
+// How the old file is kept: under the next numbered name, the oldest
+// numbered backups beyond the last few removed once the new file is in
+// place (sync, edit, delete); or under the first free name of FILE.bak,
+// FILE.bak2, ..., never removed (repair, whose old file is a damaged one
+// worth keeping).
+enum class Backup { numbered, kept_for_good };
+
+int keep_old_file(const std::string& name, const FileFolder& folder, Backup kind, std::string& backup)
+{
+    if (kind == Backup::numbered)
+        return keep_numbered_backup(name, folder, backup);
+    return keep_under_backup_name(
+        name,
+        [&folder](std::string_view from, std::string_view to) { return copy_file_without_replacing(from, to, folder); },
+        backup);
+}
+
 // Puts the new file `text`, written beside the database, in the database's
 // place when `written` is 0 (the old file's bytes kept first under a backup
 // name of their own, never a second name of the same file); else, or when
 // the backup fails, the new file goes and the database stays as it was.
 // Gives 0 with `backup`, or the code of the failure.
-int put_in_place(TextFile& text, int written, const std::string& name, const FileFolder& folder, std::string& backup)
+int put_in_place(TextFile& text, int written, const std::string& name, const FileFolder& folder, Backup kind,
+                 std::string& backup)
 {
     if (written == dos_ok)
-        written = keep_under_backup_name(
-            name,
-            [&folder](std::string_view from, std::string_view to) {
-                return copy_file_without_replacing(from, to, folder);
-            },
-            backup);
+        written = keep_old_file(name, folder, kind, backup);
     if (written != dos_ok) {
         abandon_text_file(text);
         return written;
     }
-    return close_text_file(text);
+    written = close_text_file(text);
+    if (kind != Backup::numbered)
+        return written;
+    if (written == dos_ok) {
+        drop_old_backups(name, folder);
+    } else if (!backup.empty()) {
+        // The database stays as it was: a copy of it is no backup of anything.
+        remove_folder_file(folder, backup);
+        backup.clear();
+    }
+    return written;
 }
 
 std::string_view line_end_bytes(LineEnd end)
@@ -347,7 +372,8 @@ int rewrite_database(const std::string& name, const FileFolder& folder, const Da
         write_file_line(text, separator_line(last));
     }
     result.last_number = last;
-    return put_in_place(text, whole ? text.failure : dos_disk_read_error, name, folder, result.backup);
+    return put_in_place(text, whole ? text.failure : dos_disk_read_error, name, folder, Backup::numbered,
+                        result.backup);
 }
 
 int renumber_database(const std::string& name, const FileFolder& folder, const Renumbering& renumbering,
@@ -355,5 +381,5 @@ int renumber_database(const std::string& name, const FileFolder& folder, const R
 {
     TextFile text;
     int written = write_renumbered(name, folder, renumbering, text);
-    return put_in_place(text, written, name, folder, backup);
+    return put_in_place(text, written, name, folder, Backup::kept_for_good, backup);
 }

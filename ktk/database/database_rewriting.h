@@ -5,8 +5,10 @@
 // removed (the separators renumbered in sequence) and records appended; or
 // every line kept as it was, the separators alone renumbered (repair). The
 // new file replaces the database atomically, with the old file kept under a
-// backup name. The database itself is never written in place. The caller
-// holds the database's lock while it checks the fingerprint and rewrites.
+// backup name: a numbered one of the last few (database_backups.h), or for
+// repair FILE.bak (.bak2, ...), kept for good. The database itself is never
+// written in place. The caller holds the database's lock while it checks the
+// fingerprint and rewrites.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,8 @@
 // is cut to them, so a longer one names the file of its first 79.
 inline constexpr std::size_t dos_name_length = 79;
 inline constexpr std::size_t dos_directory_length = 127;
+// The characters of a line that a read keeps (see the text rules below).
+inline constexpr std::size_t text_line_length_kept = 255;
 
 // DOS result codes the program tells apart or produces.
 enum DosResult : int {

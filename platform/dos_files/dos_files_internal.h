@@ -94,3 +94,38 @@ int create_temporary_file(int folder, const std::string& path, unsigned mode);
 // The temporary file has been renamed into place or removed: it is no longer
 // to be removed at a signal.
 void forget_temporary_file(int folder, const std::string& path);
+
+// ---- Batches of temporary files ------------------------------------------------
+
+// The temporary files of one batch (file_batches.h), noted in the order they
+// are made, each with the name it is to take, so that remove_temporary_files
+// finds every one not yet put in place or removed, however many there are.
+struct NotedBatch;
+
+// Where a batch's file lies among the notes, for going through them in order.
+struct BatchCursor {
+    const void* page = nullptr;
+    std::size_t at = 0;
+};
+
+// Starts noting the temporary files of a batch in `folder`.
+NotedBatch* note_batch(int folder);
+
+// Notes the next file of the batch, before it is created: its temporary
+// name and the name it is to take. False for names longer than any file
+// system takes, which are not noted.
+bool note_batch_file(NotedBatch* batch, const std::string& temporary, const std::string& name);
+
+// Takes back the file noted last, whose creation failed.
+void unnote_last_batch_file(NotedBatch* batch);
+
+// The next file noted after `cursor` (from the first with a fresh cursor):
+// false after the last one. The names stay valid until the batch is forgotten.
+bool next_batch_file(const NotedBatch* batch, BatchCursor& cursor, const char*& temporary, const char*& name);
+
+// The files up to and including the one at `cursor` have been renamed or
+// removed: a signal leaves them alone.
+void settle_batch_files(NotedBatch* batch, const BatchCursor& cursor);
+
+// Stops noting the batch and lets its notes go.
+void forget_batch(NotedBatch* batch);

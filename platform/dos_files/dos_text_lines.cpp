@@ -12,7 +12,7 @@
 namespace {
 
 constexpr char end_of_file_byte = 26;
-constexpr std::size_t longest_line_read = 255;
+constexpr std::size_t longest_line_read = text_line_length_kept;
 
 const char* block_data(const TextFile& file)
 {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const FileSystemCalls system_calls = {::write, ::ftruncate, ::fsync, ::close, ::renameat};
+const FileSystemCalls system_calls = {::write, ::ftruncate, ::fsync, ::close, ::renameat, ::syncfs};
 FileSystemCalls calls_in_use = system_calls;
 
 }  // namespace

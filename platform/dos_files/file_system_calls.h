@@ -13,6 +13,7 @@ struct FileSystemCalls {
     int (*fsync)(int descriptor);
     int (*close)(int descriptor);
     int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
+    int (*syncfs)(int descriptor);  // flushes the whole file system that holds the descriptor's file
 };
 
 // The calls in use: the system's own until a test changes them.

@@ -19,9 +19,6 @@
 
 namespace {
 
-// How much of the target's name the temporary name repeats, so that the
-// temporary name stays within the file system's limit.
-constexpr std::size_t temporary_stem_length = 100;
 constexpr char temporary_suffix[] = ".tmp";
 
 // The temporary files being written now, for the signal handler: a slot is
@@ -53,6 +50,25 @@ void note_temporary_file(int folder, const std::string& path)
     }
 }
 
+// The temporary files of batches, for the signal handler: each batch's
+// notes lie in pages that never move while it is noted; a page's entries
+// (the temporary name and the name it is to take, each ended by a NUL) are
+// written before `filled` counts them, and those before `settled` have been
+// renamed or removed.
+constexpr std::size_t batch_page_bytes = 1 << 16;
+constexpr std::size_t noted_batch_slots = 4;
+
+struct BatchPage {
+    std::atomic<std::size_t> filled{0};
+    std::atomic<std::size_t> settled{0};
+    std::atomic<BatchPage*> next{nullptr};
+    char bytes[batch_page_bytes] = {};
+};
+
+std::atomic<NotedBatch*> noted_batches[noted_batch_slots];
+
+void remove_batch_files(const NotedBatch& batch);
+
 std::string stem_of(std::string_view name)
 {
     return std::string(name.substr(0, temporary_stem_length));
@@ -82,6 +98,31 @@ bool process_runs(long process)
 {
     // A process of another user still runs when the kernel refuses to signal it.
     return kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+struct NotedBatch {
+    int folder = -1;
+    std::atomic<BatchPage*> first{nullptr};
+    BatchPage* last = nullptr;
+    std::size_t last_entry = 0;     // where the entry noted last begins in `last`
+    BatchPage* settling = nullptr;  // the page settled last; the ones before are settled whole
+};
+
+namespace {
+
+void remove_batch_files(const NotedBatch& batch)
+{
+    for (const BatchPage* page = batch.first.load(); page != nullptr; page = page->next.load()) {
+        std::size_t filled = page->filled.load();
+        for (std::size_t at = page->settled.load(); at < filled;) {
+            const char* temporary = page->bytes + at;
+            unlinkat(at_folder(batch.folder), temporary, 0);
+            at += std::strlen(temporary) + 1;
+            at += std::strlen(page->bytes + at) + 1;
+        }
+    }
 }
 
 }  // namespace
@@ -132,10 +173,134 @@ void remove_temporary_files()
         if (slot.used)
             unlinkat(at_folder(slot.folder), slot.path, 0);
     }
+    for (std::atomic<NotedBatch*>& slot : noted_batches)
+        if (const NotedBatch* batch = slot.load(); batch != nullptr)
+            remove_batch_files(*batch);
     errno = saved_errno;
 }
 
+// ---- Batches ----------------------------------------------------------------------
+
+NotedBatch* note_batch(int folder)
+{
+    auto* batch = new NotedBatch;
+    batch->folder = folder;
+    for (std::atomic<NotedBatch*>& slot : noted_batches) {
+        NotedBatch* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, batch))
+            break;
+    }
+    // With every slot taken the batch goes unnoted: what a signal leaves of
+    // it, the next run removes as a killed program's.
+    return batch;
+}
+
+bool note_batch_file(NotedBatch* batch, const std::string& temporary, const std::string& name)
+{
+    std::size_t size = temporary.size() + name.size() + 2;
+    if (size > batch_page_bytes)
+        return false;
+    BatchPage* page = batch->last;
+    if (page == nullptr || page->filled.load() + size > batch_page_bytes) {
+        auto* fresh = new BatchPage;
+        if (page == nullptr)
+            batch->first.store(fresh);
+        else
+            page->next.store(fresh);
+        batch->last = page = fresh;
+    }
+    std::size_t at = page->filled.load();
+    std::memcpy(page->bytes + at, temporary.c_str(), temporary.size() + 1);
+    std::memcpy(page->bytes + at + temporary.size() + 1, name.c_str(), name.size() + 1);
+    batch->last_entry = at;
+    page->filled.store(at + size);
+    return true;
+}
+
+void unnote_last_batch_file(NotedBatch* batch)
+{
+    if (batch->last != nullptr)
+        batch->last->filled.store(batch->last_entry);
+}
+
+bool next_batch_file(const NotedBatch* batch, BatchCursor& cursor, const char*& temporary, const char*& name)
+{
+    const auto* page = static_cast<const BatchPage*>(cursor.page);
+    std::size_t at = cursor.at;
+    if (page == nullptr) {
+        page = batch->first.load();
+    } else {
+        at += std::strlen(page->bytes + at) + 1;
+        at += std::strlen(page->bytes + at) + 1;
+    }
+    while (page != nullptr && at >= page->filled.load()) {
+        page = page->next.load();
+        at = 0;
+    }
+    if (page == nullptr)
+        return false;
+    cursor = {page, at};
+    temporary = page->bytes + at;
+    name = temporary + std::strlen(temporary) + 1;
+    return true;
+}
+
+void settle_batch_files(NotedBatch* batch, const BatchCursor& cursor)
+{
+    const auto* last = static_cast<const BatchPage*>(cursor.page);
+    if (last == nullptr)
+        return;
+    std::size_t end = cursor.at + std::strlen(last->bytes + cursor.at) + 1;
+    end += std::strlen(last->bytes + end) + 1;
+    BatchPage* page = batch->settling != nullptr ? batch->settling : batch->first.load();
+    for (; page != nullptr; page = page->next.load()) {
+        if (page == last) {
+            page->settled.store(end);
+            batch->settling = page;
+            return;
+        }
+        page->settled.store(page->filled.load());
+    }
+}
+
+void forget_batch(NotedBatch* batch)
+{
+    for (std::atomic<NotedBatch*>& slot : noted_batches) {
+        NotedBatch* expected = batch;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+    BatchPage* page = batch->first.load();
+    while (page != nullptr) {
+        BatchPage* next = page->next.load();
+        delete page;
+        page = next;
+    }
+    delete batch;
+}
+
 // ---- Copies left behind ------------------------------------------------------------------
+
+bool read_temporary_name(std::string_view entry, std::string& stem, long& process)
+{
+    std::string_view suffix = temporary_suffix;
+    if (entry.size() <= suffix.size() + 2 || entry.front() != '.' ||
+        entry.substr(entry.size() - suffix.size()) != suffix)
+        return false;
+    std::size_t dot = entry.rfind('.', entry.size() - suffix.size() - 1);
+    if (dot == std::string_view::npos || dot < 2)
+        return false;
+    std::string name(entry.substr(1, dot - 1));
+    process = process_of_temporary(std::string(entry), name);
+    if (process == 0)
+        return false;
+    stem = std::move(name);
+    return true;
+}
+
+bool process_has_ended(long process)
+{
+    return !process_runs(process);
+}
 
 int find_temporary_copies(const FileFolder& folder, std::string_view name, std::vector<TemporaryCopy>& copies)
 {

@@ -16,6 +16,20 @@
 // program.
 void remove_temporary_files();
 
+// How much of the name of the file it is to become a temporary name
+// repeats, so that it stays within the file system's limit.
+inline constexpr std::size_t temporary_stem_length = 100;
+
+// What the entry `entry` tells when it is a temporary name of the file layer:
+// the name of the file it was to become (cut to temporary_stem_length
+// characters) and the process that began it. False for any other name.
+bool read_temporary_name(std::string_view entry, std::string& stem, long& process);
+
+// Whether the process `process` runs no more, so that a temporary file it
+// began is abandoned (one of another user that the kernel will not signal
+// still runs).
+bool process_has_ended(long process);
+
 struct TemporaryCopy {
     std::string name;  // its name in the folder
     long process = 0;  // the process that began it

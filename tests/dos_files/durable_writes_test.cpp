@@ -1,6 +1,7 @@
-// Written files reach the disk: the order of the calls that replace a file,
-// a failed flush reported like a failed write, and a folder that takes no new
-// file, where an existing file is rewritten in place.
+// Written files reach the disk: the order of the calls that replace a file
+// and a batch of files, a failed flush reported like a failed write, and a
+// folder that takes no new file, where an existing file is rewritten in
+// place.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "platform/dos_files/dos_files.h"
+#include "platform/dos_files/file_batches.h"
 #include "platform/dos_files/file_system_calls.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_folder.h"
@@ -65,6 +67,11 @@ int watched_rename(int from_folder, const char* from, int to_folder, const char*
     return fails("rename") ? -1 : system_file_calls().renameat(from_folder, from, to_folder, to);
 }
 
+int watched_syncfs(int descriptor)
+{
+    return fails("syncfs") ? -1 : system_file_calls().syncfs(descriptor);
+}
+
 class DurableWrites : public InScratchFolder {
 protected:
     void SetUp() override
@@ -72,7 +79,8 @@ protected:
         InScratchFolder::SetUp();
         calls_made.clear();
         failing_call.clear();
-        file_system_calls() = {watched_write, watched_ftruncate, watched_fsync, watched_close, watched_rename};
+        file_system_calls() = {watched_write, watched_ftruncate, watched_fsync,
+                               watched_close, watched_rename,    watched_syncfs};
     }
 
     void TearDown() override
@@ -134,6 +142,46 @@ TEST_F(DurableWrites, AFailedCallKeepsTheOldFileAndIsAWriteFault)
         EXPECT_EQ(save("konfig.dtb", "new"), dos_disk_write_error);
         EXPECT_EQ(read_bytes("konfig.dtb"), "old\r\n");
         EXPECT_EQ(folder_entries("."), std::vector<std::string>{"konfig.dtb"});
+    }
+}
+
+// ---- Replacing a batch of files ------------------------------------------------------
+
+// Replaces a.vcf, adds b.vcf and removes c.vcf in one batch; the first failure.
+int put_cards()
+{
+    FileBatch batch;
+    open_file_batch(batch, FileFolder{});
+    add_file_to_batch(batch, "a.vcf", "new a");
+    add_file_to_batch(batch, "b.vcf", "new b");
+    add_removal_to_batch(batch, "c.vcf");
+    return put_batch_in_place(batch);
+}
+
+TEST_F(DurableWrites, ABatchIsWrittenWholeThenSyncedOnceRenamedAndTheFolderFlushedOnce)
+{
+    write_bytes("a.vcf", "old a");
+    write_bytes("c.vcf", "old c");
+    ASSERT_EQ(put_cards(), dos_ok);
+    EXPECT_EQ(call_order(), (std::vector<std::string>{"write", "close file", "write", "close file", "syncfs", "rename",
+                                                      "fsync folder", "close folder"}));
+    EXPECT_EQ(read_bytes("a.vcf"), "new a");
+    EXPECT_EQ(read_bytes("b.vcf"), "new b");
+    EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"a.vcf", "b.vcf"}));
+}
+
+// A write, a close or the sync that fails puts nothing in place; renames
+// that fail leave the files as they were and remove nothing.
+TEST_F(DurableWrites, AFailedCallOfABatchLeavesEveryFileAsItWas)
+{
+    for (const char* call : {"write", "close file", "syncfs", "rename"}) {
+        SCOPED_TRACE(call);
+        write_bytes("a.vcf", "old a");
+        write_bytes("c.vcf", "old c");
+        failing_call = call;
+        EXPECT_EQ(put_cards(), dos_disk_write_error);
+        EXPECT_EQ(read_bytes("a.vcf"), "old a");
+        EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"a.vcf", "c.vcf"}));
     }
 }
 

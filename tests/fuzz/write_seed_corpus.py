@@ -359,6 +359,17 @@ def sync_state_seeds():
     write("sync_state", "settings_damaged", lines(b"ktk-sync-settings 1", b"url\ta\tb", b"book\t\\q"))
 
 
+def vdir_record_seeds():
+    name = b"5d1b4f2e-0000-5000-8000-000000000000.vcf"
+    card = b"0123456789abcdef 412 1310721 1767225600000000000 1767225600123456789 " + name
+    write("vdir_record", "sound", lines(b"ktk-export 1", card, card.replace(b"5d1b", b"77aa")))
+    write("vdir_record", "damaged_line", lines(b"ktk-export 1", b"x", card[:40], card))
+    write("vdir_record", "negative_time", lines(b"ktk-export 1", card.replace(b" 1767225600000000000", b" -1")))
+    write("vdir_record", "bare_lf", lines(b"ktk-export 1", card, end=b"\n"))
+    write("vdir_record", "other_file", lines(b"--1", b"JAN"))
+    write("vdir_record", "empty", b"")
+
+
 def main():
     if CORPUS.exists():
         shutil.rmtree(CORPUS)
@@ -372,6 +383,7 @@ def main():
     database_check_seeds()
     multistatus_seeds()
     sync_state_seeds()
+    vdir_record_seeds()
 
 
 if __name__ == "__main__":

@@ -193,17 +193,32 @@ class Edit(base.Folder):
         code, out, err = run("edit", db, "6", "mesto=Košice", "PSČ=04001", "--set", "telefon DOMOV=0905 1",
                              "Poznamky=")
         self.assertEqual(code, 0, err)
-        self.assertEqual(err, "ktk: %s: record 6 changed; the old file is kept as A.ktk.bak\n" % db)
+        self.assertEqual(err, "ktk: %s: record 6 changed; the old file is kept as A.ktk.~1~\n" % db)
         self.assertIn("Record 6", out)
         self.assertIn("Mesto:                  KOšICE", out)
         edited = NOVAKOVA[:3] + ["KOšICE", "", "04001", "0905 1"] + NOVAKOVA[7:]
         self.assertEqual(db.read_bytes(), database([KOVAC, edited, EMPTY], first=5))
-        self.assertEqual((self.folder / "A.ktk.bak").read_bytes(), before)
+        self.assertEqual((self.folder / "A.ktk.~1~").read_bytes(), before)
         # Values it holds already: nothing written.
         code, _, err = run("edit", db, "6", "Psc=04001")
         self.assertEqual(code, 0, err)
         self.assertIn("holds these values already; nothing was changed", err)
-        self.assertEqual(self.entries(), ["A.ktk", "A.ktk.bak"])
+        self.assertEqual(self.entries(), ["A.ktk", "A.ktk.~1~"])
+
+    def test_the_last_three_backups_are_kept_and_repairs_for_good(self):
+        db = self.file("A.ktk", database([KOVAC], first=5))
+        self.assertEqual(run("repair", db)[0], 0)
+        repaired = db.read_bytes()
+        versions = [repaired]
+        for town in ("A", "B", "C", "D", "E"):
+            code, _, err = run("edit", db, "1", "Mesto=" + town)
+            self.assertEqual(code, 0, err)
+            self.assertTrue(err.endswith("the old file is kept as A.ktk.~%d~\n" % len(versions)), err)
+            versions.append(db.read_bytes())
+        self.assertEqual(self.entries(), ["A.ktk", "A.ktk.bak", "A.ktk.~3~", "A.ktk.~4~", "A.ktk.~5~"])
+        self.assertEqual((self.folder / "A.ktk.bak").read_bytes(), database([KOVAC], first=5))
+        for number in (3, 4, 5):
+            self.assertEqual((self.folder / ("A.ktk.~%d~" % number)).read_bytes(), versions[number - 1])
 
     def test_refuses_as_import_refuses_and_changes_nothing(self):
         before = database([KOVAC, NOVAKOVA])
@@ -234,7 +249,7 @@ class Edit(base.Folder):
                 db = self.file("A.ktk", data)
                 self.assert_fails(run("edit", db, *args), 2, message)
                 self.assertEqual(db.read_bytes(), data)
-                self.assertFalse((self.folder / "A.ktk.bak").exists())
+                self.assertEqual([name for name in self.entries() if name.startswith("A.ktk.")], [])
 
     def test_waits_for_a_record_being_entered(self):
         db = self.file("A.ktk", database([KOVAC]))
@@ -260,15 +275,15 @@ class Delete(base.Folder):
         code, out, err = run("delete", db, "6", "4", "4", "--konfig", konfig)
         self.assertEqual(code, 0, err)
         self.assertEqual(out.splitlines(), ["removed      4  B", "removed      6  D"])
-        self.assertIn("2 records removed, the records after renumbered, 2 left; the old file is kept as A.ktk.bak",
+        self.assertIn("2 records removed, the records after renumbered, 2 left; the old file is kept as A.ktk.~1~",
                       err)
         self.assertEqual(db.read_bytes(), database([r("A"), r("C")]))
-        self.assertEqual((self.folder / "A.ktk.bak").read_bytes(), before)
+        self.assertEqual((self.folder / "A.ktk.~1~").read_bytes(), before)
         self.assertEqual(konfig.read_bytes(), konfig_bytes("A.ktk", "C:\\KART", 3))
         # The last record too: an empty database is "--1" alone.
         self.assertEqual(run("delete", db, "1", "2")[0], 0)
         self.assertEqual(db.read_bytes(), b"--1\r\n")
-        self.assertEqual((self.folder / "A.ktk.bak2").read_bytes(), database([r("A"), r("C")]))
+        self.assertEqual((self.folder / "A.ktk.~2~").read_bytes(), database([r("A"), r("C")]))
 
     def test_empty_records_and_duplicates(self):
         r = record_lines
@@ -285,7 +300,7 @@ class Delete(base.Folder):
                 code, _, err = run("delete", db, *args)
                 self.assertEqual(code, 0, err)
                 self.assertEqual(db.read_bytes(), database(left))
-                (self.folder / "A.ktk.bak").unlink()
+                (self.folder / "A.ktk.~1~").unlink()
         db = self.file("A.ktk", database([r("A"), r("B")]))
         code, _, err = run("delete", db, "--empty", "--duplicates")
         self.assertEqual((code, err), (0, "ktk: %s: no record to remove; nothing was changed\n" % db))

@@ -424,7 +424,10 @@ print(json.dumps([{"version": c.version.value, "uid": c.uid.value, "fn": c.fn.va
                 "6 cards written, 0 unchanged, 0 removed (their records are no longer in the database)",
                 "0 cards written, 6 unchanged, 0 removed (their records are no longer in the database)",
                 "1 card written, 4 unchanged, 2 removed (their records are no longer in the database)"][round_]))
+            # Beside the cards, the record of what was written (hidden, no .vcf).
             names = sorted(os.listdir(book))
+            self.assertEqual(names[0], ".ktk-export")
+            names = names[1:]
             if stranger is None:
                 self.assertEqual(len(names), 6)
                 self.assertTrue(all(name.endswith(".vcf") and len(name) == 40 for name in names), names)
@@ -449,11 +452,105 @@ print(json.dumps([{"version": c.version.value, "uid": c.uid.value, "fn": c.fn.va
                 db.write_bytes(base.database(records))
         self.assertTrue(stranger.exists())
 
-    def test_vdir_needs_a_folder(self):
+    def test_vdir_needs_a_folder_and_makes_the_folders_above_it(self):
         db = self.file("A.ktk", base.database(self.RECORDS))
         self.assert_fails(base.run("export", db, "--to", "vdir"), 2, "--to vdir writes a folder: name it with -o")
         plain = self.file("plain", b"x")
         self.assert_fails(base.run("export", db, "--to", "vdir", "-o", plain), 2, "cannot be made a folder")
+        self.assert_fails(base.run("export", db, "--to", "vdir", "-o", plain / "book"), 2,
+                          "cannot be made a folder: no such folder")
+        # As the README has it, into ~/.contacts/kartoteka where ~/.contacts is missing.
+        book = self.folder / "home" / ".contacts" / "kartoteka"
+        code, _, err = base.run("export", db, "--to", "vdir", "-o", str(book) + "/")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len([name for name in os.listdir(book) if name.endswith(".vcf")]), len(self.RECORDS))
+
+    def vdir_state(self, book):
+        """Every entry of the folder: its bytes, inode and times."""
+        state = {}
+        for name in sorted(os.listdir(book)):
+            status = os.lstat(book / name)
+            state[name] = ((book / name).read_bytes(), status.st_ino, status.st_mtime_ns, status.st_ctime_ns)
+        return state
+
+    def test_a_second_vdir_export_notices_what_other_programs_did_to_the_cards(self):
+        db = self.file("A.ktk", base.database(self.RECORDS))
+        book = self.folder / "book"
+        self.assertEqual(base.run("export", db, "--to", "vdir", "-o", book)[0], 0)
+        exported = self.vdir_state(book)
+        card = sorted(name for name in exported if name.endswith(".vcf"))[1]
+        path = book / card
+        old = exported[card][0]
+
+        def edit_in_place_times_set_back():
+            before = os.stat(path)
+            with open(path, "r+b") as out:
+                out.seek(old.index(b"FN:") + 3)
+                out.write(b"X")
+            os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))
+
+        def replace(data):
+            (book / "other.tmp").write_bytes(data)
+            os.rename(book / "other.tmp", path)
+
+        # (what another program does, whether the card is written again)
+        changes = [
+            ("nothing", lambda: None, False),
+            ("the same size written in place, the times set back", edit_in_place_times_set_back, True),
+            ("replaced by other bytes of the same size", lambda: replace(old.replace(b"FN:", b"FN;")), True),
+            ("replaced by the same bytes", lambda: replace(old), False),
+            ("cut short", lambda: os.truncate(path, 10), True),
+            ("removed", lambda: os.unlink(path), True),
+            ("the record damaged", lambda: (book / ".ktk-export").write_bytes(b"ktk-export 1\r\nx\r\n"), False),
+        ]
+        for what, change, written in changes:
+            with self.subTest(what):
+                before = self.vdir_state(book)
+                change()
+                changed = self.vdir_state(book)
+                code, _, err = base.run("export", db, "--to", "vdir", "-o", book)
+                self.assertEqual(code, 0, err)
+                self.assertIn("%d %s written" % (written, "card" if written else "cards"), err)
+                self.assertEqual(path.read_bytes(), old)
+                after = self.vdir_state(book)
+                # Every other card stays the very file it was.
+                self.assertEqual({name: value for name, value in after.items() if name not in (card, ".ktk-export")},
+                                 {name: value for name, value in before.items() if name not in (card, ".ktk-export")})
+                if what == "nothing":
+                    self.assertEqual(after, before)  # nothing written at all, not even the record
+                if not written:
+                    self.assertEqual(after[card], changed[card])  # the other program's file left as it was
+                # The next export, with nothing changed, writes nothing.
+                self.assertEqual(base.run("export", db, "--to", "vdir", "-o", book)[0], 0)
+                self.assertEqual(self.vdir_state(book), after)
+
+    def test_a_vdir_export_of_other_cards_under_the_same_names_rewrites_them(self):
+        db = self.file("A.ktk", base.database(self.RECORDS))
+        book = self.folder / "book"
+        count = len(self.RECORDS)
+        for version, written in (("3.0", count), ("4.0", count), ("4.0", 0), ("3.0", count)):
+            with self.subTest(version=version):
+                code, _, err = base.run("export", db, "--to", "vdir", "-o", book, "--vcard-version", version)
+                self.assertEqual(code, 0, err)
+                self.assertIn("%d cards written, %d unchanged" % (written, count - written), err)
+                cards = [(book / name).read_bytes() for name in os.listdir(book) if name.endswith(".vcf")]
+                self.assertEqual(len(cards), count)
+                self.assertTrue(all(b"\r\nVERSION:%s\r\n" % version.encode() in card for card in cards))
+
+    def test_a_card_another_program_rewrote_stays_when_its_record_goes(self):
+        db = self.file("A.ktk", base.database(self.RECORDS[:2]))
+        book = self.folder / "book"
+        self.assertEqual(base.run("export", db, "--to", "vdir", "-o", book)[0], 0)
+        cards = sorted(name for name in os.listdir(book) if name.endswith(".vcf"))
+        # A phone's edit of one card, through vdirsyncer: the card is the phone's now.
+        theirs = b"BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.0//EN\r\nUID:x\r\nFN:X\r\nEND:VCARD\r\n"
+        (book / cards[0]).write_bytes(theirs)
+        db.write_bytes(base.database([]))
+        code, _, err = base.run("export", db, "--to", "vdir", "-o", book)
+        self.assertEqual(code, 0, err)
+        self.assertIn("0 cards written, 0 unchanged, 1 removed", err)
+        self.assertEqual(sorted(name for name in os.listdir(book) if name.endswith(".vcf")), [cards[0]])
+        self.assertEqual((book / cards[0]).read_bytes(), theirs)
 
 
 # ---- list --brief ---------------------------------------------------------------------------------

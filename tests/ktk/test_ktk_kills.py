@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""ktk import, repair, edit and delete on a database of 65,534 records, stopped
-from outside:
+"""ktk import, repair, edit and delete on a database of 65,534 records, and
+ktk export --to vdir replacing a folder of 2,000 cards, stopped from outside:
 kill -9 at random moments (also in a folder that takes no new file), and
 Ctrl-C, SIGTERM and SIGHUP while the copy of the database is being written.
 The database is always exactly the old bytes or the new ones, a backup is a
-copy of the old bytes of its own, and the next run leaves no stray copy.
+copy of the old bytes of its own, each card is the old one or the new one,
+and the next run leaves no stray copy.
 
 Usage: test_ktk_kills.py --ktk PATH [--trials N] [--seed S] [unittest arguments]
 (--trials: kill -9 trials for each command in a folder that takes new files;
@@ -51,6 +52,26 @@ def default_signals():
     """In the child: the ending signals as they are by default, whatever the test runner set."""
     for number in ENDING_SIGNALS:
         signal.signal(number, signal.SIG_DFL)
+
+
+def signal_once_copies_are_seen(test, start, copies, number):
+    """Starts a run, sends it signal `number` as soon as it has temporary copies, and holds that none is
+    left once it ended. Whether the signal stopped it (it may land after the run wrote them all or ended)
+    and the run's standard error."""
+    process = start()
+    seen = False
+    while not seen and process.poll() is None:
+        seen = bool(copies())
+    if seen:
+        process.send_signal(number)
+    process.wait(timeout=60)
+    err = process.stderr.read()
+    process.stderr.close()
+    test.assertEqual(copies(), [], err)
+    stopped = seen and process.returncode != 0
+    if stopped:
+        test.assertEqual(process.returncode, -number, err)
+    return stopped, err
 
 
 class Stopped(base.Folder):
@@ -109,7 +130,7 @@ class Stopped(base.Folder):
         data = self.db.read_bytes()
         self.assertIn(data, (old, new), "the database is neither the old bytes nor the new ones")
         for name in os.listdir(self.db.parent):
-            if name.startswith("A.ktk.bak"):
+            if name.startswith("A.ktk.bak") or name.startswith("A.ktk.~"):
                 backup = self.db.parent / name
                 self.assertEqual(backup.read_bytes(), old, name)
                 self.assertNotEqual(backup.stat().st_ino, self.db.stat().st_ino, name)
@@ -169,24 +190,100 @@ class Stopped(base.Folder):
                     # again until one is stopped while its copy is being written.
                     stopped_while_copying = False
                     for attempt in range(20):
-                        process = self.start(command, old)
-                        seen = False
-                        while not seen and process.poll() is None:
-                            seen = bool(self.copies())
-                        if seen:
-                            process.send_signal(number)
-                        process.wait(timeout=60)
-                        err = process.stderr.read()
-                        process.stderr.close()
-                        self.assertEqual(self.copies(), [], err)
+                        stopped, _ = signal_once_copies_are_seen(self, lambda: self.start(command, old),
+                                                                 self.copies, number)
                         self.assert_old_or_new(command, old, new)
-                        if seen and process.returncode != 0:
-                            self.assertEqual(process.returncode, -number, err)
-                            stopped_while_copying = self.db.read_bytes() == old
-                        if stopped_while_copying:
+                        if stopped and self.db.read_bytes() == old:
+                            stopped_while_copying = True
                             break
                     self.assertTrue(stopped_while_copying,
                                     "no %s of 20 was stopped while its copy was written" % command)
+
+
+class StoppedVdirExport(base.Folder):
+    """ktk export --to vdir replacing every card of a folder (vCard 3.0 cards by 4.0 ones, under the same
+    names), stopped from outside: each card is the old one or the new one, whole, and the next export
+    removes every temporary file a kill -9 left."""
+
+    CARDS = 2000
+
+    def setUp(self):
+        super().setUp()
+        self.db = self.file("A.ktk", full_database(count=self.CARDS))
+        self.book = self.folder / "book"
+        self.old = self.export_into(self.folder / "old", "3.0")
+        self.new = self.export_into(self.folder / "new", "4.0")
+        self.assertEqual(sorted(self.old), sorted(self.new))
+        self.assertEqual(len(self.new), self.CARDS)
+
+    def export_into(self, book, version):
+        """The cards of an export in `version` into `book`, by name."""
+        result = subprocess.run([base.KTK, "export", str(self.db), "--to", "vdir", "-o", str(book),
+                                 "--vcard-version", version], capture_output=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return self.cards(book)
+
+    def cards(self, book):
+        return {name: (book / name).read_bytes() for name in os.listdir(book) if name.endswith(".vcf")}
+
+    def copies(self):
+        return [name for name in os.listdir(self.book) if name.startswith(".") and name.endswith(".tmp")]
+
+    def start(self):
+        """The new export, started into a folder holding the old cards (and the record of whichever
+        export ran last there, which no longer matches them)."""
+        self.book.mkdir(exist_ok=True)
+        for name, data in self.old.items():
+            (self.book / name).write_bytes(data)
+        return subprocess.Popen([base.KTK, "export", str(self.db), "--to", "vdir", "-o", str(self.book)],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=default_signals)
+
+    def assert_old_or_new(self):
+        """Counts the cards that are new; each is the old one or the new one, whole."""
+        cards = self.cards(self.book)
+        self.assertEqual(sorted(cards), sorted(self.new))
+        new = 0
+        for name, data in cards.items():
+            self.assertIn(data, (self.old[name], self.new[name]), name)
+            new += data == self.new[name]
+        return new
+
+    def test_kill_at_random_moments(self):
+        rng = random.Random(SEED)
+        start = time.monotonic()
+        process = self.start()
+        self.assertEqual(process.wait(timeout=120), 0, process.stderr.read())
+        process.stderr.close()
+        longest = (time.monotonic() - start) * LATE_FACTOR
+        outcomes = {"all old": 0, "some new": 0, "all new": 0, "strays": 0}
+        for _ in range(TRIALS):
+            process = self.start()
+            time.sleep(rng.uniform(0, longest))
+            process.kill()
+            process.wait(timeout=60)
+            process.stderr.close()
+            new = self.assert_old_or_new()
+            outcomes["all old" if new == 0 else "all new" if new == self.CARDS else "some new"] += 1
+            outcomes["strays"] += bool(self.copies())
+            result = subprocess.run([base.KTK, "export", str(self.db), "--to", "vdir", "-o", str(self.book)],
+                                    capture_output=True, timeout=120)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(self.copies(), [], result.stderr)
+            self.assertEqual(self.cards(self.book), self.new)
+        print("\nvdir export of %d cards, %d kill -9 trials: %s; all removed by the next run"
+              % (self.CARDS, TRIALS, ", ".join("%s %d" % item for item in outcomes.items())), file=sys.stderr)
+
+    def test_ending_signals_remove_every_temporary_file(self):
+        for number in ENDING_SIGNALS:
+            with self.subTest(signal=signal.Signals(number).name):
+                stopped_while_writing = False
+                for attempt in range(20):
+                    stopped, _ = signal_once_copies_are_seen(self, self.start, self.copies, number)
+                    self.assert_old_or_new()
+                    if stopped:
+                        stopped_while_writing = True
+                        break
+                self.assertTrue(stopped_while_writing, "no export of 20 was stopped while it wrote")
 
 
 def main():

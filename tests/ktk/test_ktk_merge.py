@@ -70,19 +70,19 @@ class Merge(base.Folder):
         self.assertEqual(code, 3, err)
         self.assertEqual(out, "group 1: records 1, 3 merged into one, now record 1\n" + EVA_LEFT)
         self.assertIn("1 group merged, 1 record removed, the records after renumbered, 6 left; the old file is "
-                      "kept as A.ktk.bak", err)
+                      "kept as A.ktk.~1~", err)
         after = [JAN_MERGED, HORVATH, EVA, OTHER_JAN, EVA_WED, PETER_NOVAK]
         self.assertEqual(self.db.read_bytes(), database(after))
-        self.assertEqual((self.folder / "A.ktk.bak").read_bytes(), database(BOOK))
+        self.assertEqual((self.folder / "A.ktk.~1~").read_bytes(), database(BOOK))
         self.assertEqual(run("check", self.db)[:2], (0, "%s: 6 records, no problems\n" % self.db))
         # Eva is records 3 and 5 now; her new surname settles it.
         code, out, err = run("merge", self.db, "--apply", "--group", "1", "--take", "5:priezvisko")
         self.assertEqual((code, out), (0, "group 1: records 3, 5 merged into one, now record 3\n"), err)
         self.assertEqual(self.db.read_bytes(), database([JAN_MERGED, HORVATH, EVA_MERGED, OTHER_JAN, PETER_NOVAK]))
-        self.assertEqual((self.folder / "A.ktk.bak2").read_bytes(), database(after))
+        self.assertEqual((self.folder / "A.ktk.~2~").read_bytes(), database(after))
         # Nothing is left to merge, and nothing more is written.
         self.assertEqual(run("merge", self.db, "--apply")[0], 0)
-        self.assertEqual(self.entries(), ["A.ktk", "A.ktk.bak", "A.ktk.bak2"])
+        self.assertEqual(self.entries(), ["A.ktk", "A.ktk.~1~", "A.ktk.~2~"])
 
     def test_records_named_are_one_group_and_the_counter_follows(self):
         konfig = self.file("konfig.dtb", b"A.ktk\r\n\r\n8\r\n")

@@ -172,7 +172,7 @@ class LinkedFolders(Folder):
                 self.assertEqual(theirs.read_bytes(), base.database(after))
                 self.assertTrue((self.folder / "link.ktk").is_symlink())
                 self.assertEqual(decoy.read_bytes(), before)
-                backup = self.folder / backup_folder / (os.path.basename(name) + ".bak")
+                backup = self.folder / backup_folder / (os.path.basename(name) + ".~1~")
                 self.assertEqual(backup.read_bytes(), before)
                 backup.unlink()
 

@@ -54,7 +54,7 @@ ALLOWED = {
     "ktk/database": ["ktk/text/", "book_files/", "platform/dos_files/dos_files.h",
                      "platform/dos_files/line_survey.h", "platform/dos_files/file_lock.h",
                      "platform/dos_files/file_copies.h", "platform/dos_files/file_facts.h",
-                     "platform/dos_files/temporary_copies.h"],
+                     "platform/dos_files/temporary_copies.h", "platform/dos_files/folder_entries.h"],
     # ktk's formats: vCard, CSV and JSON, the contacts they hold.
     "ktk/formats": ["ktk/text/", "ktk/database/stored_record.h", "book_files/", "platform/codepage/charsets.h",
                     "platform/codepage/charset_stream.h"],
@@ -71,7 +71,8 @@ ALLOWED = {
                    "platform/codepage/charset_stream.h"],
     "ktk/export": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/sync_state/", "book_files/",
                    "platform/dos_files/dos_files.h", "platform/dos_files/file_copies.h",
-                   "platform/dos_files/folder_entries.h", "platform/dos_files/output_files.h"],
+                   "platform/dos_files/folder_entries.h", "platform/dos_files/output_files.h",
+                   "platform/dos_files/file_batches.h", "platform/dos_files/temporary_copies.h"],
     # ktk merge beyond the command: records grouped and merged, shown side by side.
     "ktk/merge": ["ktk/text/", "ktk/database/", "ktk/formats/", "book_files/"],
     # ktk sync's run, linked into the sync helper alone: the only part of ktk
@@ -83,7 +84,7 @@ ALLOWED = {
     "ktk/commands": ["ktk/text/", "ktk/database/", "ktk/formats/", "ktk/import/", "ktk/export/", "ktk/merge/",
                      "ktk/sync_state/", "book_files/", "platform/dos_files/dos_files.h",
                      "platform/dos_files/file_facts.h", "platform/dos_files/file_lock.h",
-                     "platform/dos_files/temporary_copies.h"],
+                     "platform/dos_files/temporary_copies.h", "platform/dos_files/folder_entries.h"],
     "ktk/commands/sync_command.cpp": ["ktk/sync/", "ktk/carddav/"],
     # sync --status, in the sync helper beside the command: the URLs it shows
     # without user information.

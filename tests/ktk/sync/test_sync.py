@@ -165,7 +165,7 @@ class Scenarios(SyncTest):
         self.assertIn("updated there: record 3, PETER HORVáTH", out)
         self.assertEqual(self.records()[1], changed(PEOPLE[1], notes="volať večer"))
         self.assertEqual(self.records()[2][3], "SENEC")
-        self.assertTrue((self.folder / "ADRESY.ktk.bak").exists())
+        self.assertTrue((self.folder / "ADRESY.ktk.~1~").exists())
         self.assert_phone_holds_the_records()
         peter = self.khard("show", "--format", "yaml", "uid:" + self.uid_of("Horváth"))
         self.assertIn("peter@example.sk", peter)
