@@ -114,8 +114,23 @@ void load_stroked_font(BgiState& bgi, int font_number, int char_size)
         return;
     }
     bgi.stroked = true;
+    bgi.last_text = TracedText{};
     bgi.font_number = font_number;
     bgi.char_size = char_size;
+}
+
+// The pixels of `text` in the current stroked font and size: a text drawn
+// again (the logo's, at every step and erasure) is traced only once.
+const PixelSet& traced_text(BgiState& bgi, std::string_view text)
+{
+    TracedText& last = bgi.last_text;
+    if (!last.traced || last.char_size != bgi.char_size || last.text != text) {
+        last.pixels = stroked_text_pixels(bgi.font, bgi.char_size, text);
+        last.text = text;
+        last.char_size = bgi.char_size;
+        last.traced = true;
+    }
+    return last.pixels;
 }
 
 }  // namespace
@@ -207,7 +222,7 @@ void BgiGraphics::out_text_xy(int x, int y, std::string_view text)
         return;
     std::uint8_t entry = palette_entry_of_colour(bgi.colour);
     if (bgi.stroked)
-        draw_stroked_text(bgi.framebuffer, bgi.font, x, y, bgi.char_size, text, entry);
+        put_pixel_set(bgi.framebuffer, x, y, traced_text(bgi, text), entry);
     else
         draw_bitmap_text(bgi.framebuffer, x, y, bgi.char_size, text, entry);
 }

@@ -17,6 +17,14 @@
 // graphics has started).
 using ProgramEnd = void (*)(int exit_code);
 
+// The stroked text drawn last, traced once for all the places it is drawn at.
+struct TracedText {
+    bool traced = false;
+    std::string text;
+    int char_size = 0;
+    PixelSet pixels;
+};
+
 struct BgiState {
     std::vector<std::string> driver_names;
     bool started = false;
@@ -31,6 +39,7 @@ struct BgiState {
     int font_number = 0;
     int direction = 0;  // kept; text is always drawn horizontally
     int char_size = 1;
+    TracedText last_text;  // in `font`; forgotten when another font is read
 };
 
 class BgiGraphics final : public GraphicsLayer {

@@ -69,8 +69,11 @@ void fill_block(Framebuffer& framebuffer, int x, int y, int width, int height, s
             put_pixel(framebuffer, column, row, entry);
 }
 
-// Bresenham's line: steps along the longer axis, one pixel per step.
-void draw_line(Framebuffer& framebuffer, int x0, int y0, int x1, int y1, std::uint8_t entry)
+namespace {
+
+// Bresenham's line: steps along the longer axis, one pixel per step, each
+// pixel handed to `plot`.
+template <typename Plot> void walk_line(int x0, int y0, int x1, int y1, Plot plot)
 {
     int dx = std::abs(x1 - x0);
     int dy = -std::abs(y1 - y0);
@@ -78,7 +81,7 @@ void draw_line(Framebuffer& framebuffer, int x0, int y0, int x1, int y1, std::ui
     int step_y = y0 < y1 ? 1 : -1;
     int error = dx + dy;
     for (;;) {
-        put_pixel(framebuffer, x0, y0, entry);
+        plot(x0, y0);
         if (x0 == x1 && y0 == y1)
             return;
         int doubled = 2 * error;
@@ -91,4 +94,48 @@ void draw_line(Framebuffer& framebuffer, int x0, int y0, int x1, int y1, std::ui
             y0 += step_y;
         }
     }
+}
+
+}  // namespace
+
+void draw_line(Framebuffer& framebuffer, int x0, int y0, int x1, int y1, std::uint8_t entry)
+{
+    walk_line(x0, y0, x1, y1, [&](int x, int y) { put_pixel(framebuffer, x, y, entry); });
+}
+
+// ---- Pixel sets ----
+
+void add_line_pixels(PixelSet& pixels, int x0, int y0, int x1, int y1)
+{
+    walk_line(x0, y0, x1, y1, [&](int x, int y) { pixels.offsets.push_back(PixelOffset{x, y}); });
+}
+
+void finish_pixel_set(PixelSet& pixels)
+{
+    std::vector<PixelOffset>& offsets = pixels.offsets;
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    pixels.box = ChangedArea{};
+    for (const PixelOffset& offset : offsets)
+        include_in_area(pixels.box, offset.x, offset.y);
+}
+
+// A set wholly on the screen is written without a test per pixel, and its
+// box, moved, is what changed; at an edge each pixel is clipped on its own.
+void put_pixel_set(Framebuffer& framebuffer, int x, int y, const PixelSet& pixels, std::uint8_t entry)
+{
+    const ChangedArea& box = pixels.box;
+    if (is_area_empty(box))
+        return;
+    if (!is_on_screen(framebuffer, x + box.left, y + box.top) ||
+        !is_on_screen(framebuffer, x + box.right, y + box.bottom)) {
+        for (const PixelOffset& offset : pixels.offsets)
+            put_pixel(framebuffer, x + offset.x, y + offset.y, entry);
+        return;
+    }
+    std::uint8_t* origin = framebuffer.pixels.data() + static_cast<std::ptrdiff_t>(y) * framebuffer.width + x;
+    for (const PixelOffset& offset : pixels.offsets)
+        origin[static_cast<std::ptrdiff_t>(offset.y) * framebuffer.width + offset.x] = entry;
+    include_in_area(framebuffer.changed, x + box.left, y + box.top);
+    include_in_area(framebuffer.changed, x + box.right, y + box.bottom);
 }

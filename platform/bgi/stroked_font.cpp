@@ -97,28 +97,36 @@ bool parse_stroked_font(std::string_view text, StrokedFont& font)
 
 // ---- Drawing ----
 
-void draw_stroked_text(Framebuffer& framebuffer, const StrokedFont& font, int x, int y, int size, std::string_view text,
-                       std::uint8_t entry)
+PixelSet stroked_text_pixels(const StrokedFont& font, int size, std::string_view text)
 {
+    PixelSet pixels;
     int pen = 0;  // font units from the text's left edge to the glyph's left bearing
     for (char c : text) {
         const StrokedGlyph& glyph = font.glyphs[static_cast<unsigned char>(c)];
         if (!glyph.present)
             continue;
         for (const std::vector<FontPoint>& stroke : glyph.strokes) {
-            int last_x = x + scale_units(pen + stroke[0].x - glyph.left, size);
-            int last_y = y + scale_units(stroke[0].y - font.top, size);
-            put_pixel(framebuffer, last_x, last_y, entry);
+            int last_x = scale_units(pen + stroke[0].x - glyph.left, size);
+            int last_y = scale_units(stroke[0].y - font.top, size);
+            add_line_pixels(pixels, last_x, last_y, last_x, last_y);
             for (std::size_t i = 1; i < stroke.size(); ++i) {
-                int next_x = x + scale_units(pen + stroke[i].x - glyph.left, size);
-                int next_y = y + scale_units(stroke[i].y - font.top, size);
-                draw_line(framebuffer, last_x, last_y, next_x, next_y, entry);
+                int next_x = scale_units(pen + stroke[i].x - glyph.left, size);
+                int next_y = scale_units(stroke[i].y - font.top, size);
+                add_line_pixels(pixels, last_x, last_y, next_x, next_y);
                 last_x = next_x;
                 last_y = next_y;
             }
         }
         pen += glyph.right - glyph.left;
     }
+    finish_pixel_set(pixels);
+    return pixels;
+}
+
+void draw_stroked_text(Framebuffer& framebuffer, const StrokedFont& font, int x, int y, int size, std::string_view text,
+                       std::uint8_t entry)
+{
+    put_pixel_set(framebuffer, x, y, stroked_text_pixels(font, size, text), entry);
 }
 
 int stroked_text_width(const StrokedFont& font, int size, std::string_view text)

@@ -53,6 +53,10 @@ constexpr int stroked_font_design_size = 4;
 // when the text is not a usable font (see the format above).
 bool parse_stroked_font(std::string_view text, StrokedFont& font);
 
+// The pixels of `text` drawn with its top-left corner at (0, 0) at
+// character size `size`, which draw_stroked_text sets.
+PixelSet stroked_text_pixels(const StrokedFont& font, int size, std::string_view text);
+
 // Draws `text` with its top-left corner at (x, y) at character size `size`;
 // characters the font lacks advance by nothing.
 void draw_stroked_text(Framebuffer& framebuffer, const StrokedFont& font, int x, int y, int size, std::string_view text,

@@ -85,6 +85,7 @@ private:
     bool video_started = false;
     SDL_Window* window = nullptr;
     bool window_shown = false;
+    bool sdl_queue_drained = false;             // nothing in SDL's event queue
     bool on_x11 = false;                        // the pixels go straight to the X server
     const Framebuffer* shown_pixels = nullptr;  // what the window shows, on X11
     int scale = 1;
@@ -121,6 +122,7 @@ bool SdlDisplay::open_window(int width, int height)
     window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
                               height * scale, SDL_WINDOW_HIDDEN);
     window_shown = false;
+    sdl_queue_drained = false;
     if (window == nullptr)
         return false;
     SDL_StopTextInput();
@@ -179,6 +181,7 @@ void SdlDisplay::show(const Framebuffer& framebuffer, const ChangedArea& area)
         if (!window_shown) {
             SDL_ShowWindow(window);
             window_shown = true;
+            sdl_queue_drained = false;
         }
         shown_pixels = &framebuffer;
         put_x11_pixels(framebuffer, area);
@@ -217,8 +220,10 @@ void SdlDisplay::handle_events()
         return;
     // Every event of the window comes from the X server: with none there
     // and none in SDL's own queue, SDL has nothing to handle, and asking it
-    // costs more than a step's drawing.
-    if (on_x11 && !x11_events_waiting() && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) != SDL_TRUE)
+    // costs more than a step's drawing. SDL's queue fills only while SDL is
+    // called: it stays empty from the loop below that drains it to the next
+    // call that can add to it (showing the window).
+    if (on_x11 && sdl_queue_drained && !x11_events_waiting())
         return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -231,6 +236,11 @@ void SdlDisplay::handle_events()
             key_typed = true;
         }
     }
+    sdl_queue_drained = true;
+    // One round trip after events, so that the steps until the next ones
+    // look at the connection once.
+    if (on_x11)
+        settle_x11_replies();
 }
 
 void SdlDisplay::close()

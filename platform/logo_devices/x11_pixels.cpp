@@ -3,28 +3,37 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
-#include <poll.h>
+#include <xcb/xcb.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/logo_devices/two_colour_bitmap.h"
 
 namespace {
 
 struct X11Pixels {
     Display* display = nullptr;
+    xcb_connection_t* connection = nullptr;  // the display's own, under Xlib
     Window window = 0;
     GC gc = nullptr;
     Visual* visual = nullptr;
     unsigned depth = 0;
     int scale = 1;
     unsigned long palette[16] = {};
-    XImage* bitmap = nullptr;           // describes `bits`, sized for each area
-    bool first_pixel_high = false;      // the bitmap's first pixel in a byte's high bit
-    int bitmap_pad = 8;                 // bits a bitmap row is padded to
-    std::vector<char> bits;             // an area of at most two colours
-    std::vector<std::uint32_t> pixels;  // an area of more
+    XImage* bitmap = nullptr;              // describes `bits`, sized for each area
+    bool first_pixel_high = false;         // the bitmap's first pixel in a byte's high bit
+    int bitmap_pad = 8;                    // bits a bitmap row is padded to
+    bool bitmap_as_server_has_it = false;  // `bits` in the server's bitmap format
+    std::size_t largest_request = 0;       // bytes
+    xcb_gcontext_t bitmap_gc = 0;          // the bitmap's two colours
+    std::uint8_t bitmap_colours[2] = {};   // foreground and background set in it
+    std::vector<char> bits;                // an area of at most two colours
+    std::vector<std::uint32_t> pixels;     // an area of more
 };
 
 X11Pixels x11;
@@ -74,7 +83,8 @@ bool make_bitmap_image()
         return false;
     int unit = BitmapUnit(x11.display);
     int bit_order = BitmapBitOrder(x11.display);
-    if (unit == 8 || ImageByteOrder(x11.display) == bit_order) {
+    x11.bitmap_as_server_has_it = unit == 8 || ImageByteOrder(x11.display) == bit_order;
+    if (x11.bitmap_as_server_has_it) {
         x11.bitmap->bitmap_unit = unit;
         x11.bitmap->bitmap_bit_order = bit_order;
         x11.bitmap->byte_order = ImageByteOrder(x11.display);
@@ -101,55 +111,43 @@ bool has_32_bit_pixels()
 
 // ---- Putting an area ----
 
-// Sets the bits of a window row for framebuffer pixel `x` of the area.
-void set_pixel_bits(char* row, int x, int scale)
+// The bitmap as one request of XCB, which writes it out with the colours
+// that changed and reads nothing back. Xlib's own flush reads the connection
+// twice more and keeps a note of every request it sends, which costs the
+// logo a step's drawing again.
+void send_bitmap_request(int x, int y, int width, int height, std::uint8_t foreground, std::uint8_t background)
 {
-    for (int bit = x * scale; bit < (x + 1) * scale; ++bit) {
-        int mask = x11.first_pixel_high ? 0x80 >> (bit % 8) : 1 << (bit % 8);
-        row[bit / 8] = static_cast<char>(row[bit / 8] | mask);
+    if (x11.bitmap_colours[0] != foreground || x11.bitmap_colours[1] != background) {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(x11.palette[foreground]),
+                                        static_cast<std::uint32_t>(x11.palette[background])};
+        xcb_change_gc(x11.connection, x11.bitmap_gc, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, values);
+        x11.bitmap_colours[0] = foreground;
+        x11.bitmap_colours[1] = background;
     }
+    xcb_put_image(x11.connection, XCB_IMAGE_FORMAT_XY_BITMAP, static_cast<xcb_drawable_t>(x11.window), x11.bitmap_gc,
+                  static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), static_cast<std::int16_t>(x),
+                  static_cast<std::int16_t>(y), 0, 1, static_cast<std::uint32_t>(x11.bits.size()),
+                  reinterpret_cast<const std::uint8_t*>(x11.bits.data()));
+    xcb_flush(x11.connection);
 }
 
-// The area as one bit a window pixel, set where the framebuffer holds
-// another entry than the area's first pixel (the background), each row made
-// once and copied for the rows of its scale. False when the area holds more
-// than two entries. Runs of eight pixels of the background are skipped at
-// once: most of an area is.
-bool make_bitmap(const Framebuffer& framebuffer, const ChangedArea& area, int bytes_per_line, std::uint8_t& background,
-                 std::uint8_t& foreground)
+// The bitmap through Xlib, which turns it into the server's format and
+// splits what is too long for one request.
+void put_bitmap_image(int x, int y, int width, int height, int bytes_per_line, std::uint8_t foreground,
+                      std::uint8_t background)
 {
-    const int s = x11.scale;
-    const int width = area.right - area.left + 1;
-    const std::uint8_t* pixels = framebuffer.pixels.data();
-    const std::uint8_t first = pixels[static_cast<std::size_t>(area.top) * framebuffer.width + area.left];
-    const std::uint64_t eight_of_first = 0x0101010101010101ull * first;
-    background = first & 15;
-    foreground = background;
-    for (int y = area.top; y <= area.bottom; ++y) {
-        const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * framebuffer.width + area.left;
-        char* target = &x11.bits[static_cast<std::size_t>((y - area.top) * s) * bytes_per_line];
-        for (int x = 0; x < width; ++x) {
-            if (x % 8 == 0 && x + 8 <= width) {
-                std::uint64_t eight;
-                std::memcpy(&eight, source + x, sizeof eight);
-                if (eight == eight_of_first) {
-                    x += 7;
-                    continue;
-                }
-            }
-            std::uint8_t entry = source[x] & 15;
-            if (entry == background)
-                continue;
-            if (entry != foreground && foreground != background)
-                return false;
-            foreground = entry;
-            set_pixel_bits(target, x, s);
-        }
-        for (int row = 1; row < s; ++row)
-            std::memcpy(target + static_cast<std::ptrdiff_t>(row) * bytes_per_line, target,
-                        static_cast<std::size_t>(bytes_per_line));
-    }
-    return true;
+    XSetForeground(x11.display, x11.gc, x11.palette[foreground]);
+    XSetBackground(x11.display, x11.gc, x11.palette[background]);
+    x11.bitmap->data = x11.bits.data();
+    x11.bitmap->width = width;
+    x11.bitmap->height = height;
+    x11.bitmap->bytes_per_line = bytes_per_line;
+    XPutImage(x11.display, x11.window, x11.gc, x11.bitmap, 0, 0, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    x11.bitmap->data = nullptr;
+    // Xlib writes the request and then reads into its queue what the
+    // server has sent meanwhile; it waits for nothing.
+    XFlush(x11.display);
 }
 
 // An area of at most two entries as a bitmap in their two colours.
@@ -162,17 +160,14 @@ bool put_as_bitmap(const Framebuffer& framebuffer, const ChangedArea& area)
     x11.bits.assign(static_cast<std::size_t>(bytes_per_line) * static_cast<std::size_t>(height), 0);
     std::uint8_t background = 0;
     std::uint8_t foreground = 0;
-    if (!make_bitmap(framebuffer, area, bytes_per_line, background, foreground))
+    const BitmapLayout layout{s, x11.first_pixel_high, bytes_per_line};
+    if (!make_two_colour_bitmap(framebuffer, area, layout, x11.bits.data(), background, foreground))
         return false;
-    XSetForeground(x11.display, x11.gc, x11.palette[foreground]);
-    XSetBackground(x11.display, x11.gc, x11.palette[background]);
-    x11.bitmap->data = x11.bits.data();
-    x11.bitmap->width = width;
-    x11.bitmap->height = height;
-    x11.bitmap->bytes_per_line = bytes_per_line;
-    XPutImage(x11.display, x11.window, x11.gc, x11.bitmap, 0, 0, area.left * s, area.top * s,
-              static_cast<unsigned>(width), static_cast<unsigned>(height));
-    x11.bitmap->data = nullptr;
+    constexpr std::size_t request_header_bytes = 24;
+    if (x11.bitmap_as_server_has_it && x11.bits.size() + request_header_bytes <= x11.largest_request)
+        send_bitmap_request(area.left * s, area.top * s, width, height, foreground, background);
+    else
+        put_bitmap_image(area.left * s, area.top * s, width, height, bytes_per_line, foreground, background);
     return true;
 }
 
@@ -195,6 +190,7 @@ void put_as_pixels(const Framebuffer& framebuffer, const ChangedArea& area)
         XPutImage(x11.display, x11.window, x11.gc, image, 0, 0, area.left * s, area.top * s,
                   static_cast<unsigned>(width), static_cast<unsigned>(height));
     destroy_image(image);
+    XFlush(x11.display);
 }
 
 }  // namespace
@@ -228,6 +224,13 @@ bool start_x11_pixels(SDL_Window* window, const Palette& palette, int scale)
                              channel(palette[entry].green, visual->green_mask) |
                              channel(palette[entry].blue, visual->blue_mask);
     x11.gc = XCreateGC(x11.display, x11.window, 0, nullptr);
+    x11.connection = XGetXCBConnection(x11.display);
+    x11.largest_request = static_cast<std::size_t>(xcb_get_maximum_request_length(x11.connection)) * 4;
+    x11.bitmap_gc = xcb_generate_id(x11.connection);
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x11.palette[0]),
+                                    static_cast<std::uint32_t>(x11.palette[0])};
+    xcb_create_gc(x11.connection, x11.bitmap_gc, static_cast<xcb_drawable_t>(x11.window),
+                  XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, values);
     return true;
 }
 
@@ -237,25 +240,21 @@ void put_x11_pixels(const Framebuffer& framebuffer, const ChangedArea& area)
         return;
     if (!put_as_bitmap(framebuffer, area))
         put_as_pixels(framebuffer, area);
-    // Xlib writes the request and then reads into its queue what the
-    // server has sent meanwhile; it waits for nothing.
-    XFlush(x11.display);
 }
 
-// Xlib reads what the server has sent into its queue whenever it writes,
-// and put_x11_pixels ends with a write: between two of our calls, an event
-// is either in that queue or still on the connection. Looking at both needs
-// no call into Xlib, whose reading costs a step's drawing again.
+// What the server has sent, read into Xlib's queue: what XCB read while it
+// wrote the last drawing is in XCB's queue, where only Xlib looks.
 bool x11_events_waiting()
 {
-    if (x11.display == nullptr)
-        return false;
-    if (XQLength(x11.display) > 0)
-        return true;
-    struct pollfd connection {
-        ConnectionNumber(x11.display), POLLIN, 0
-    };
-    return poll(&connection, 1, 0) > 0;
+    return x11.display != nullptr && XEventsQueued(x11.display, QueuedAfterReading) > 0;
+}
+
+void settle_x11_replies()
+{
+    if (x11.connection == nullptr)
+        return;
+    xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(x11.connection);
+    std::free(xcb_get_input_focus_reply(x11.connection, cookie, nullptr));
 }
 
 void stop_x11_pixels()
@@ -263,5 +262,7 @@ void stop_x11_pixels()
     destroy_image(x11.bitmap);
     if (x11.gc != nullptr)
         XFreeGC(x11.display, x11.gc);
+    if (x11.bitmap_gc != 0)
+        xcb_free_gc(x11.connection, x11.bitmap_gc);
     x11 = X11Pixels{};
 }

@@ -317,6 +317,60 @@ TEST_F(BgiGraphicsTest, DrawsInThePaletteEntryOfTheColoursLowFourBits)
     }
 }
 
+// ---- Text traced once and drawn again ----
+
+struct TextDraw {
+    const char* text;
+    int size;
+    int colour;
+    int x;
+    int y;
+};
+
+// Each text as the stroked font draws it in its size, whatever was drawn
+// before it: a text or a size of its own is traced anew.
+TEST_F(BgiGraphicsTest, DrawsEachTextInItsOwnSizeWhateverCameBefore)
+{
+    copy_built("EGAVGA.BGI");
+    copy_built("SIMP.CHR");
+    start_graphics();
+    const TextDraw draws[] = {{"NOLBEX", 5, 1, 10, 10}, {"NOLBEX", 5, 2, 200, 20}, {"NOL", 5, 3, 10, 80},
+                              {"NOL", 8, 4, 10, 150},   {"NOLBEX", 5, 0, 10, 10},  {"NOLBEX", 4, 5, 300, 300}};
+    Framebuffer expected;
+    reset_framebuffer(expected, 640, 480);
+    for (const TextDraw& draw : draws) {
+        bgi.set_text_style(6, 0, draw.size);
+        bgi.set_colour(draw.colour);
+        bgi.out_text_xy(draw.x, draw.y, draw.text);
+        draw_stroked_text(expected, bgi.state().font, draw.x, draw.y, draw.size, draw.text,
+                          static_cast<std::uint8_t>(draw.colour));
+        ASSERT_EQ(bgi.state().framebuffer.pixels, expected.pixels) << draw.text << " at size " << draw.size;
+    }
+}
+
+// A font file read again (after the bitmap font) draws in what it now holds.
+TEST_F(BgiGraphicsTest, DrawsTextInTheFontFileAsReadAgain)
+{
+    copy_built("EGAVGA.BGI");
+    copy_built("SIMP.CHR");
+    start_graphics();
+    bgi.set_text_style(6, 0, 5);
+    bgi.set_colour(1);
+    bgi.out_text_xy(100, 100, "N");
+    bgi.set_colour(0);
+    bgi.out_text_xy(100, 100, "N");
+    bgi.set_text_style(0, 0, 1);
+    const std::string bar_font = "stroked-font SIMP\nheight -12 9\nglyph 78 0 4 2,-12 2,9\n";
+    write_file("SIMP.CHR", bar_font);
+    bgi.set_text_style(6, 0, 5);
+    ASSERT_EQ(bgi.graph_result(), gr_ok);
+    bgi.set_colour(1);
+    bgi.out_text_xy(100, 100, "N");
+    Box box = lit_box(bgi.state().framebuffer);
+    EXPECT_EQ(box.left, box.right) << "the new font's N is one upright stroke";
+    EXPECT_EQ(box.lit, box.bottom - box.top + 1);
+}
+
 TEST_F(BgiGraphicsTest, HandsOnlyWhatChangedToTheDisplay)
 {
     copy_built("EGAVGA.BGI");

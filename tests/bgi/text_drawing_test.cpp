@@ -2,6 +2,7 @@
 // SIMP.CHR) and in the built-in 8 x 8 bitmap font, clipped at the edges.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -158,6 +159,69 @@ INSTANTIATE_TEST_SUITE_P(Edges, ClippingTest,
                                            ClipCase{"bitmap_bottom", Font::bitmap, 100, 476},
                                            ClipCase{"bitmap_bottom_right", Font::bitmap, 630, 475},
                                            ClipCase{"bitmap_off_the_bottom", Font::bitmap, 100, 480}),
+                         CaseName());
+
+// ---- The same pixels as the strokes drawn one by one ----
+
+// The text as its glyphs' polylines, each segment a line of its own: what
+// a drawing traced once and put again at each place has to match.
+void draw_strokes_one_by_one(Framebuffer& framebuffer, int x, int y, int size, std::string_view text,
+                             std::uint8_t entry)
+{
+    const StrokedFont& font = simp_font();
+    auto scaled = [size](int units) { return static_cast<int>(std::floor(units * size / 4.0 + 0.5)); };
+    int pen = 0;
+    for (char c : text) {
+        const StrokedGlyph& glyph = font.glyphs[static_cast<unsigned char>(c)];
+        for (const std::vector<FontPoint>& stroke : glyph.strokes) {
+            auto point_x = [&](std::size_t i) { return x + scaled(pen + stroke[i].x - glyph.left); };
+            auto point_y = [&](std::size_t i) { return y + scaled(stroke[i].y - font.top); };
+            put_pixel(framebuffer, point_x(0), point_y(0), entry);
+            for (std::size_t i = 1; i < stroke.size(); ++i)
+                draw_line(framebuffer, point_x(i - 1), point_y(i - 1), point_x(i), point_y(i), entry);
+        }
+        pen += glyph.right - glyph.left;
+    }
+}
+
+struct PlaceCase {
+    const char* name;
+    int x;
+    int y;
+    int size;
+
+    friend void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StrokesTest : public ::testing::TestWithParam<PlaceCase> { };
+
+TEST_P(StrokesTest, SetsThePixelsAndTheChangedAreaOfTheStrokesDrawnOneByOne)
+{
+    const PlaceCase& c = GetParam();
+    ASSERT_FALSE(simp_font().name.empty());
+    Framebuffer expected = blank_screen();
+    forget_changes(expected);
+    draw_strokes_one_by_one(expected, c.x, c.y, c.size, "NOLBEX", 7);
+    Framebuffer drawn = blank_screen();
+    forget_changes(drawn);
+    draw_stroked_text(drawn, simp_font(), c.x, c.y, c.size, "NOLBEX", 7);
+    EXPECT_EQ(drawn.pixels, expected.pixels);
+    EXPECT_EQ(drawn.changed.left, expected.changed.left);
+    EXPECT_EQ(drawn.changed.top, expected.changed.top);
+    EXPECT_EQ(drawn.changed.right, expected.changed.right);
+    EXPECT_EQ(drawn.changed.bottom, expected.changed.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StrokesTest,
+                         ::testing::Values(PlaceCase{"inside", 300, 200, 5}, PlaceCase{"top_left_corner", 0, 0, 5},
+                                           PlaceCase{"touching_the_bottom_right", 491, 453, 5},
+                                           PlaceCase{"one_past_the_right_edge", 492, 200, 5},
+                                           PlaceCase{"touching_the_left_edge", -5, 100, 5},
+                                           PlaceCase{"one_past_the_left_edge", -6, 100, 5},
+                                           PlaceCase{"over_the_right_edge", 560, 100, 5},
+                                           PlaceCase{"over_the_top_edge", 100, -3, 5},
+                                           PlaceCase{"over_the_bottom_edge", 100, 470, 5},
+                                           PlaceCase{"design_size", 17, 33, 4}, PlaceCase{"largest_size", 40, 50, 10}),
                          CaseName());
 
 // ---- Character size ----

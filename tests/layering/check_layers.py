@@ -111,7 +111,7 @@ ALLOWED = {
 SYSTEM = [
     (re.compile(r"^(n?curses|term|ncursesw/.*)\.h$"), {"platform/terminal"}),
     (re.compile(r"^SDL(2/.*)?\.h$|^SDL_"), {"platform/pc_sdl", "platform/logo_devices"}),
-    (re.compile(r"^X11/"), {"platform/logo_devices"}),
+    (re.compile(r"^(X11|xcb)/"), {"platform/logo_devices"}),
     (re.compile(r"^curl/"), {"platform/http"}),
     (re.compile(r"^libxml/"), {"platform/xml"}),
     (re.compile(r"^(unistd|fcntl|poll|termios|dirent|signal|time|iconv|pthread|wchar)\.h$|^sys/"),
