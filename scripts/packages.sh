@@ -22,7 +22,7 @@ require_packages() {
 
 # What building the two programs needs.
 build_packages=(cmake make g++ pkg-config libncurses-dev libsdl2-dev libx11-dev libx11-xcb-dev hershey-fonts-data
-                console-setup-linux libcli11-dev uuid-dev libcurl4-openssl-dev libxml2-dev)
+                console-setup-linux libcli11-dev uuid-dev nettle-dev libcurl4-openssl-dev libxml2-dev)
 
 # What the logo program's end-to-end tests and benchmark need: a private X
 # server, key presses and window captures, and the count of a step's system

@@ -2,7 +2,6 @@
 #include "ktk/commands/brief_lines.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "ktk/text/accent_folding.h"
 #include "ktk/text/text_codes.h"
@@ -47,25 +46,9 @@ BriefLine brief_line_of(const FramedRecord& record, std::uint64_t position)
     return line;
 }
 
-void sort_brief_lines(std::vector<BriefLine>& lines, const std::string& by)
+void append_sort_key(std::string& key, const BriefLine& line, const std::string& by)
 {
-    if (by == "number") {
-        std::stable_sort(lines.begin(), lines.end(), [](const BriefLine& a, const BriefLine& b) {
-            // A record whose separator gives no number comes last.
-            return std::make_tuple(!a.number_known, a.number) < std::make_tuple(!b.number_known, b.number);
-        });
-        return;
-    }
-    bool by_town = by == "town";
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        keys.emplace_back(folded_from_cp852(by_town ? lines[i].town + '\x01' + lines[i].name : lines[i].name), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<BriefLine> sorted;
-    sorted.reserve(lines.size());
-    for (const auto& key : keys)
-        sorted.push_back(std::move(lines[key.second]));
-    lines = std::move(sorted);
+    key += folded_from_cp852(by == "town" ? line.town + '\x01' + line.name : line.name);
 }
 
 std::string brief_text(const BriefLine& line, int columns)

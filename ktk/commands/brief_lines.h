@@ -19,9 +19,11 @@ struct BriefLine {
 
 BriefLine brief_line_of(const FramedRecord& record, std::uint64_t position);
 
-// Orders the lines by "name", "town" or "number" (case and accents aside;
-// equal ones keep the file's order).
-void sort_brief_lines(std::vector<BriefLine>& lines, const std::string& by);
+// What a line is ordered by for "name" or "town": the name, or the town and
+// then the name, case and accents aside (folded, as find folds), appended to
+// `key`. "number" orders by the number, the records without one last. Equal
+// ones keep the file's order.
+void append_sort_key(std::string& key, const BriefLine& line, const std::string& by);
 
 // The line in UTF-8, with its line end. With `columns` 0 (no terminal) no
 // value is cut; else the line takes at most columns - 1 characters.

@@ -4,6 +4,7 @@
 
 #include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
+#include "ktk/commands/find_probe.h"
 #include "ktk/commands/record_blocks.h"
 #include "ktk/database/database_reading.h"
 #include "ktk/text/accent_folding.h"
@@ -55,6 +56,12 @@ int run_find(const FindLine& line)
     DatabaseReader reader;
     if (!open_database_for_reading(reader, line.database))
         return exit_failure;
+    // The records that cannot hold the words are passed over by the reader.
+    RecordProbe probe;
+    if (!every_word_possible)
+        probe_database_records(reader, probe_finding_nothing());
+    else if (probe_for_words(words, probe))
+        probe_database_records(reader, probe);
     int columns = output_columns();
     bool found = false;
     FramedRecord record;

@@ -6,6 +6,7 @@
 #include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
 #include "ktk/commands/record_blocks.h"
+#include "ktk/commands/sorted_listing.h"
 #include "ktk/database/database_reading.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
@@ -27,43 +28,27 @@ int run_list(const ListLine& line)
     if (!open_database_for_reading(reader, line.database))
         return exit_failure;
     int columns = output_columns();
-    // Sorting needs every record before the first line: what each prints is
-    // held until the file is read.
-    bool sorted = !line.sort.empty();
-    std::vector<BriefLine> briefs;
-    std::vector<std::string> blocks;
+    bool read_again = line.sort.empty() || print_sorted_records(reader, line.sort, line.brief, columns);
     std::uint64_t position = 0;
     FramedRecord record;
-    // Unsorted, what each prints goes out as it comes to a terminal (among
-    // the warnings of the records), elsewhere in pieces of some 64 KiB.
+    // What each prints goes out as it comes to a terminal (among the
+    // warnings of the records), elsewhere in pieces of some 64 KiB.
     constexpr std::size_t printed_piece = 65536;
     bool to_terminal = columns > 0;
     std::string pending;
-    while (next_database_record(reader, record)) {
+    while (line.sort.empty() && next_database_record(reader, record)) {
         ++position;
-        if (!sorted) {
-            if (line.brief)
-                pending += brief_text(brief_line_of(record, position), columns);
-            else
-                append_record_block(pending, record, columns);
-            if (to_terminal || pending.size() >= printed_piece) {
-                print_text(pending);
-                pending.clear();
-            }
-            continue;
+        if (line.brief)
+            pending += brief_text(brief_line_of(record, position), columns);
+        else
+            append_record_block(pending, record, columns);
+        if (to_terminal || pending.size() >= printed_piece) {
+            print_text(pending);
+            pending.clear();
         }
-        BriefLine brief = brief_line_of(record, position);
-        if (!line.brief)
-            blocks.push_back(record_block(record, columns));
-        briefs.push_back(std::move(brief));
     }
     print_text(pending);
-    if (sorted) {
-        sort_brief_lines(briefs, line.sort);
-        for (const BriefLine& brief : briefs)
-            print_text(line.brief ? brief_text(brief, columns) : blocks[brief.position - 1]);
-    }
-    bool read_whole = close_database_reader(reader);
+    bool read_whole = close_database_reader(reader) && read_again;
     bool printed = finish_output();
     return read_whole && printed ? exit_success : exit_failure;
 }

@@ -13,13 +13,19 @@ bool open_database_for_reading(DatabaseReader& reader, std::string_view given)
         report_error(reader.file.shown, "cannot be read: " + dos_error_text(result));
         return false;
     }
-    TextFile* text = &reader.text;
     reader.framing = RecordFraming{};
-    // The lines are taken a block at a time and framed where they lie in
-    // the reader's block; each is copied only into the record it belongs to.
-    reader.framing.next_lines = [text](std::vector<std::string_view>& lines) {
-        read_block_lines(*text, lines);
-        return !lines.empty();
+    reader.scan = RecordScan{};
+    // Lines are taken one at a time only for the records that the block
+    // framing leaves: where they begin is kept for the record's offset.
+    DatabaseReader* read = &reader;
+    reader.framing.next_line = [read](std::string& line) {
+        if (text_file_at_end(read->text))
+            return false;
+        if (read->lines_taken < 2)
+            read->line_offsets[read->lines_taken] = text_read_offset(read->text);
+        ++read->lines_taken;
+        read_file_line(read->text, line);
+        return true;
     };
     return true;
 }
@@ -29,10 +35,28 @@ std::string record_title(const FramedRecord& record)
     return record.number_known ? "record " + std::to_string(record.number) : "the record";
 }
 
+namespace {
+
+// The next record read line by line, with where its first field line begins.
+bool read_record_by_lines(DatabaseReader& reader, FramedRecord& record)
+{
+    reader.lines_taken = 0;
+    std::uint64_t first_taken = reader.framing.lines_read + 1;
+    reader.line_offsets[0] = reader.line_offsets[1] = text_read_offset(reader.text);
+    if (!read_record(reader.framing, record))
+        return false;
+    reader.scan.record_offset = reader.line_offsets[record.first_line == first_taken ? 0 : 1];
+    return true;
+}
+
+}  // namespace
+
 bool next_database_record(DatabaseReader& reader, FramedRecord& record)
 {
     bool first = !reader.framing.started;
-    if (!read_record(reader.framing, record))
+    bool between_records = reader.framing.started && !reader.framing.ended;
+    if (!(between_records && scan_block_records(reader.scan, reader.text, reader.framing, record)) &&
+        !read_record_by_lines(reader, record))
         return false;
     const std::string& shown = reader.file.shown;
     if (first && !reader.framing.opens_with_separator)
@@ -46,6 +70,18 @@ bool next_database_record(DatabaseReader& reader, FramedRecord& record)
     else if (!record.number_known)
         report_warning_at(shown, record.closing_line, "the separator gives the record no number");
     return true;
+}
+
+void probe_database_records(DatabaseReader& reader, const RecordProbe& probe)
+{
+    reader.scan.probing = true;
+    reader.scan.probe = probe;
+    reader.scan.masks_offset = UINT64_MAX;
+}
+
+std::uint64_t database_record_offset(const DatabaseReader& reader)
+{
+    return reader.scan.record_offset;
 }
 
 bool close_database_reader(DatabaseReader& reader)

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string_view>
 
+#include <cstring>
+
+#include <nettle/sha1.h>
 #include <uuid/uuid.h>
 
 #include "ktk/database/database_rewriting.h"
@@ -32,11 +35,70 @@ void put_values(std::string& name, const FramedRecord& record)
     }
 }
 
+// The SHA-1 digest of the records' namespace and `name`, of which a
+// name-based UUID is made: by nettle, whose SHA-1 takes a fraction of the
+// time of libuuid's own (which took half of an export to vCard).
+void name_digest(const std::string& name, unsigned char (&digest)[SHA1_DIGEST_SIZE])
+{
+    sha1_ctx context;
+    sha1_init(&context);
+    sha1_update(&context, sizeof records_namespace, records_namespace);
+    sha1_update(&context, name.size(), reinterpret_cast<const std::uint8_t*>(name.data()));
+    sha1_digest(&context, SHA1_DIGEST_SIZE, digest);
+}
+
+// The UUID of version 5 (RFC 4122, 4.3) of a digest, as uuid_generate_sha1
+// makes it: its first 16 bytes, with the version in the high half of byte 6
+// and the variant in the two high bits of byte 8.
+std::string uuid_text(const unsigned char (&digest)[SHA1_DIGEST_SIZE])
+{
+    uuid_t uuid;
+    std::memcpy(uuid, digest, sizeof uuid);
+    uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0F) | 0x50);
+    uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3F) | 0x80);
+    char text[37];
+    uuid_unparse_lower(uuid, text);
+    return text;
+}
+
+// The place of `key` in the open table `seen`: where it stands, or the free
+// place where it goes.
+std::size_t place_of(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& seen, std::uint64_t key)
+{
+    std::size_t mask = seen.size() - 1;
+    std::size_t at = static_cast<std::size_t>(key) & mask;
+    while (seen[at].first != 0 && seen[at].first != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+// How many records before had the values of `key` (a hash of them), the
+// count then taken up by one.
+std::uint32_t count_values(RecordIdentities& identities, std::uint64_t key)
+{
+    key = key == 0 ? 1 : key;  // 0 marks a free place
+    auto& seen = identities.seen;
+    if (2 * (identities.seen_count + 1) > seen.size()) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> larger(seen.empty() ? 1024 : 2 * seen.size());
+        for (const auto& entry : seen)
+            if (entry.first != 0)
+                larger[place_of(larger, entry.first)] = entry;
+        seen.swap(larger);
+    }
+    auto& entry = seen[place_of(seen, key)];
+    if (entry.first == 0) {
+        entry.first = key;
+        ++identities.seen_count;
+    }
+    return entry.second++;
+}
+
 }  // namespace
 
 bool open_record_identities(RecordIdentities& identities, const LayerFile& database)
 {
     identities.seen.clear();
+    identities.seen_count = 0;
     identities.synced.clear();
     identities.next_place = 1;
     std::string state_name = sync_state_name(database.name);
@@ -67,22 +129,24 @@ std::string record_uid(RecordIdentities& identities, const FramedRecord& record)
     std::string& name = identities.name;
     put_values(name, record);
     name += "#0";
-    std::uint32_t& rank = identities.seen[std::hash<std::string_view>{}(name)];
-    name.pop_back();
-    char rank_text[16];
-    name.append(rank_text, std::to_chars(rank_text, rank_text + sizeof rank_text, rank).ptr);
-    ++rank;
+    // The rank counts the records with the same values by a hash of them:
+    // the first 8 bytes of the digest made for rank 0, which the first such
+    // record's UUID is.
+    unsigned char digest[SHA1_DIGEST_SIZE];
+    name_digest(name, digest);
+    std::uint64_t values_hash = 0;
+    std::memcpy(&values_hash, digest, sizeof values_hash);
+    std::uint32_t rank = count_values(identities, values_hash);
     std::uint64_t place = identities.next_place++;
     if (place <= identities.synced.size() && !identities.synced[place - 1].empty())
         return identities.synced[place - 1];
-    uuid_t uuid;
-    uuid_t space;
-    for (int i = 0; i < 16; ++i)
-        space[i] = records_namespace[i];
-    uuid_generate_sha1(uuid, space, name.data(), name.size());
-    char text[37];
-    uuid_unparse_lower(uuid, text);
-    return text;
+    if (rank > 0) {
+        name.pop_back();
+        char rank_text[16];
+        name.append(rank_text, std::to_chars(rank_text, rank_text + sizeof rank_text, rank).ptr);
+        name_digest(name, digest);
+    }
+    return uuid_text(digest);
 }
 
 std::string file_name_of_uid(const std::string& uid)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "book_files/record_framing.h"
@@ -13,8 +13,10 @@
 
 struct RecordIdentities {
     // How many records with the same 11 values came before, by a hash of
-    // the values.
-    std::unordered_map<std::uint64_t, std::uint32_t> seen;
+    // the values: an open table (its size a power of two, kept at most half
+    // full, 0 marking a free place), which needs no allocation per record.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> seen;
+    std::size_t seen_count = 0;
     std::string name;  // room for the name of the next record's UUID
     // The UID of each record (by place, the first at 0) that ktk sync has
     // paired with a card of the server; empty for the others.

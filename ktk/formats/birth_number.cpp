@@ -50,8 +50,9 @@ int two_digits(const std::string& digits, std::size_t at)
 
 bool check_digit_holds(const std::string& digits)
 {
-    long long first_nine = std::stoll(digits.substr(0, 9));
-    int remainder = static_cast<int>(first_nine % 11);
+    int remainder = 0;
+    for (std::size_t i = 0; i < 9; ++i)
+        remainder = (remainder * 10 + (digits[i] - '0')) % 11;
     if (remainder == 10)
         remainder = 0;
     return remainder == digits[9] - '0';

@@ -14,8 +14,11 @@ void write_vcard(std::string& out, const ExportedRecord& exported, bool)
     VcardForm form;
     form.version = exported.vcard_version;
     form.uid = exported.uid;
-    form.fallback_name = "Zaznam " + std::to_string(record.number_known ? static_cast<long>(record.number)
-                                                                        : static_cast<long>(exported.position));
+    // Only a record without name and employment is shown by its number.
+    const auto& fields = record.fields;
+    if (fields[field_first_name].empty() && fields[field_surname].empty() && fields[field_employment].empty())
+        form.fallback_name = "Zaznam " + std::to_string(record.number_known ? static_cast<long>(record.number)
+                                                                            : static_cast<long>(exported.position));
     append_vcard(out, record.fields, form);
 }
 

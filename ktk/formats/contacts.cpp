@@ -1,6 +1,7 @@
 // ---- Contacts: from vCards, into stored values ------------------------------------------
 #include "ktk/formats/contacts.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -141,11 +142,17 @@ void others_left(CardReading& reading, const char* name, int field, int taken)
 {
     if (taken < 0)
         return;
-    std::string reason =
-        std::string(field_name(field)) + " held " + summary_name(reading.card, reading.card.properties[taken]);
-    for (std::size_t i = 0; i < reading.card.properties.size(); ++i)
-        if (!reading.used[i] && reading.card.properties[i].name == name && reading.reasons[i].empty())
-            reading.reasons[i] = reason;
+    // The reason is put into words only for a card that has another such
+    // property.
+    std::string reason;
+    for (std::size_t i = 0; i < reading.card.properties.size(); ++i) {
+        if (reading.used[i] || reading.card.properties[i].name != name || !reading.reasons[i].empty())
+            continue;
+        if (reason.empty())
+            reason =
+                std::string(field_name(field)) + " held " + summary_name(reading.card, reading.card.properties[taken]);
+        reading.reasons[i] = reason;
+    }
 }
 
 void take_names(CardReading& reading)
@@ -277,6 +284,8 @@ std::string readable_value(const VcardProperty& property)
 
 std::string one_line(const std::string& value)
 {
+    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }))
+        return value;
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];

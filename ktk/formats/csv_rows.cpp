@@ -186,6 +186,7 @@ void contact_from_row(const std::vector<CsvColumn>& columns, const std::vector<s
     contact.line = line;
     contact.lines.fill(line);
     RowReading reading{columns, row, {}, {}, {}, {}};
+    reading.candidates.reserve(columns.size());
     take_columns(reading);
     choose_values(reading, contact);
     std::stable_sort(reading.left.begin(), reading.left.end(),

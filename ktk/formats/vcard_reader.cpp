@@ -28,16 +28,21 @@
 
 namespace {
 
+// The ASCII letters upper-cased, whatever the locale: names, parameters
+// and types of a vCard are ASCII, and a byte of a UTF-8 character stays as
+// it is.
 std::string upper(std::string text)
 {
     for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
 bool is_name_character(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
+    // ASCII letters and digits only, whatever the locale.
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 // A line longer than this, folded lines and all, is kept no further (only a
@@ -67,7 +72,7 @@ bool take_physical_line(VcardReader& reader, std::string& line, bool& cut)
 {
     if (reader.has_next) {
         reader.has_next = false;
-        line = std::move(reader.next);
+        line.swap(reader.next);
         cut = reader.next_cut;
         return true;
     }
@@ -79,9 +84,9 @@ bool take_physical_line(VcardReader& reader, std::string& line, bool& cut)
 }
 
 // Puts back the physical line just taken.
-void put_back(VcardReader& reader, std::string line, bool cut)
+void put_back(VcardReader& reader, std::string& line, bool cut)
 {
-    reader.next = std::move(line);
+    reader.next.swap(line);
     reader.next_cut = cut;
     reader.has_next = true;
 }
@@ -109,11 +114,11 @@ bool take_unfolded_line(VcardReader& reader, std::string& line, std::uint64_t& n
     if (cut && !names_binary_property(line))
         return fail(reader, number, too_long);
     std::uint64_t from = bytes_taken(reader);
-    std::string more;
+    std::string& more = reader.more;
     bool more_cut = false;
     while (take_physical_line(reader, more, more_cut)) {
         if (more.empty() || (more[0] != ' ' && more[0] != '\t')) {
-            put_back(reader, std::move(more), more_cut);
+            put_back(reader, more, more_cut);
             break;
         }
         std::uint64_t read = bytes_taken(reader) - from;
@@ -242,24 +247,30 @@ std::string parameter(const VcardProperty& property, const std::string& name)
 bool is_quoted_printable(const VcardProperty& property)
 {
     for (const auto& [key, value] : property.parameters)
-        if ((key == "ENCODING" || key == "TYPE") && upper(value) == "QUOTED-PRINTABLE")
+        if ((key == "ENCODING" || key == "TYPE") && same_ascii_letters(value, "QUOTED-PRINTABLE"))
             return true;
     return false;
 }
 
 bool is_base64(const VcardProperty& property)
 {
-    std::string encoding = upper(parameter(property, "ENCODING"));
-    return encoding == "BASE64" || encoding == "B" || has_type(property, "BASE64");
+    for (const auto& [key, value] : property.parameters)
+        if (key == "ENCODING")
+            return same_ascii_letters(value, "BASE64") || same_ascii_letters(value, "B") ||
+                   has_type(property, "BASE64");
+    return has_type(property, "BASE64");
 }
 
 bool valid_utf8(const std::string& text)
 {
     std::size_t position = 0;
     char32_t character = 0;
-    while (position < text.size())
-        if (!next_utf8(text, position, character))
+    while (position < text.size()) {
+        if (static_cast<unsigned char>(text[position]) < 0x80)
+            ++position;  // ASCII, the most of most values
+        else if (!next_utf8(text, position, character))
             return false;
+    }
     return true;
 }
 
@@ -303,14 +314,14 @@ bool names_binary_property(const std::string& line)
 // Reads the next property of a card, with everything its value runs over.
 bool read_property(VcardReader& reader, const std::string& version, VcardProperty& property)
 {
-    std::string line;
+    std::string& line = reader.line;
     std::uint64_t number = 0;
     if (!take_filled_line(reader, line, number))
         return false;
     std::string why;
     if (!parse_content_line(line, number, property, why))
         return fail(reader, number, why);
-    std::string more;
+    std::string& more = reader.more;
     bool cut = false;
     // Bounded by what is read, not by what is kept: a soft line break alone
     // on its line adds nothing to the value.
@@ -327,7 +338,7 @@ bool read_property(VcardReader& reader, const std::string& version, VcardPropert
             if (more.empty())
                 break;
             if (more.find(':') != std::string::npos) {
-                put_back(reader, std::move(more), cut);
+                put_back(reader, more, cut);
                 break;
             }
             if (bytes_taken(reader) - from > longest_skipped_line)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct VcardReader {
     std::uint64_t next_from = 0;  // where it begins among the bytes read
     std::string error;            // why reading stopped, when it failed
     std::uint64_t error_line = 0;
+    // Room for the lines being read, kept from one line to the next.
+    std::string line;
+    std::string more;
 };
 
 enum class VcardRead { card, end, failed };
@@ -45,6 +49,10 @@ VcardRead read_vcard(VcardReader& reader, Vcard& card);
 // True when the property has the TYPE (any case), in any of the forms
 // "TYPE=home", "TYPE=home,voice", "TYPE=\"home,voice\"" or 2.1's bare "HOME".
 bool has_type(const VcardProperty& property, const std::string& type);
+
+// Whether the two are the same but for the case of ASCII letters (the names
+// and parameters of a vCard are ASCII, whatever the locale).
+bool same_ascii_letters(std::string_view one, std::string_view other);
 
 // A quoted-printable value decoded ("=C3=A1" is the byte C3, then A1).
 std::string quoted_printable_decoded(const std::string& value);

@@ -1,16 +1,10 @@
 // ---- The values of vCard properties: types, escapes, components, quoted-printable ---------
 #include <cctype>
+#include <string_view>
 
 #include "ktk/formats/vcard_reader.h"
 
 namespace {
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 int hex_value(char c)
 {
@@ -23,6 +17,23 @@ int hex_value(char c)
 }
 
 }  // namespace
+
+bool same_ascii_letters(std::string_view one, std::string_view other)
+{
+    if (one.size() != other.size())
+        return false;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        char a = one[i];
+        char b = other[i];
+        if (a >= 'a' && a <= 'z')
+            a = static_cast<char>(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z')
+            b = static_cast<char>(b - 'a' + 'A');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
 
 std::string quoted_printable_decoded(const std::string& value)
 {
@@ -40,21 +51,18 @@ std::string quoted_printable_decoded(const std::string& value)
 
 bool has_type(const VcardProperty& property, const std::string& type)
 {
-    std::string wanted = upper(type);
     for (const auto& [key, value] : property.parameters) {
         if (key != "TYPE")
             continue;
         // A quoted list ("home,voice") holds several types in one value.
-        std::size_t start = 0;
-        std::string all = upper(value);
-        while (start <= all.size()) {
-            std::size_t comma = all.find(',', start);
-            std::string one = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            if (one == wanted)
+        std::string_view all = value;
+        while (true) {
+            std::size_t comma = all.find(',');
+            if (same_ascii_letters(all.substr(0, comma), type))
                 return true;
-            if (comma == std::string::npos)
+            if (comma == std::string_view::npos)
                 break;
-            start = comma + 1;
+            all.remove_prefix(comma + 1);
         }
     }
     return false;

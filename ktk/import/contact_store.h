@@ -7,13 +7,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ktk/database/stored_record.h"
 
 struct ContactStore {
     std::FILE* file = nullptr;
     std::uint64_t count = 0;
-    bool failed = false;  // a write or read of the store failed
+    bool failed = false;       // a write or read of the store failed
+    std::vector<char> buffer;  // the file's buffer, kept as long as the file
+    std::string piece;         // room for the record written or read
 };
 
 // False after reporting that no temporary file could be made.

@@ -96,3 +96,15 @@ bool folded_from_utf8(std::string_view utf8, std::string& folded)
     folded = folded_from_cp852(cp852);
     return true;
 }
+
+const std::array<unsigned char, 256>& byte_fold_table()
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> built{};
+        const std::array<std::string, 256>& folds = fold_table();
+        for (std::size_t byte = 0; byte < built.size(); ++byte)
+            built[byte] = static_cast<unsigned char>(folds[byte][0]);
+        return built;
+    }();
+    return table;
+}

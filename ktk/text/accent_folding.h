@@ -3,6 +3,7 @@
 // ss); any other character stays as it is. And texts in capitals.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ std::string folded_from_cp852(std::string_view cp852);
 // A UTF-8 text folded the same way, in code page 852. False when it holds a
 // character that code page 852 lacks (so no field can hold it) or is no UTF-8.
 bool folded_from_utf8(std::string_view utf8, std::string& folded);
+
+// What each code page 852 byte folds to as one byte: as folded_from_cp852
+// folds it, but for "ß", which folds to one "s" here.
+const std::array<unsigned char, 256>& byte_fold_table();
 
 // A code page 852 text with every letter that has a capital in code page
 // 852 in capitals (a to z and the accented ones: "JáN" to "JÁN"; ß has none

@@ -185,6 +185,14 @@ bool cp852_from_utf8(std::string_view utf8, std::string& cp852, char32_t& missin
     cp852.clear();
     std::size_t position = 0;
     while (position < utf8.size()) {
+        // ASCII is the same in both: a run of it is copied whole.
+        std::size_t ascii = position;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        cp852.append(utf8, position, ascii - position);
+        position = ascii;
+        if (position == utf8.size())
+            break;
         char32_t character = 0;
         if (!next_utf8(utf8, position, character)) {
             missing = 0xFFFD;

@@ -53,12 +53,13 @@ void close_file_folder(FileFolder& folder);
 
 // Internal to the file layer: the reader's state beside the buffer.
 struct TextReadState {
-    std::size_t text_end = 0;     // where the text in the buffer ends: its end, or a byte 26
-    bool last_block = false;      // nothing follows the buffer: the data or the text ended
-    std::size_t line_start = 0;   // the line last read: where it lies in the buffer,
-    std::size_t line_length = 0;  // its length,
-    bool line_in_store = false;   // or whether it is held in `line_store` instead
-    std::string line_store;       // a line pieced together across two blocks
+    std::size_t text_end = 0;        // where the text in the buffer ends: its end, or a byte 26
+    bool last_block = false;         // nothing follows the buffer: the data or the text ended
+    std::size_t line_start = 0;      // the line last read: where it lies in the buffer,
+    std::size_t line_length = 0;     // its length,
+    bool line_in_store = false;      // or whether it is held in `line_store` instead
+    std::string line_store;          // a line pieced together across two blocks
+    std::uint64_t block_offset = 0;  // where the buffer's first byte lies in the file
 };
 
 // A DOS text file variable. Text rules:
@@ -108,6 +109,30 @@ bool read_until_line(TextFile& file, std::string_view wanted);
 // end). They stay valid until the next read, end test, open or close of the
 // file; last_line_read gives the last of them.
 int read_block_lines(TextFile& file, std::vector<std::string_view>& lines);
+
+// ---- Reading by the block, for readers that frame many lines at once ----
+
+// The text of the block the reader holds (up to a byte 26) and, in
+// `position`, where the next line to read begins in it; the next block is
+// taken first when the reader has read all of its block. Empty at the end of
+// the text and after a failure. `offset` gets where the block begins in the
+// file. Valid until the next read, skip, seek or close of the file.
+std::string_view text_block_ahead(TextFile& file, std::size_t& position, std::uint64_t& offset);
+
+// Moves the reader on by `length` bytes of the block text_block_ahead gave,
+// from its read position: whole lines with their line ends, so that the next
+// read begins a line.
+void skip_block_text(TextFile& file, std::size_t length);
+
+// Where in the file the next line read begins.
+std::uint64_t text_read_offset(const TextFile& file);
+
+// Moves the reader to `offset` (where a line begins, as text_read_offset
+// gave it), to read on from there in blocks of at most `block_size` bytes,
+// so that a few lines take one small read. The file keeps the bytes it had
+// when it was opened, also when another file has replaced it since. Gives 0
+// or the DOS code of the failure.
+int seek_text_file(TextFile& file, std::uint64_t offset, std::size_t block_size);
 
 // The line the last read gave (empty after a failure, before the first read
 // and at the end). It stays valid, unchanged, through text_file_at_end, and

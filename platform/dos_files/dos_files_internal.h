@@ -50,6 +50,13 @@ int fail_file(TextFile& file, int code);
 // read failure (which fails the file).
 bool fill_read_buffer(TextFile& file);
 
+// True when text lies at the read position, taking the next block when the
+// buffer has none left.
+bool text_ahead(TextFile& file);
+
+// Forgets the line last read, so that last_line_read gives an empty one.
+void forget_line(TextReadState& reading);
+
 // Writes out the buffered bytes; a failure fails the file and is returned.
 int flush_write_buffer(TextFile& file);
 

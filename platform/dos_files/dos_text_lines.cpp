@@ -19,12 +19,6 @@ const char* block_data(const TextFile& file)
     return file.buffer.data();
 }
 
-void forget_line(TextReadState& reading)
-{
-    reading.line_in_store = false;
-    reading.line_length = 0;
-}
-
 // Before the buffer is filled anew, a line last read that lies in it moves to
 // the line store, so that it stays valid until the next read.
 void keep_line_read(TextFile& file)
@@ -46,6 +40,7 @@ bool next_block(TextFile& file)
     if (reading.last_block)
         return false;
     keep_line_read(file);
+    reading.block_offset += file.buffer_filled;
     if (!fill_read_buffer(file)) {
         reading.text_end = 0;
         reading.last_block = true;
@@ -56,19 +51,6 @@ bool next_block(TextFile& file)
     reading.text_end = mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - block_data(file))
                                        : file.buffer_filled;
     return true;
-}
-
-// True when text lies at the read position, taking the next block when the
-// buffer has none left.
-bool text_ahead(TextFile& file)
-{
-    if (file.buffer_position < file.reading.text_end)
-        return true;
-    while (next_block(file)) {
-        if (file.buffer_position < file.reading.text_end)
-            return true;
-    }
-    return false;
 }
 
 // After a CR: an LF straight after it belongs to the line end.
@@ -235,6 +217,23 @@ bool read_line_by_line(TextFile& file, std::string_view wanted)
 }
 
 }  // namespace
+
+void forget_line(TextReadState& reading)
+{
+    reading.line_in_store = false;
+    reading.line_length = 0;
+}
+
+bool text_ahead(TextFile& file)
+{
+    if (file.buffer_position < file.reading.text_end)
+        return true;
+    while (next_block(file)) {
+        if (file.buffer_position < file.reading.text_end)
+            return true;
+    }
+    return false;
+}
 
 // ---- Reading -----------------------------------------------------------------------
 

@@ -243,6 +243,22 @@ def database_check_seeds():
         write("database_check", name, data)
 
 
+def record_scan_seed(name, flags, padding, words, data):
+    write("record_scan", name, bytes([flags, padding, len(words)]) + words + data)
+
+
+def record_scan_seeds():
+    for name, data in DATABASES.items():
+        record_scan_seed(name, 0, 0, b"nov j", data)
+    many = lines(*database(*[record(b"JAN%d" % n, b"KRAL" if n % 5 else b"NOV\xa0K") for n in range(40)]))
+    record_scan_seed("many", 0, 0, b"v\xa0k", many)
+    record_scan_seed("many_finding_nothing", 2, 0, b"", many)
+    record_scan_seed("many_across_blocks", 1, 100, b"jan3", many)
+    record_scan_seed("cr_lf_across_blocks", 1, 252, b"eva", SOUND)
+    record_scan_seed("long_separator_numbers", 0, 0, b"x",
+                     lines(b"--1", *record(b"A"), b"---32768", *record(b"B"), b"--40000", *record(b"C"), b"--$7FFF"))
+
+
 # ---- ktk sync's server answers --------------------------------------------------------
 
 def multistatus(*responses, root=b"d:multistatus", spaces=b'xmlns:d="DAV:" xmlns:card="urn:ietf:params:xml:ns:carddav"',
@@ -381,6 +397,7 @@ def main():
     vcard_seeds()
     csv_seeds()
     database_check_seeds()
+    record_scan_seeds()
     multistatus_seeds()
     sync_state_seeds()
     vdir_record_seeds()

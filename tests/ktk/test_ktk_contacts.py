@@ -7,6 +7,7 @@ python3-vobject; list --brief; output in a locale that is not UTF-8.
 Usage: test_ktk_contacts.py --ktk PATH [unittest arguments]
 """
 import csv
+import hashlib
 import io
 import json
 import os
@@ -15,6 +16,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import uuid
 
 import test_ktk_program as base
 
@@ -393,6 +395,25 @@ class Exports(Contacts):
         both = export_uids([first_name, surname])
         self.assertEqual(export_uids([surname]), both[1:])
 
+    def test_uids_are_name_based_uuids_of_the_values_and_their_rank(self):
+        # Phones that were given these UIDs by earlier exports must get the same ones again: each
+        # is the SHA-1 UUID (version 5) of the stored values, each with its length, and the rank
+        # among the records before it with the same values, in the records' own namespace.
+        namespace = uuid.UUID("5b1d5e0c-8f3a-4e61-9a27-4b2e610d852f")
+        def expected(record, rank):
+            name = b"".join(b"%d:%s" % (len(value), value) for value in (v.encode("cp852") for v in record))
+            digest = hashlib.sha1(namespace.bytes + name + b"#%d" % rank).digest()
+            return str(uuid.UUID(bytes=digest[:16], version=5))
+        # Enough records of their own between the KOVACs that the counts of the values seen outgrow
+        # their first room.
+        others = [["JOZEF", "HRAŠKO %d" % number] + [""] * 9 for number in range(3000)]
+        records = self.RECORDS + [base.KOVAC] + others + [base.KOVAC]
+        db = self.file("A.ktk", base.database(records))
+        uids = [line[4:] for line in base.run("export", db, "--to", "vcard")[1].splitlines()
+                if line.startswith("UID:")]
+        ranks = [0, 0, 0, 0, 1, 0, 2] + [0] * len(others) + [3]
+        self.assertEqual(uids, [expected(record, rank) for record, rank in zip(records, ranks)])
+
     def test_version_3_and_mobile_numbers_read_by_vobject(self):
         db = self.file("A.ktk", base.database(self.RECORDS))
         for version in ("4.0", "3.0"):
@@ -580,6 +601,21 @@ class Brief(Contacts):
         out = base.run("list", db, "--sort", "name")[1]
         self.assertEqual([line for line in out.splitlines() if line.startswith("Record")],
                          ["Record 6", "Record 8", "Record 7", "Record 5"])
+
+    def test_sorted_each_record_is_listed_whole_however_many(self):
+        # Enough records that their sort keys fill more than one piece of the keys kept; each
+        # record read again in the order of the keys is listed as list shows it.
+        count = 2500
+        records = [["JAN", "PRIEZVISKO %04d %s" % (count - r, "X" * 30), "", "NITRA", "", "", "", "", "", "",
+                    "POZNAMKA %d" % r] for r in range(count)]
+        db = self.file("A.ktk", base.database(records))
+        def blocks(*options):
+            code, out, err = base.run("list", db, *options)
+            self.assertEqual((code, err), (0, ""))
+            return out.strip("\n").split("\n\n")
+        listed = blocks()
+        self.assertEqual(blocks("--sort", "name"), listed[::-1])
+        self.assertEqual(blocks("--sort", "number"), listed)
 
     def test_lines_fit_the_terminal(self):
         db = self.file("A.ktk", base.database(self.RECORDS))

@@ -104,12 +104,15 @@ class CommandLine(Folder):
 
     def test_find_takes_every_word_in_any_field_without_case_or_accents(self):
         zima = ["PETER", "ZIMA"] + [""] * 9
-        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY, zima]))
+        strasse = ["", "", "GROßE STRAßE 5"] + [""] * 8  # "ß" is found as "ss"
+        db = self.file("A.ktk", database([KOVAC, NOVAKOVA, EMPTY, zima, strasse]))
         cases = [
             (["kovac", "zilina"], 0, ["Record 1"]),
+            (["strasse"], 0, ["Record 5"]),
+            (["grosse", "straße"], 0, ["Record 5"]),
             (["NOVÁKOVÁ"], 0, ["Record 2"]),
             (["ucitel", "nitra"], 1, []),  # the words in two records, not one
-            (["a"], 0, ["Record 1", "Record 2", "Record 4"]),
+            (["a"], 0, ["Record 1", "Record 2", "Record 4", "Record 5"]),
             (["zima"], 0, ["Record 4"]),
             (["ñ"], 1, []),
         ]
