@@ -37,9 +37,12 @@ void add_texts_option(CLI::App& command, const std::string& name, std::vector<st
 }
 
 void add_repeated_option(CLI::App& command, const std::string& name, std::vector<std::string>& values,
-                         const std::string& help)
+                         const std::string& help, const std::string& shown_as)
 {
-    command.add_option(name, values, help)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    CLI::Option* option = command.add_option(name, values, help);
+    option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    if (!shown_as.empty())
+        option->type_name(shown_as);
 }
 
 void add_number_option(CLI::App& command, const std::string& name, long& value, const std::string& help, int least,

@@ -29,9 +29,10 @@ void add_choice_option(CLI::App& command, const std::string& name, std::string& 
 void add_texts_option(CLI::App& command, const std::string& name, std::vector<std::string>& values,
                       const std::string& help, Need need = Need::optional);
 
-// An option that may be given again, one text each time.
+// An option that may be given again, one text each time; `shown_as` is
+// what --help shows for the text (TEXT where empty).
 void add_repeated_option(CLI::App& command, const std::string& name, std::vector<std::string>& values,
-                         const std::string& help);
+                         const std::string& help, const std::string& shown_as = "");
 
 // An option that takes a whole number from `least` to `most`.
 void add_number_option(CLI::App& command, const std::string& name, long& value, const std::string& help, int least,

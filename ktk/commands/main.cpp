@@ -52,8 +52,8 @@ const Command commands[] = {
     {"delete", "Remove records and renumber the separators after them, the old file kept as FILE.~N~ (the last three)",
      add_delete_options},
     {"merge",
-     "Find records that stand for one person, show them side by side and merge them, the old file kept as FILE.bak "
-     "(.bak2, ...)",
+     "Find records that stand for one person, show them side by side and merge them, the old file kept as FILE.~N~ "
+     "(the last three)",
      add_merge_options},
     {"check", "List what is wrong in the database, with line numbers", add_check_options},
     {"repair", "Renumber the separators in sequence, keeping the old file as FILE.bak (.bak2, ...)",

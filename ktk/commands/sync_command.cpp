@@ -12,6 +12,7 @@
 #include "ktk/carddav/password_source.h"
 #include "ktk/commands/command_options.h"
 #include "ktk/commands/commands.h"
+#include "ktk/commands/sync_status.h"
 #include "ktk/database/database_appending.h"
 #include "ktk/database/sync_lock.h"
 #include "ktk/sync/sync_attempts.h"
@@ -29,14 +30,15 @@ namespace {
 // What ktk sync is given.
 struct SyncLine {
     std::string database;
-    std::string url;            // --url: the server, or its address book
-    std::string user;           // --user
-    std::string book;           // --book: a book's name or path
-    std::string password_file;  // --password-file
-    std::string ca_file;        // --ca-file: certificates trusted beside the system's
-    std::string prefer;         // --prefer here|there; empty without
-    std::string konfig;         // --konfig; empty without
+    std::string url;                  // --url: the server, or its address book
+    std::string user;                 // --user
+    std::string book;                 // --book: a book's name or path
+    std::string password_file;        // --password-file
+    std::string ca_file;              // --ca-file: certificates trusted beside the system's
+    std::vector<std::string> prefer;  // --prefer here|there|here:N|there:N, each time given
+    std::string konfig;               // --konfig; empty without
     bool dry_run = false;
+    bool status = false;       // --status
     bool create_book = false;  // --create-book: make the book --book names when it is not there
     bool verbose = false;
     bool quiet = false;
@@ -64,7 +66,12 @@ bool take_options(const SyncLine& line, SyncRun& run)
     run.konfig = line.konfig;
     run.options.apply_deletions = line.apply_deletions;
     run.options.force_delete = line.force_delete;
-    run.options.prefer = line.prefer == "here" ? Prefer::here : line.prefer == "there" ? Prefer::there : Prefer::none;
+    std::string why;
+    for (const std::string& prefer : line.prefer)
+        if (!take_preference(prefer, run.options, why)) {
+            report_error(run.file.shown, why);
+            return false;
+        }
     return true;
 }
 
@@ -284,6 +291,8 @@ bool remember_settings(SyncRun& run, const SyncSettings& settings, const SyncSet
 
 int run_sync(const SyncLine& line)
 {
+    if (line.status)
+        return show_sync_status(line.database);
     SyncRun run;
     if (!layer_file_from_argument(line.database, run.file) || !is_plain_file(run.file) || !take_options(line, run))
         return exit_failure;
@@ -344,7 +353,12 @@ CommandRun add_sync_options(CLI::App& command)
                     "delete here what was deleted on the server, and there what was deleted here");
     add_flag_option(command, "--force-delete", line->force_delete,
                     "delete even when a side would be emptied, or more than 5 and a tenth would go");
-    add_choice_option(command, "--prefer", line->prefer, "which side wins a field changed on both", {"here", "there"});
+    add_repeated_option(command, "--prefer", line->prefer,
+                        "which side wins a field changed on both: here or there for every conflict, here:N or "
+                        "there:N for record N's (again for more records)",
+                        "{here,there}[:N]");
+    add_flag_option(command, "--status", line->status,
+                    "tell where the sync stands and what waits, from the files beside the database alone");
     add_text_option(command, "--ca-file", line->ca_file,
                     "trust the certificates of this PEM file too (a server's own CA); remembered");
     add_flag_option(command, "--insecure-http", line->insecure_http,

@@ -6,6 +6,7 @@
 #include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_server_view.h"
 #include "ktk/sync/sync_server_writes.h"
+#include "ktk/sync/sync_waiting.h"
 #include "ktk/text/messages.h"
 
 namespace {
@@ -18,14 +19,20 @@ constexpr int most_attempts = 3;
 // card the server took), and else left as it was.
 void save_if_changed(SyncRun& run)
 {
-    if (run.held.changed)
-        save_state(run);
+    if (!run.held.changed)
+        return;
+    run.failed = true;
+    keep_run_in_state(run, summary_text(run), false);
+    save_state(run);
 }
 
 // One attempt: false with `again` when the database changed meanwhile.
 int attempt_sync(SyncRun& run, bool& again)
 {
     again = false;
+    // What waits is told anew by each attempt, from its own plan.
+    run.waiting.clear();
+    run.more_waiting = 0;
     std::string why;
     if (!read_database_snapshot(run.file.name, run.file.folder, run.snapshot, why)) {
         report_error(run.file.shown, why);
@@ -36,7 +43,7 @@ int attempt_sync(SyncRun& run, bool& again)
         return exit_failure;
     }
     plan_sync(run);
-    if (!held_sound(run))
+    if (!held_sound(run) || !preferences_name_conflicts(run))
         return exit_failure;
     if (run.dry_run) {
         for (PlannedChange& change : run.plan)

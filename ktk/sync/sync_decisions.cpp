@@ -44,7 +44,8 @@ PairDecision gone_there(const PairFacts& facts, const SyncOptions& options)
     case Here::unchanged:
         if (options.apply_deletions)
             return decided(SyncAction::delete_here);
-        return decided(facts.marked_deleted_there ? SyncAction::nothing : SyncAction::mark_deleted_there);
+        // Told on every run (as a deletion here is) until it is applied.
+        return decided(SyncAction::mark_deleted_there);
     case Here::changed:
         return decided(SyncAction::upload_again, facts.record);
     default:
@@ -92,6 +93,45 @@ PairDecision decide_pair(const PairFacts& facts, const SyncOptions& options)
             return decided(SyncAction::append_here, facts.card);
         return decided(options.apply_deletions ? SyncAction::delete_there : SyncAction::report_deleted_here);
     }
+}
+
+SyncOptions options_for_record(const SyncOptions& options, std::int32_t number)
+{
+    SyncOptions one{options.apply_deletions, options.force_delete, options.prefer};
+    for (const RecordPreference& record : options.prefer_records)
+        if (record.number == number)
+            one.prefer = record.prefer;
+    return one;
+}
+
+bool take_preference(const std::string& text, SyncOptions& options, std::string& why)
+{
+    std::size_t colon = text.find(':');
+    std::string side = text.substr(0, colon);
+    Prefer prefer = side == "here" ? Prefer::here : side == "there" ? Prefer::there : Prefer::none;
+    why = "--prefer " + text + ": give here or there, for one record here:N or there:N";
+    if (prefer == Prefer::none)
+        return false;
+    if (colon == std::string::npos) {
+        if (options.prefer != Prefer::none && options.prefer != prefer) {
+            why = "--prefer here and --prefer there cannot both hold for every conflict";
+            return false;
+        }
+        options.prefer = prefer;
+        return true;
+    }
+    std::string number = text.substr(colon + 1);
+    if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos ||
+        std::stol(number) < 1 || std::stol(number) > 65535)
+        return false;
+    RecordPreference record{static_cast<std::int32_t>(std::stol(number)), prefer};
+    for (const RecordPreference& given : options.prefer_records)
+        if (given.number == record.number && given.prefer != prefer) {
+            why = "--prefer: record " + number + " is given both sides";
+            return false;
+        }
+    options.prefer_records.push_back(record);
+    return true;
 }
 
 bool is_deletion(SyncAction action)

@@ -17,11 +17,26 @@ enum class There { unchanged, changed, gone, unreadable };
 
 enum class Prefer { none, here, there };
 
+// --prefer here:N or there:N: the side that wins the conflicts of record N.
+struct RecordPreference {
+    std::int32_t number = 0;  // as list and search show it
+    Prefer prefer = Prefer::none;
+};
+
 struct SyncOptions {
     bool apply_deletions = false;  // --apply-deletions
     bool force_delete = false;     // --force-delete
-    Prefer prefer = Prefer::none;  // --prefer here|there
+    Prefer prefer = Prefer::none;  // --prefer here|there: for every conflict
+    std::vector<RecordPreference> prefer_records{};
 };
+
+// The options as they count for record `number`: the side preferred for it,
+// else the one for all (without the list, which a decision needs not).
+SyncOptions options_for_record(const SyncOptions& options, std::int32_t number);
+
+// "here", "there", "here:17" or "there:17" taken into `options`; false,
+// with `why`, for anything else (and a record given two sides).
+bool take_preference(const std::string& text, SyncOptions& options, std::string& why);
 
 enum class SyncAction : unsigned char {
     nothing,              // as agreed (a new ETag alone is recorded)

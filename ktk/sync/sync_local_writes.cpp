@@ -6,6 +6,7 @@
 #include "ktk/database/konfig_file.h"
 #include "ktk/sync/sync_report.h"
 #include "ktk/sync/sync_run.h"
+#include "ktk/sync/sync_waiting.h"
 #include "ktk/sync_state/state_fingerprint.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/terminal_output.h"
@@ -81,6 +82,8 @@ bool update_entry(SyncRun& run, PlannedChange& change, SyncEntry& entry, const P
             entry.base = packed_values(card.projection.values);
         return true;
     case SyncAction::leave_there:
+        if (!held && change.entry >= 0)
+            return true;  // left as it was, and told again
         take_card();
         entry.state = EntryState::card_only;
         entry.base = packed_values(card.projection.values);
@@ -352,8 +355,14 @@ LocalOutcome write_here(SyncRun& run)
     for (PlannedChange& change : run.plan)
         if (is_settled(change))
             report_change(run, change);
-    // A run that changed nothing here writes no state either.
-    int result = update_state(run, places) ? write_state_locked(run) : dos_ok;
+    note_waiting_outside(run);
+    // A run that changed nothing here, and tells what waits as the last one
+    // told it, writes no state either.
+    bool changed = update_state(run, places);
+    changed = waiting_changed(run) || changed;
+    if (changed)
+        keep_run_in_state(run, summary_text(run), true);
+    int result = changed ? write_state_locked(run) : dos_ok;
     unlock_file(lock);  // the konfig is followed without holding the database
     if (result != dos_ok) {
         report_error(run.state_name, "could not be written: " + dos_error_text(result));

@@ -4,6 +4,7 @@
 #include "ktk/sync/sync_run.h"
 #include "ktk/sync_state/hash_index.h"
 #include "ktk/sync_state/sync_matching.h"
+#include "ktk/text/messages.h"
 
 namespace {
 
@@ -62,12 +63,12 @@ PlannedChange decide_card_only(SyncRun& run, long e, long c, bool gone)
     if (gone)
         return change_of(SyncAction::forget, e, -1, -1);
     if (c < 0)
-        return change_of(SyncAction::nothing, e, -1, -1);
+        return change_of(SyncAction::leave_there, e, -1, -1);
     const ServerCard& card = run.cards[static_cast<std::size_t>(c)];
     if (is_unstorable(card))
         return skipped_until_changed(run, e, c);
     if (is_for_no_record(card))
-        return change_of(SyncAction::nothing, e, -1, c);
+        return change_of(SyncAction::leave_there, e, -1, c);
     return change_of(SyncAction::append_here, e, -1, c, true);
 }
 
@@ -119,7 +120,7 @@ PlannedChange decide_entry(SyncRun& run, long e, long r)
     else if (!gone)
         facts.card = facts.base;
     PlannedChange change = change_of(SyncAction::nothing, e, r, c);
-    PairDecision decision = decide_pair(facts, run.options);
+    PairDecision decision = decide_pair(facts, options_for(run, r));
     change.decision.action = decision.action;
     change.decision.conflicts = conflict_bits(decision.conflicts);
     if (!decision.reason.empty())
@@ -157,6 +158,10 @@ void guard_deletions(SyncRun& run)
     auto held_back = static_cast<std::int32_t>(run.reasons.size());
     run.reasons.push_back(why);
     for (PlannedChange& change : run.plan) {
+        // A card marked deleted there before is told again, never held back.
+        if (change.entry >= 0 &&
+            run.held.entries[static_cast<std::size_t>(change.entry)].state == EntryState::deleted_there)
+            continue;
         PairDecision decision;
         decision.action = change.decision.action;
         hold_back_deletion(decision, emptied, why);
@@ -367,4 +372,27 @@ void plan_sync(SyncRun& run)
         if (!card_taken[i])
             run.plan.push_back(change_of(SyncAction::append, -1, -1, new_cards[i], true));
     guard_deletions(run);
+}
+
+bool preferences_name_conflicts(SyncRun& run)
+{
+    std::string conflicts;
+    for (const PlannedChange& change : run.plan)
+        if (change.decision.conflicts != 0 && change.record >= 0)
+            conflicts += (conflicts.empty() ? "" : ", ") +
+                         std::to_string(run.snapshot.numbers[static_cast<std::size_t>(change.record)]);
+    for (const RecordPreference& given : run.options.prefer_records) {
+        bool named = false;
+        for (const PlannedChange& change : run.plan)
+            named = named || (change.decision.conflicts != 0 && change.record >= 0 &&
+                              run.snapshot.numbers[static_cast<std::size_t>(change.record)] == given.number);
+        if (named)
+            continue;
+        report_error(run.file.shown,
+                     "--prefer: record " + std::to_string(given.number) + " is in no conflict (" +
+                         (conflicts.empty() ? std::string("there is none") : "conflicts: " + conflicts) +
+                         "); nothing was changed");
+        return false;
+    }
+    return true;
 }

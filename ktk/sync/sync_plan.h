@@ -8,3 +8,7 @@
 // Pairs records with the state's cards and decides for each, with the
 // guards against mass deletion.
 void plan_sync(SyncRun& run);
+
+// False after reporting a record that --prefer here:N or there:N names and
+// that is in no conflict of the plan: nothing is to be done then.
+bool preferences_name_conflicts(SyncRun& run);

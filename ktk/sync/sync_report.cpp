@@ -5,6 +5,7 @@
 
 #include "book_files/field_table.h"
 #include "ktk/sync/sync_run.h"
+#include "ktk/sync/sync_waiting.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/progress_line.h"
 #include "ktk/text/terminal_output.h"
@@ -94,6 +95,51 @@ void tell(const SyncRun& run, const std::string& line, bool routine)
 std::string done_or_would(const SyncRun& run, const std::string& done, const std::string& would)
 {
     return run.dry_run ? would : done;
+}
+
+// A line of what waits to be settled: told (always: it asks for
+// attention), and noted for the state.
+void tell_waiting(SyncRun& run, const PlannedChange& change, WaitingKind kind, const std::string& line)
+{
+    tell(run, line, false);
+    note_waiting(run, change, kind, line);
+}
+
+// The words that settle the conflicts of a record: for it alone where it
+// has a number, else for every conflict of the run.
+std::string settling_words(const SyncRun& run, const PlannedChange& change)
+{
+    std::int32_t number = run.snapshot.numbers[static_cast<std::size_t>(change.record)];
+    if (number == no_record_number)
+        return "--prefer here or --prefer there decides";
+    std::string n = std::to_string(number);
+    return "--prefer here:" + n + " or --prefer there:" + n + " decides";
+}
+
+// A card left on the server, paired with no record. One with nothing
+// storable waits for a name on the phone: told on every run (as its card
+// shows it, else as the last run told it). A group card is the phone's own,
+// nothing to settle: told as routine, once, as it comes or changes.
+void tell_left_there(SyncRun& run, const PlannedChange& change, const std::string& name)
+{
+    if (change.card < 0) {
+        std::string before = told_before(run, entry_at(run, change.entry).href, WaitingKind::left_there);
+        if (before.empty())
+            return;
+        ++run.tally.left_there;
+        tell_waiting(run, change, WaitingKind::left_there, before);
+        return;
+    }
+    ++run.tally.left_there;
+    const CardProjection projection = card_details(run, change.card).projection;
+    if (projection.is_group) {
+        tell(run, "left on the server: " + name + ": a group card, not a person", true);
+        return;
+    }
+    tell_waiting(run, change, WaitingKind::left_there,
+                 "left on the server: " + name + ": " +
+                     (projection.left_out.empty() ? std::string("nothing storable")
+                                                  : "nothing storable (not stored: " + projection.left_out + ")"));
 }
 
 void tell_fitted(SyncRun& run, const std::string& name, const FittedValue& value)
@@ -194,21 +240,21 @@ std::string pending_summary(const SyncRun& run)
     return out;
 }
 
-// The hrefs of the server's listing that are no cards of the book, named once.
-void tell_outside(const SyncRun& run)
+// The hrefs of the server's listing that are no cards of the book, in one
+// line (empty for none): told with the summary, and waiting, since every
+// run skips them.
+std::string outside_line(const SyncRun& run)
 {
     if (run.outside_count == 0)
-        return;
+        return {};
     std::string names;
     for (const std::string& shown : run.outside_shown)
         names += (names.empty() ? "" : ", ") + shown;
     if (run.outside_count > run.outside_shown.size())
         names += " and " + std::to_string(run.outside_count - run.outside_shown.size()) + " more";
-    tell(run,
-         done_or_would(run, "skipped: ", "would skip: ") + std::to_string(run.outside_count) +
-             (run.outside_count == 1 ? " href" : " hrefs") + " of the server's listing outside the address book " +
-             run.book + ", left alone: " + names,
-         false);
+    return done_or_would(run, "skipped: ", "would skip: ") + std::to_string(run.outside_count) +
+           (run.outside_count == 1 ? " href" : " hrefs") + " of the server's listing outside the address book " +
+           run.book + ", left alone: " + names;
 }
 
 }  // namespace
@@ -269,17 +315,9 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
                  true);
         tell_fitted_here(run, change, name);
         break;
-    case SyncAction::leave_there: {
-        ++tally.left_there;
-        const CardProjection projection = card_details(run, change.card).projection;
-        tell(run,
-             "left on the server: " + name + ": " +
-                 (projection.is_group           ? std::string("a group card, not a person")
-                  : projection.left_out.empty() ? std::string("nothing storable")
-                                                : "nothing storable (not stored: " + projection.left_out + ")"),
-             projection.is_group);  // a group card is the phone's own, no problem
+    case SyncAction::leave_there:
+        tell_left_there(run, change, name);
         break;
-    }
     case SyncAction::delete_there:
         ++tally.deleted_there;
         tell(run, done_or_would(run, "deleted there: ", "would delete there: ") + name + ", as it was deleted here",
@@ -293,35 +331,33 @@ void report_change(SyncRun& run, PlannedChange& change, SyncAction shown_as)
         break;
     case SyncAction::mark_deleted_there:
         ++tally.marked_deleted;
-        tell(run,
-             "deleted there: " + name +
-                 done_or_would(run,
-                               "; the record is kept and not uploaded again (--apply-deletions deletes it "
-                               "here too)",
-                               "; the record would be kept and not uploaded again (--apply-deletions would "
-                               "delete it here too)"),
-             false);
+        tell_waiting(run, change, WaitingKind::deleted_there,
+                     "deleted there: " + name +
+                         done_or_would(run,
+                                       "; the record is kept and not uploaded again (--apply-deletions deletes it "
+                                       "here too)",
+                                       "; the record would be kept and not uploaded again (--apply-deletions would "
+                                       "delete it here too)"));
         break;
     case SyncAction::report_deleted_here:
         ++tally.marked_deleted;
-        tell(run,
-             "deleted here: " + name +
-                 done_or_would(run, "; its card stays on the server (--apply-deletions deletes it there too)",
-                               "; its card would stay on the server (--apply-deletions would delete it there "
-                               "too)"),
-             false);
+        tell_waiting(run, change, WaitingKind::deleted_here,
+                     "deleted here: " + name +
+                         done_or_would(run, "; its card stays on the server (--apply-deletions deletes it there too)",
+                                       "; its card would stay on the server (--apply-deletions would delete it "
+                                       "there too)"));
         break;
     case SyncAction::conflict:
         ++tally.conflicts;
-        tell(run,
-             "conflict: " + name + ": " + conflicts_text(run, change) +
-                 done_or_would(run, "; nothing changed", "; nothing would change") +
-                 ", --prefer here or --prefer there decides",
-             false);
+        tell_waiting(run, change, WaitingKind::conflict,
+                     "conflict: " + name + ": " + conflicts_text(run, change) +
+                         done_or_would(run, "; nothing changed, ", "; nothing would change, ") +
+                         settling_words(run, change));
         break;
     case SyncAction::skip:
         ++tally.skipped;
-        tell(run, done_or_would(run, "skipped: ", "would skip: ") + name + ": " + reason_of(run, change), false);
+        tell_waiting(run, change, WaitingKind::skipped,
+                     done_or_would(run, "skipped: ", "would skip: ") + name + ": " + reason_of(run, change));
         break;
     default:
         break;
@@ -407,21 +443,32 @@ std::string stopped_summary(const SyncRun& run)
 
 }  // namespace
 
+void note_waiting_outside(SyncRun& run)
+{
+    std::string line = outside_line(run);
+    if (!line.empty())
+        note_waiting(run, PlannedChange{}, WaitingKind::skipped, line);
+}
+
+std::string summary_text(const SyncRun& run)
+{
+    if (run.failed)
+        return stopped_summary(run);
+    if (run.dry_run)
+        return dry_run_summary(run);
+    std::string told = done_summary(run);
+    return told.empty() ? "in step, nothing to do" : told;
+}
+
 bool report_summary(const SyncRun& run)
 {
     const SyncTally& t = run.tally;
     bool unfinished = t.conflicts > 0 || t.skipped > 0 || run.outside_count > 0;
-    tell_outside(run);
-    std::string line;
-    if (run.failed) {
-        // A run that stopped tells why, what it did and what it left, never "in step".
-        line = stopped_summary(run);
-    } else if (run.dry_run) {
-        line = dry_run_summary(run);
-    } else {
-        std::string told = done_summary(run);
-        line = told.empty() ? "in step, nothing to do" : told;
-    }
+    std::string outside = outside_line(run);
+    if (!outside.empty())
+        tell(run, outside, false);
+    // A run that stopped tells why, what it did and what it left, never "in step".
+    std::string line = summary_text(run);
     // --quiet tells only a run that stopped or left something undone.
     if (!run.quiet || run.failed || unfinished) {
         clear_progress_line();

@@ -17,6 +17,13 @@ void report_change(SyncRun& run, PlannedChange& change);
 // a change: a `routine` one only with --verbose or into a log.
 void report_line(const SyncRun& run, const std::string& line, bool routine);
 
+// The summary's words (for a run that `failed`, what it did and what it
+// left undone), as the state keeps them too.
+std::string summary_text(const SyncRun& run);
+
+// The line of hrefs outside the book noted as waiting, as the summary tells it.
+void note_waiting_outside(SyncRun& run);
+
 // The summary line (for a run that `failed`, what stopped it, what it did
 // and what it left undone; for a dry run, what it would do), after the
 // hrefs outside the book; with --quiet only for a run that failed or left

@@ -293,3 +293,8 @@ std::vector<int> conflict_fields(std::uint16_t bits)
             fields.push_back(field);
     return fields;
 }
+
+SyncOptions options_for(const SyncRun& run, long r)
+{
+    return options_for_record(run.options, r < 0 ? 0 : run.snapshot.numbers[static_cast<std::size_t>(r)]);
+}

@@ -112,7 +112,14 @@ struct SyncRun {
     std::vector<std::pair<std::string, std::string>> carried;
     bool failed = false;         // a request or a write failed; what was done is kept
     bool lock_given_up = false;  // the wait for the database's lock gave up: not waited for again
+    // What the run told of what waits to be settled (at most
+    // most_waiting_kept items, and how many more), for the state.
+    std::vector<WaitingItem> waiting;
+    std::uint64_t more_waiting = 0;
 };
+
+// The options as they count for record `r` of the snapshot (-1 for none).
+SyncOptions options_for(const SyncRun& run, long r);
 
 // How many hrefs outside the book a summary names.
 constexpr std::size_t most_outside_shown = 5;

@@ -173,7 +173,7 @@ bool take_card_found_there(SyncRun& run, PlannedChange& change, SyncEntry& entry
     facts.there = !card.projection.problem.empty()               ? There::unreadable
                   : facts.base_known && facts.card == facts.base ? There::unchanged
                                                                  : There::changed;
-    PairDecision decision = decide_pair(facts, run.options);
+    PairDecision decision = decide_pair(facts, options_for(run, change.record));
     change.decision.action = decision.action;
     change.decision.conflicts = conflict_bits(decision.conflicts);
     if (!decision.reason.empty())

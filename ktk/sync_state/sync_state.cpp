@@ -4,6 +4,7 @@
 #include "ktk/sync_state/state_fields.h"
 #include "ktk/sync_state/state_fingerprint.h"
 #include "ktk/sync_state/state_lines.h"
+#include "ktk/sync_state/state_waiting.h"
 #include "ktk/text/messages.h"
 #include "platform/dos_files/dos_files.h"
 #include "platform/dos_files/file_copies.h"
@@ -45,6 +46,7 @@ std::string settings_text(const SyncState& state, std::string_view href_folder)
         append_escaped(out, card.into);
         out += "\r\n";
     }
+    append_run_lines(out, state);
     return out;
 }
 
@@ -53,6 +55,8 @@ bool take_setting(std::string_view line, SyncState& state, StateForm& form, std:
 {
     LineFields fields;
     split_fields(line, fields);
+    if (is_run_line(fields))
+        return take_run_line(fields, state, why);
     if (fields.count == 3 && fields.field[0] == "merged") {
         MergedCard card;
         if (!unescape_field(fields.field[1], card.href) || !unescape_field(fields.field[2], card.into) ||

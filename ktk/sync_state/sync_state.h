@@ -10,6 +10,10 @@
 //   hrefs  PATH                     the path that the hrefs below not beginning with "/" are in
 //   merged HREF INTO                the card HREF, whose record ktk merge merged
 //                                   into the record of the card INTO (whole paths)
+//   last-run TIME RESULT            the last run that wrote the state: when (UTC,
+//                                   ISO 8601) and its summary
+//   waiting KIND HREF TEXT          an item that run left waiting, as it told it
+//   waiting-more COUNT              how many more it told than the file keeps
 //   POSITION[ STATE] HREF UID ETAG RECORD-HASH CARD-HASH PRINT [BASE]
 //
 // Fields are separated by a tab and escaped as state_fields says. A card's
@@ -39,7 +43,13 @@
 // values are no longer known (0 for no hash either). A "merged" line stands
 // beside a card deleted here: before the card is deleted on the server,
 // what it holds beyond the record's fields (e-mail addresses, ...) goes to
-// the card INTO. Values are UTF-8. Lines end in CR LF.
+// the card INTO. A "waiting" line is what the last run that wrote the
+// state told of a conflict, a skipped card, a deletion not applied or a
+// card left on the server (KIND "conflict", "skipped", "deleted-there",
+// "deleted-here" or "left-there"; HREF the card's, empty for none), as it
+// told it: `ktk sync --status` shows them without the server, and a run
+// that tells the same again leaves the file as it is. Values are UTF-8.
+// Lines end in CR LF.
 //
 // The first form of the file ("ktk-sync 1") is still read: its settings
 // (url, user, ca-file beside book and token), its merged lines and its card
@@ -89,6 +99,21 @@ struct SyncEntry {
     ValuePrint base_print{};  // of the agreed values (print_of_values), held or not
 };
 
+// What a run leaves waiting to be settled, as it told it.
+enum class WaitingKind : unsigned char { conflict, skipped, deleted_there, deleted_here, left_there };
+
+struct WaitingItem {
+    WaitingKind kind = WaitingKind::conflict;
+    std::string href;  // the card's; empty for none (hrefs outside the book)
+    std::string text;  // the line told, UTF-8
+
+    bool operator==(const WaitingItem&) const = default;
+};
+
+// The most waiting items a state file keeps (the rest are counted): a run
+// that holds back thousands of deletions tells each, but the file stays small.
+constexpr std::size_t most_waiting_kept = 1000;
+
 // A card whose record ktk merge merged into another record.
 struct MergedCard {
     std::string href;  // the card, deleted here
@@ -105,6 +130,12 @@ struct SyncState {
     std::string token;
     std::vector<SyncEntry> entries;
     std::vector<MergedCard> merged{};
+    // The last run that wrote the state: when, what it did, and what it left
+    // waiting (at most most_waiting_kept items, and how many more).
+    std::string last_run{};
+    std::string last_result{};
+    std::vector<WaitingItem> waiting{};
+    std::uint64_t more_waiting = 0;
     // A hash of the file's lines as they were read (0 with no file): ktk
     // edit and delete replace the file while a sync runs, and the sync must
     // see that before it writes its own.
@@ -171,6 +202,10 @@ int write_sync_state_with(const std::string& name, const FileFolder& folder, con
 
 // A card line of a file of `form` read again.
 bool sync_entry_from_line(std::string_view line, const StateForm& form, SyncEntry& entry, std::string& why);
+
+// The word of a waiting item's kind, and back.
+const char* waiting_word(WaitingKind kind);
+bool waiting_from_word(std::string_view word, WaitingKind& kind);
 
 // The state as the file holds it, and back (for the tests and the reader).
 std::string sync_state_text(const SyncState& state);

@@ -360,6 +360,14 @@ def sync_state_seeds():
                                                       b"ca-file\t/ca.pem"))
     write("sync_state", "second_form_no_folder", lines(b"ktk-sync 2", b"1\tc1.vcf\t*\t\tASNFZ4mrze8\t\t"
                                                                       b"AQIDBAUGBwgJCgs"))
+    # What the last run that wrote the state left waiting, as it told it.
+    write("sync_state", "second_form_waiting", lines(
+        b"ktk-sync 2", b"book\thttps://host/dav/anna/k/", b"last-run\t2027-01-04T02:51:01Z\t1 conflict, 1 skipped",
+        b"waiting\tconflict\t/anna/k/c1.vcf\tconflict: record 1, J\xc3\xa1N: Mesto here \"A\\tB\", there \"\"",
+        b"waiting\tskipped\t\tskipped: 2 hrefs\\r\\n outside", b"waiting\tdeleted-there\t/d.vcf\tdeleted there: X",
+        b"waiting\tdeleted-here\t/h.vcf\tdeleted here: Y", b"waiting\tleft-there\t/g.vcf\tleft on the server: Z",
+        b"waiting-more\t3", b"1\tc1.vcf\t*\t\tASNFZ4mrze8\t\tAQIDBAUGBwgJCgs"))
+    write("sync_state", "waiting_damaged", lines(b"ktk-sync 2", b"waiting\tlost\t/x.vcf\tx", b"last-run\t\t"))
     # The settings beside the state.
     write("sync_state", "settings", lines(b"ktk-sync-settings 1", b"url\thttps://anna@host/dav/", b"user\tanna",
                                           b"book\thttps://host/dav/anna/k/", b"ca-file\t/etc/ktk/ca\\tpem"))

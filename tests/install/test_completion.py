@@ -62,6 +62,7 @@ class Completion(unittest.TestCase):
             (["edit", "A.ktk", "3", "Meno=Jan", "Ps"], ["Psc="]),
             (["edit", "A.ktk", "3", "Telefon\\ do"], ["Telefon\\ do\\ zamestnania=", "Telefon\\ domov="]),
             (["sync", "A.ktk", "--p"], ["--password-file", "--prefer"]),
+            (["sync", "A.ktk", "--s"], ["--status"]),
             (["sync", "A.ktk", "--url", "h"], []),
             (["sync", "--url", "https://x/", "A"], ["ADRESY.ktk"]),
             (["im"], ["import"]),

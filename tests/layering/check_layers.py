@@ -86,6 +86,9 @@ ALLOWED = {
                      "platform/dos_files/file_facts.h", "platform/dos_files/file_lock.h",
                      "platform/dos_files/temporary_copies.h", "platform/dos_files/folder_entries.h"],
     "ktk/commands/sync_command.cpp": ["ktk/sync/", "ktk/carddav/"],
+    # sync --status, in the sync helper beside the command: the URLs it shows
+    # without user information.
+    "ktk/commands/sync_status.cpp": ["ktk/carddav/given_urls.h"],
     # A program's helpers, installed beside it.
     "platform/helper_programs": [],
     # ktk's main lets the ending signals remove its temporary copies first,

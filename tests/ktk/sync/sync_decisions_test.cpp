@@ -68,8 +68,8 @@ TEST(SyncDecisions, EachRowOfTheTable)
          SyncAction::mark_deleted_there, none},
         {"gone there, deletions applied", false, Here::unchanged, There::gone, base, none, deleting,
          SyncAction::delete_here, none},
-        {"gone there before, still kept", true, Here::unchanged, There::gone, base, none, plain, SyncAction::nothing,
-         none},
+        {"gone there before, still kept: told again", true, Here::unchanged, There::gone, base, none, plain,
+         SyncAction::mark_deleted_there, none},
         {"gone there before, deletions applied now", true, Here::unchanged, There::gone, base, none, deleting,
          SyncAction::delete_here, none},
         {"changed here, gone there", false, Here::changed, There::gone, moved_here, none, deleting,
@@ -204,6 +204,48 @@ TEST(SyncDecisions, HeldBackDeletionsBecomeSkipsWithTheReason)
         hold_back_deletion(decision, true, "emptied");
     EXPECT_EQ(emptied[2].action, SyncAction::skip);
     EXPECT_EQ(emptied[3].action, SyncAction::update_there);
+}
+
+// --prefer as given, one record or all: the side each record's conflicts
+// take, or why the words are refused.
+TEST(SyncDecisions, PreferencesNameASideForOneRecordOrForAll)
+{
+    struct PreferenceCase {
+        const char* what;
+        std::vector<std::string> given;
+        bool taken;
+        Prefer for_17, for_20;  // as taken
+    };
+    const std::vector<PreferenceCase> cases = {
+        {"every conflict", {"there"}, true, Prefer::there, Prefer::there},
+        {"one record", {"here:17"}, true, Prefer::here, Prefer::none},
+        {"two records, each its side", {"here:17", "there:20"}, true, Prefer::here, Prefer::there},
+        {"one record, the rest the other way", {"there", "here:17"}, true, Prefer::here, Prefer::there},
+        {"a record given twice alike", {"here:17", "here:17"}, true, Prefer::here, Prefer::none},
+        {"a record given both sides", {"here:17", "there:17"}, false, Prefer::none, Prefer::none},
+        {"both sides for all", {"here", "there"}, false, Prefer::none, Prefer::none},
+        {"record 0", {"here:0"}, false, Prefer::none, Prefer::none},
+        {"beyond the last record number", {"here:65536"}, false, Prefer::none, Prefer::none},
+        {"no number", {"here:"}, false, Prefer::none, Prefer::none},
+        {"not a number", {"here:1x"}, false, Prefer::none, Prefer::none},
+        {"a sign", {"there:-1"}, false, Prefer::none, Prefer::none},
+        {"no side", {"17"}, false, Prefer::none, Prefer::none},
+        {"another word", {"mine:17"}, false, Prefer::none, Prefer::none},
+    };
+    for (const PreferenceCase& c : cases) {
+        SyncOptions options;
+        std::string why;
+        bool taken = true;
+        for (const std::string& text : c.given)
+            taken = taken && take_preference(text, options, why);
+        EXPECT_EQ(taken, c.taken) << c.what << ": " << why;
+        if (!c.taken) {
+            EXPECT_NE(why.find("--prefer"), std::string::npos) << c.what;
+            continue;
+        }
+        EXPECT_EQ(options_for_record(options, 17).prefer, c.for_17) << c.what;
+        EXPECT_EQ(options_for_record(options, 20).prefer, c.for_20) << c.what;
+    }
 }
 
 }  // namespace

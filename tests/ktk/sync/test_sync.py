@@ -339,9 +339,10 @@ class Scenarios(SyncTest):
         out, _ = self.sync()
         self.assertIn("deleted there: record 6, ZUZANA MALá; the record is kept", out)
         self.assertEqual(self.records(), PEOPLE)
-        # Never uploaded again.
+        # Never uploaded again, and told again until it is applied.
         out, _ = self.sync()
-        self.assertNotIn("uploaded", out)
+        self.assertNotIn("uploaded: ", out)
+        self.assertIn("deleted there: record 6, ZUZANA MALá; the record is kept", out)
         self.assertEqual(len(self.phone_contacts()), len(PEOPLE) - 1)
         konfig = self.folder / "konfig.dtb"
         konfig.write_bytes(b"ADRESY.ktk\r\n\r\n13\r\n")
@@ -424,8 +425,9 @@ class Scenarios(SyncTest):
     def test_cards_a_record_cannot_hold_as_they_are(self):
         # Stored as import --fit stores them where they can be, each change
         # told once; left on the server where they hold nothing for a
-        # record, told once; skipped on every run, by the name they show,
-        # where nothing of them is left in code page 852.
+        # record (a group told once, an e-mail address alone on every run);
+        # skipped on every run, by the name they show, where nothing of them
+        # is left in code page 852.
         self.start_in_step(PEOPLE[:2])
         self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
                                      "X-ADDRESSBOOKSERVER-KIND:group\r\nEND:VCARD\r\n")
@@ -448,11 +450,13 @@ class Scenarios(SyncTest):
         self.assertIn("2 new here, 2 left on the server, 1 value fitted, 1 skipped", out)
         self.assertEqual(sorted(self.records()), sorted(PEOPLE[:2] + [euro, novy]))
         self.assert_state_points_at_the_records()
-        # What was told once is not told again; what cannot be stored is.
+        # What was done is not told again; what waits is.
         out, _ = self.sync(expect=3)
-        self.assertEqual(out.splitlines()[0], "skipped: Иван Петров: none of its values keeps a character that "
-                         "code page 852 has (field \"Meno\": \"Иван\")")
-        self.assertIn("1 skipped", out.splitlines()[-1])
+        self.assertEqual(sorted(out.splitlines()[:-1]), [
+            "left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)",
+            "skipped: Иван Петров: none of its values keeps a character that code page 852 has (field \"Meno\": "
+            "\"Иван\")"])
+        self.assertIn("1 left on the server, 1 skipped", out.splitlines()[-1])
         # Mended on the phone, both come here; the group stays where it is.
         self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Ivan Petrov\r\n"
                                   "N:Petrov;Ivan;;;\r\nNOTE:Иван\r\nEND:VCARD\r\n")
@@ -689,6 +693,135 @@ class RadicaleSync(Scenarios, unittest.TestCase):
             self.assertIn("removed 1 copy of its sync state ADRESY.ktk.sync", err)
             self.assertFalse(stray.exists())
         self.assert_phone_holds_the_records()
+
+    def test_conflicts_are_settled_one_record_at_a_time(self):
+        self.start_in_step()
+        records = self.records()
+        for surname, town, place in (("Kráľová", "Levoča", 1), ("Čierny", "Vranov", 4), ("Starý", "Bardejov", 8)):
+            self.edit_on_phone(surname, yaml_indented("Address", "City", "Humenné"))
+            records[place] = changed(records[place], town=town)
+        self.write_records(records)
+        out, _ = self.sync(expect=3)
+        self.assertEqual(out.count("conflict: "), 3, out)
+        self.assertIn('conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"; nothing changed, '
+                      '--prefer here:5 or --prefer there:5 decides', out)
+        # A record in no conflict is refused before anything is sent or written.
+        before = (self.database.read_bytes(), self.state_file.read_bytes())
+        requests = len(self.server.requests_logged())
+        for wrong in (["--prefer", "there:3"], ["--prefer", "there:5", "--prefer", "here:99"]):
+            _, err = self.sync(*wrong, expect=2)
+            self.assertIn("record %s is in no conflict (conflicts: 2, 5, 9)" % wrong[-1][-2:].lstrip(":"), err)
+        self.assertEqual([method for method, _ in self.server.requests_logged()[requests:]
+                          if method in ("PUT", "DELETE")], [])
+        self.assertEqual((self.database.read_bytes(), self.state_file.read_bytes()), before)
+        # One settled; the other two stay conflicts, here, there and in the status.
+        out, _ = self.sync("--prefer", "there:5", expect=3)
+        self.assertIn("updated here: record 5, IVAN ČIERNY", out)
+        self.assertEqual(out.count("conflict: "), 2, out)
+        self.assertEqual([self.records()[i][3] for i in (1, 4, 8)], ["LEVOčA", "HUMENNé", "BARDEJOV"])
+        code, status, _ = self.ktk("sync", self.database, "--status")
+        self.assertEqual(code, 3, status)
+        self.assertEqual([line for line in status.splitlines() if "conflict: " in line], [
+            '  conflict: record 2, EVA KRáľOVá: Mesto here "LEVOčA", there "HUMENNé"; nothing changed, '
+            '--prefer here:2 or --prefer there:2 decides',
+            '  conflict: record 9, MILAN STARý: Mesto here "BARDEJOV", there "HUMENNé"; nothing changed, '
+            '--prefer here:9 or --prefer there:9 decides'])
+        # The two others at once, each its own way.
+        out, _ = self.sync("--prefer", "here:2", "--prefer", "there:9")
+        self.assertNotIn("conflict: ", out)
+        self.assertEqual([self.records()[i][3] for i in (1, 4, 8)], ["LEVOčA", "HUMENNé", "HUMENNé"])
+        self.assert_phone_holds_the_records()
+
+    def test_the_status_tells_each_kind_of_waiting_item_and_writes_nothing(self):
+        self.start_in_step()
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:eva@example.sk\r\n"
+                                   "EMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Иван Петров\r\n"
+                                  "N:Петров;Иван;;;\r\nEND:VCARD\r\n")
+        self.edit_on_phone("Čierny", yaml_indented("Address", "City", "Humenné"))
+        self.remove_on_phone("Malá")
+        records = self.records()
+        records[4] = changed(records[4], town="Vranov")
+        self.write_records(records[:7] + records[8:])  # Anna Nová deleted here
+        out, _ = self.sync(expect=3)
+        told = sorted(out.splitlines()[:-1])
+        kinds = [("conflict: ", 'conflict: record 5, IVAN ČIERNY: Mesto here "VRANOV", there "HUMENNé"; nothing '
+                                'changed, --prefer here:5 or --prefer there:5 decides'),
+                 ("skipped: ", "skipped: Иван Петров: none of its values keeps a character that code page 852 has"),
+                 ("deleted there: ", "deleted there: record 6, ZUZANA MALá; the record is kept"),
+                 ("deleted here: ", "deleted here: ANNA NOVá; its card stays on the server"),
+                 ("left on the server: ", "left on the server: eva@example.sk: nothing storable (not stored: "
+                                          "EMAIL \u00d71)")]
+        self.assertEqual(len(told), len(kinds), out)
+        # Told again by the next run, which writes nothing; and by the
+        # status, which asks no server, takes no lock and writes nothing.
+        files = files_beside(self.database)
+        out, _ = self.sync(expect=3)
+        self.assertEqual(sorted(out.splitlines()[:-1]), told)
+        self.assertEqual(files_beside(self.database), files)
+        requests = len(self.server.requests_logged())
+        self.server.pause()  # a status that asked it would wait for its answer
+        try:
+            code, status, err = self.ktk("sync", self.database, "--status", timeout=30)
+        finally:
+            self.server.resume()
+        self.assertEqual(code, 3, status + err)
+        self.assertEqual(files_beside(self.database), files)
+        self.assertEqual(len(self.server.requests_logged()), requests)
+        lines = status.splitlines()
+        self.assertEqual(lines[0], "server:   %s (user %s)" % (self.book, self.server.user))
+        self.assertEqual(lines[1], "book:     " + self.book)
+        self.assertEqual(lines[2], "state:    ADRESY.ktk.sync: 12 cards paired with records, 1 card left on the server")
+        self.assertRegex(lines[3], r"^last run: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ, 2 deleted on one side only, 1 left on "
+                                   r"the server, 1 conflict, 1 skipped \(a later run with nothing new to tell writes "
+                                   r"nothing\)$")
+        self.assertEqual(lines[4], "waiting:  5")
+        # Conflicts first, each kind with its own words.
+        for (kind, words), line in zip(kinds, lines[5:]):
+            self.assertTrue(line.startswith("  " + kind), line)
+            self.assertIn(words, line)
+        self.assertEqual(sorted(line[2:] for line in lines[5:]), told)
+        # Settled, each goes from the status.
+        self.sync("--prefer", "there:5", "--apply-deletions", expect=3)
+        code, status, _ = self.ktk("sync", self.database, "--status")
+        self.assertEqual(code, 3, status)
+        self.assertEqual(sorted(status.splitlines()[4:]), [
+            "  left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)",
+            "  skipped: Иван Петров: none of its values keeps a character that code page 852 has (field \"Meno\": "
+            "\"Иван\")", "waiting:  2"])
+        self.add_on_phone("ivan", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Ivan Petrov\r\n"
+                                  "N:Petrov;Ivan;;;\r\nEND:VCARD\r\n")
+        self.add_on_phone("posta", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:m-1\r\nFN:Eva Pošta\r\n"
+                                   "N:Pošta;Eva;;;\r\nEMAIL:eva@example.sk\r\nEND:VCARD\r\n")
+        self.sync()
+        code, status, _ = self.ktk("sync", self.database, "--status")
+        self.assertEqual(code, 0, status)
+        self.assertEqual(status.splitlines()[-1], "waiting:  nothing")
+
+    def test_the_status_without_a_state_says_so(self):
+        # Never synced; synced, and the state removed since; and settings an
+        # earlier version kept with a password in the URL, never shown.
+        older = (b"ktk-sync-settings 1\r\nurl\thttp://eva:heslo@127.0.0.1:9/dav/\r\n"
+                 b"book\thttp://eva:heslo@127.0.0.1:9/dav/eva/k/\r\n")
+        for settings, shown, words in (
+                (None, "", "not synced yet: no sync state ADRESY.ktk.sync beside it"),
+                ("synced", "server:   {book} (user {user})\nbook:     {book}\n",
+                 "no sync state ADRESY.ktk.sync beside it: the next sync pairs records and cards anew"),
+                (older, "server:   http://127.0.0.1:9/dav/ (user eva)\nbook:     http://127.0.0.1:9/dav/eva/k/\n",
+                 "no sync state ADRESY.ktk.sync beside it: the next sync pairs records and cards anew")):
+            with self.subTest(settings=settings):
+                self.write_records(PEOPLE[:2])
+                if settings == "synced":
+                    self.sync()
+                    self.state_file.unlink()
+                elif settings:
+                    self.settings_file.write_bytes(settings)
+                files = files_beside(self.database)
+                code, out, err = self.ktk("sync", self.database, "--status")
+                self.assertEqual(code, 2, out + err)
+                self.assertEqual(err, "ktk: %s: %s\n" % (self.database, words))
+                self.assertEqual(out, shown.format(book=self.book, user=self.server.user))
+                self.assertEqual(files_beside(self.database), files)
 
     def test_a_no_change_sync_sends_one_request(self):
         self.start_in_step()

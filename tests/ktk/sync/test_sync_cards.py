@@ -130,7 +130,7 @@ class Cards(SyncTest, unittest.TestCase):
         self.assertIn("updated here: record 3, PETER HORVáTH", out)
         self.assertEqual(self.records()[2], record("Peter", "Horváth", phone="033 1", notes="a b"))
 
-    def test_cards_left_on_the_server_are_told_once(self):
+    def test_a_card_of_an_e_mail_address_alone_is_told_on_every_run_a_group_once(self):
         self.write_records([record("Ján", "Kováč", "Žilina")])
         self.sync()
         self.add_on_phone("skupina", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:g-1\r\nFN:Rodina\r\nN:Rodina;;;;\r\n"
@@ -140,15 +140,25 @@ class Cards(SyncTest, unittest.TestCase):
         out, _ = self.sync()
         self.assertIn("left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)", out)
         self.assertIn("2 left on the server", out)
-        # Not told again: neither by the changes since the last run, nor by
-        # a listing of the whole book (a token the server forgot).
+        self.assertIn("left on the server: Rodina: a group card, not a person", out)
+        # The card of an e-mail address alone waits for a name: told again,
+        # as it was, until it changes or goes; the group is the phone's own,
+        # told once. By a run that
+        # has only the changes since the last one (which writes nothing, its
+        # state telling the same), and by a listing of the whole book (a
+        # token the server forgot).
+        told = ["ktk sync: %s: 1 left on the server" % self.database,
+                "left on the server: eva@example.sk: nothing storable (not stored: EMAIL \u00d71)"]
+        files = {path.name: (path.stat().st_ino, path.stat().st_mtime_ns) for path in self.folder.iterdir()}
         out, _ = self.sync()
-        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(sorted(out.splitlines()), told)
+        self.assertEqual({path.name: (path.stat().st_ino, path.stat().st_mtime_ns) for path in self.folder.iterdir()},
+                         files)
         lines = self.state_file.read_bytes().split(b"\r\n")
         self.state_file.write_bytes(b"\r\n".join(b"token\thttp://zabudnuty/1" if line.startswith(b"token\t")
                                                 else line for line in lines))
         out, _ = self.sync()
-        self.assertIn("in step, nothing to do", out)
+        self.assertEqual(sorted(out.splitlines()), told)
         self.assertEqual(self.records(), [record("Ján", "Kováč", "Žilina")])
 
     def test_a_paired_card_turned_into_a_group_is_skipped_and_changes_nothing_here(self):

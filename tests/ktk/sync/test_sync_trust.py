@@ -89,10 +89,18 @@ class Trust(unittest.TestCase):
 
     # ---- The table ----
 
+    def pairing(self):
+        """The state's lines but those telling how the last run ended (what
+        it left waiting is the run's to tell)."""
+        if not self.state.exists():
+            return None
+        return [line for line in self.state.read_bytes().split(b"\r\n")
+                if not line.startswith((b"last-run\t", b"waiting\t", b"waiting-more\t"))]
+
     def run_row(self, row):
         if row.prepare:
             row.prepare(self)
-        before = (self.database.read_bytes(), self.state.read_bytes() if self.state.exists() else None)
+        before = (self.database.read_bytes(), self.pairing())
         seen = len(self.server.requests)
         args = row.args(self) if callable(row.args) else row.args
         if not self.state.exists() and "--url" not in args:
@@ -105,7 +113,7 @@ class Trust(unittest.TestCase):
             self.assertIn(words(self) if callable(words) else words, told)
         self.assertLess(time.monotonic() - started, 60, told)
         if row.unchanged:
-            after = (self.database.read_bytes(), self.state.read_bytes() if self.state.exists() else None)
+            after = (self.database.read_bytes(), self.pairing())
             self.assertEqual(after, before, "the database or its state changed:\n" + told)
         if code == 2 and out:
             # The last line names what stopped the run, never "in step".

@@ -336,4 +336,53 @@ TEST_F(SyncStateFile, MergedCardsComeBackAndDamagedOnesAreRefused)
     }
 }
 
+// What the last run told of what waits comes back as it was told, whatever
+// the text holds (the state may be read by an older ktk's second form too:
+// a file without these lines has none); a damaged line is refused.
+TEST_F(SyncStateFile, TheLastRunAndWhatItLeftWaitingComeBackAndDamagedOnesAreRefused)
+{
+    SyncState state = sample_state();
+    state.last_run = "2027-01-04T02:51:01Z";
+    state.last_result = "1 conflict, 2 skipped";
+    state.waiting = {
+        {WaitingKind::conflict, "/anna/kontakty/a b.vcf", "conflict: record 12, JáN: Mesto here \"A\tB\", there \"\""},
+        {WaitingKind::skipped, "", "skipped: 3 hrefs outside\r\nthe book"},
+        {WaitingKind::deleted_there, "/anna/kontakty/x.vcf", "deleted there: \x1b[31mX"},
+        {WaitingKind::deleted_here, "/anna/kontakty/ola.vcf", "deleted here: OLA MALA"},
+        {WaitingKind::left_there, "/anna/kontakty/group.vcf", "left on the server: Иван"},
+    };
+    state.more_waiting = 7;
+    ASSERT_EQ(write_sync_state("A.ktk.sync", FileFolder{}, state), 0);
+    SyncState back;
+    bool exists = false;
+    ASSERT_TRUE(read_sync_state("A.ktk.sync", FileFolder{}, "A.ktk.sync", back, exists));
+    EXPECT_EQ(back.last_run, state.last_run);
+    EXPECT_EQ(back.last_result, state.last_result);
+    EXPECT_EQ(back.waiting, state.waiting);
+    EXPECT_EQ(back.more_waiting, 7u);
+    EXPECT_EQ(back.entries.size(), state.entries.size());
+    EXPECT_EQ(sync_state_text(back), sync_state_text(state));
+    EXPECT_EQ(lines_of(read_bytes("A.ktk.sync")).size(), 4 + 1 + state.waiting.size() + 1 + state.entries.size());
+    for (const char* damaged :
+         {"last-run\t2027-01-04T02:51:01Z", "last-run\t\tin step", "last-run\tx\ty\tz", "waiting\tconflict\t/a.vcf",
+          "waiting\tlost\t/a.vcf\tx", "waiting\tskipped\t\t", "waiting\tskipped\t/a\\q.vcf\tx", "waiting-more\t0",
+          "waiting-more\tmany", "waiting-more"}) {
+        SyncState read;
+        std::string why;
+        std::uint64_t bad_line = 0;
+        EXPECT_FALSE(sync_state_from_lines({"ktk-sync 2", damaged}, read, why, bad_line)) << damaged;
+        EXPECT_EQ(bad_line, 2u) << damaged;
+        EXPECT_FALSE(why.empty()) << damaged;
+    }
+    // Never more items than a state keeps: a file with more is damaged.
+    std::vector<std::string> many = {"ktk-sync 2"};
+    for (std::size_t i = 0; i <= most_waiting_kept; ++i)
+        many.push_back("waiting\tskipped\t\tskipped: " + std::to_string(i));
+    SyncState read;
+    std::string why;
+    std::uint64_t bad_line = 0;
+    EXPECT_FALSE(sync_state_from_lines(many, read, why, bad_line));
+    EXPECT_EQ(bad_line, many.size());
+}
+
 }  // namespace
