@@ -164,9 +164,13 @@ class PtyProgram:
     def wait(self, timeout=10):
         """The exit code; fails if the program has not ended in time."""
         try:
-            return self.process.wait(timeout)
+            code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the program did not end; output ends {self.output()[-300:]!r}")
+        # What it wrote last may still be unread: the reader ends once the
+        # terminal reports its end (no program holds it any more).
+        self._reader.join(timeout)
+        return code
 
     def close(self):
         if self.process.poll() is None:
