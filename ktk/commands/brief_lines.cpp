@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ktk/text/accent_folding.h"
+#include "ktk/text/joined_text.h"
 #include "ktk/text/text_codes.h"
 
 namespace {
@@ -11,15 +12,6 @@ namespace {
 constexpr std::size_t number_width = 6;  // "-32768"
 constexpr std::size_t name_width = 28;
 constexpr std::size_t town_width = 16;
-
-std::string joined(const std::string& first, const std::string& second, const char* between)
-{
-    if (first.empty())
-        return second;
-    if (second.empty())
-        return first;
-    return first + between + second;
-}
 
 // Pads or cuts a code page 852 value (one byte to a character) to `width`.
 std::string in_column(const std::string& value, std::size_t width, bool cut)

@@ -10,6 +10,7 @@
 #include "book_files/database_format.h"
 #include "ktk/formats/contact_ranks.h"
 #include "ktk/text/accent_folding.h"
+#include "ktk/text/joined_text.h"
 #include "ktk/text/messages.h"
 #include "ktk/text/text_codes.h"
 
@@ -93,15 +94,6 @@ void set(CardReading& reading, int field, const std::string& value, std::size_t 
 std::string component(const std::vector<std::string>& components, std::size_t index)
 {
     return index < components.size() ? components[index] : std::string();
-}
-
-std::string joined(const std::string& first, const std::string& second, const char* between)
-{
-    if (first.empty())
-        return second;
-    if (second.empty())
-        return first;
-    return first + between + second;
 }
 
 // The type an Apple label gives the properties of its group, or empty.

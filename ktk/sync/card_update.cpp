@@ -12,6 +12,7 @@
 #include "ktk/sync/card_lines.h"
 #include "ktk/sync/card_projection.h"
 #include "ktk/text/accent_folding.h"
+#include "ktk/text/joined_text.h"
 #include "ktk/text/text_codes.h"
 
 namespace {
@@ -133,11 +134,6 @@ bool changed(const StoredRecord& wanted, const StoredRecord& now, std::initializ
     return false;
 }
 
-std::string joined(const std::string& first, const std::string& second)
-{
-    return first.empty() || second.empty() ? first + second : first + " " + second;
-}
-
 // N and FN for the names wanted. A name the record did not change keeps the
 // card's own spelling (its case, further names, what code page 852 lacks)
 // where the card's names were read from N.
@@ -159,7 +155,7 @@ void edit_names(Edits& edits, const Card& card, const Contact& contact, const St
         components[2].clear();  // further names belong to the first name in the record
     }
     set_value(edits, card, n, "N", components_text(components), false);
-    std::string full = joined(joined(components[1], components[2]), components[0]);
+    std::string full = joined(joined(components[1], components[2], " "), components[0], " ");
     set_value(edits, card, first_named(card, "FN"), "FN", escaped(full), false);
 }
 
